@@ -1,0 +1,62 @@
+# Build helpers shared by every folder. Sources are picked up by folder, so adding a
+# class means adding its .h/.cpp pair; no list to edit.
+
+# zb_library(<target> [DEPS <targets...>])
+# One library per folder, from every .cpp below it (programs/ excluded). A folder with no
+# sources yet becomes an interface library so that dependants still link.
+function(zb_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/programs/")
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# zb_programs(<dir> <output-dir> [DEPS <targets...>] [OUT <var>])
+# Every <dir>/*.cpp becomes a program named after the file, placed in <output-dir>.
+function(zb_programs dir outdir)
+  cmake_parse_arguments(A "" "OUT" "DEPS" ${ARGN})
+  file(GLOB progs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(made "")
+  foreach(p ${progs})
+    get_filename_component(stem ${p} NAME_WE)
+    string(MD5 tag "${dir}")
+    string(SUBSTRING ${tag} 0 6 tag)
+    set(t prog_${stem}_${tag})
+    add_executable(${t} ${p})
+    set_target_properties(${t} PROPERTIES OUTPUT_NAME ${stem} RUNTIME_OUTPUT_DIRECTORY ${outdir})
+    target_link_libraries(${t} PRIVATE ${A_DEPS})
+    list(APPEND made ${t})
+  endforeach()
+  if(A_OUT)
+    set(${A_OUT} ${made} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zb_tests(<name> [DEPS <targets...>])
+# One GoogleTest binary from the folder's *.cpp files; helper programs for multi-process
+# tests live in programs/ beside them and are built into ZB_TEST_PROGRAM_DIR.
+function(zb_tests name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(progdir ${CMAKE_CURRENT_BINARY_DIR}/programs)
+  zb_programs(${CMAKE_CURRENT_SOURCE_DIR}/programs ${progdir} DEPS ${A_DEPS} zb_test_support OUT progs)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} zb_test_support GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ZB_TEST_PROGRAM_DIR="${progdir}"
+                             ZB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZB_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(progs)
+    add_dependencies(${name} ${progs})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

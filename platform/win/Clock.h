@@ -1,0 +1,39 @@
+// The one clock behind Sleep, the timed waits, GetTickCount and the current time. A test can
+// make it virtual: time then stands still until something sleeps or a wait times out, and
+// that jumps it forward at once, so waits of minutes finish in milliseconds.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace platform {
+
+class Clock {
+ public:
+  // Microseconds since 1970-01-01 UTC.
+  static int64_t NowUnixMicros();
+  // Milliseconds since an arbitrary start; what GetTickCount reports (it wraps as a DWORD).
+  static uint64_t TickMillis();
+
+  // Makes the clock virtual, starting at `unix_micros` (keeps the current time when 0).
+  // A process whose environment holds ZB_VIRTUAL_CLOCK=<unix seconds> starts virtual.
+  static void MakeVirtual(int64_t unix_micros = 0);
+  static void MakeReal();
+  static bool IsVirtual();
+  // Moves virtual time forward; no effect on the real clock.
+  static void Advance(int64_t millis);
+
+  // Sleeps `millis` (a virtual clock jumps instead of waiting).
+  static void SleepMillis(uint32_t millis);
+
+  // Waits on `cv` until `ready()` holds or `millis` (INFINITE = 0xFFFFFFFF) pass. Returns
+  // ready(). With a virtual clock an unsatisfied wait gives other threads a brief real-time
+  // chance, then jumps the clock by the time-out and returns.
+  static bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                      uint32_t millis, const std::function<bool()>& ready);
+};
+
+}  // namespace platform

@@ -1,0 +1,161 @@
+// Location, creation and settings of the machine root.
+#include "platform/win/MachineRoot.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RootState {
+  std::mutex mu;
+  fs::path path;
+  bool ready = false;
+  uint64_t generation = 1;
+  std::vector<std::function<void()>> listeners;
+};
+
+RootState& State() {
+  static RootState* s = new RootState();  // never destroyed: used from exit-time code
+  return *s;
+}
+
+fs::path DefaultRoot() {
+  if (const char* env = std::getenv(MachineRoot::kEnvVar); env && *env) return fs::path(env);
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "zorbel" / "machine";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "zorbel" / "machine";
+}
+
+std::map<std::string, std::string> ReadSettings(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(root / "machine.ini");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    out[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return out;
+}
+
+void WriteSettings(const fs::path& root, const std::map<std::string, std::string>& values) {
+  // Complete-or-absent: a reader in another process sees the old file or the new one.
+  fs::path tmp = root / ("machine.ini." + std::to_string(::getpid()) + ".tmp");
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "# Settings of this simulated Windows machine.\n";
+    for (const auto& [k, v] : values) out << k << '=' << v << '\n';
+  }
+  std::error_code ec;
+  fs::rename(tmp, root / "machine.ini", ec);
+}
+
+// Folders a Windows XP machine has that the system looks at.
+void Seed(const fs::path& root) {
+  std::error_code ec;
+  fs::create_directories(root / "unc", ec);
+  auto settings = ReadSettings(root);
+  if (settings.empty()) {
+    settings = {{"UserName", "User"},         {"ComputerName", "ZBMACHINE"},
+                {"WindowsVersion", "5.1"},    {"WindowsProductType", "WinNT"},
+                {"TimeZone", "UTC"}};
+    WriteSettings(root, settings);
+  }
+  const std::string user = settings.count("UserName") ? settings["UserName"] : "User";
+  fs::path c = root / "drive_c";
+  for (const char* sub : {"WINDOWS/system32", "Program Files", "TEMP"})
+    fs::create_directories(c / sub, ec);
+  fs::path profile = c / "Documents and Settings" / user;
+  for (const char* sub : {"Desktop", "My Documents", "Application Data", "Local Settings/Temp",
+                          "Local Settings/Application Data", "Start Menu/Programs"})
+    fs::create_directories(profile / sub, ec);
+}
+
+fs::path EnsureLocked(RootState& s) {
+  if (!s.ready) {
+    s.path = DefaultRoot();
+    std::error_code ec;
+    fs::create_directories(s.path, ec);
+    s.path = fs::absolute(s.path, ec);
+    Seed(s.path);
+    s.ready = true;
+  }
+  return s.path;
+}
+
+}  // namespace
+
+fs::path MachineRoot::Path() {
+  RootState& s = State();
+  bool fresh;
+  fs::path p;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    fresh = !s.ready;
+    p = EnsureLocked(s);
+  }
+  if (fresh) ApplyTimeZone();
+  return p;
+}
+
+void MachineRoot::Use(const fs::path& root) {
+  RootState& s = State();
+  std::vector<std::function<void()>> listeners;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    ::setenv(kEnvVar, fs::absolute(root, ec).c_str(), 1);
+    s.ready = false;
+    EnsureLocked(s);
+    ++s.generation;
+    listeners = s.listeners;
+  }
+  ApplyTimeZone();
+  for (auto& l : listeners) l();
+}
+
+void MachineRoot::AddChangeListener(std::function<void()> listener) {
+  RootState& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.listeners.push_back(std::move(listener));
+}
+
+uint64_t MachineRoot::Generation() {
+  RootState& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.generation;
+}
+
+std::string MachineRoot::Setting(const std::string& key, const std::string& fallback) {
+  auto values = ReadSettings(Path());
+  auto it = values.find(key);
+  return it == values.end() ? fallback : it->second;
+}
+
+void MachineRoot::SetSetting(const std::string& key, const std::string& value) {
+  fs::path root = Path();
+  static std::mutex write_mu;
+  std::lock_guard<std::mutex> lock(write_mu);
+  auto values = ReadSettings(root);
+  values[key] = value;
+  WriteSettings(root, values);
+}
+
+void MachineRoot::ApplyTimeZone() {
+  std::string zone = Setting("TimeZone", "UTC");
+  ::setenv("TZ", zone.c_str(), 1);
+  ::tzset();
+}
+
+}  // namespace platform
