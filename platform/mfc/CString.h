@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@ class CString {
   CString(const CString&) = default;
   CString(CString&&) noexcept = default;
   CString(LPCTSTR psz);  // NULL gives an empty string
+  CString(std::nullptr_t) {}
   CString(LPCTSTR pch, int nLength);
   CString(const unsigned char* psz);
   explicit CString(char ch, int nRepeat = 1);

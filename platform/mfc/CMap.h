@@ -1,0 +1,99 @@
+// The class library's map from keys to values.
+//
+// Iteration order: GetStartPosition/GetNextAssoc visit the entries in the order their keys
+// were first added. Setting the value of a key already present keeps its place; removing a key
+// and adding it again puts it at the end. The order therefore depends only on the sequence of
+// calls, never on hashing or addresses, so texts built from a map (settings lines, command
+// texts) come out the same on every run. Removing the entry just returned by GetNextAssoc
+// during an iteration is safe. Keys compare exactly (CString keys case-sensitively).
+#pragma once
+
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CString.h"
+#include "platform/mfc/NodeChain.h"
+
+namespace platform {
+template <typename KEY>
+struct MapKeyHash {
+  size_t operator()(const KEY& key) const { return std::hash<KEY>()(key); }
+};
+template <>
+struct MapKeyHash<CString> {
+  size_t operator()(const CString& key) const {
+    return std::hash<std::string_view>()(std::string_view(key.GetString(), size_t(key.GetLength())));
+  }
+};
+}  // namespace platform
+
+template <typename KEY, typename ARG_KEY, typename VALUE, typename ARG_VALUE>
+class CMap : public CObject {
+  struct Entry {
+    Entry(const KEY& k) : key(k), value() {}
+    KEY key;
+    VALUE value;
+  };
+  using Chain = platform::NodeChain<Entry>;
+
+ public:
+  // The block size of the class library's allocator has no effect here.
+  explicit CMap(INT_PTR nBlockSize = 10) { (void)nBlockSize; }
+
+  INT_PTR GetCount() const { return m_chain.Count(); }
+  INT_PTR GetSize() const { return m_chain.Count(); }
+  BOOL IsEmpty() const { return m_chain.Count() == 0; }
+
+  BOOL Lookup(ARG_KEY key, VALUE& rValue) const {
+    auto it = m_index.find(KEY(key));
+    if (it == m_index.end()) return FALSE;
+    rValue = it->second->value.value;
+    return TRUE;
+  }
+  // The value of key, added with a value-initialised value when missing.
+  VALUE& operator[](ARG_KEY key) {
+    KEY k(key);
+    auto it = m_index.find(k);
+    if (it != m_index.end()) return it->second->value.value;
+    auto* node = m_chain.InsertBefore(nullptr, k);
+    m_index.emplace(std::move(k), node);
+    return node->value.value;
+  }
+  void SetAt(ARG_KEY key, ARG_VALUE newValue) {
+    VALUE copy(newValue);  // newValue may refer into this map
+    (*this)[key] = std::move(copy);
+  }
+  BOOL RemoveKey(ARG_KEY key) {
+    auto it = m_index.find(KEY(key));
+    if (it == m_index.end()) return FALSE;
+    m_chain.Remove(it->second);
+    m_index.erase(it);
+    return TRUE;
+  }
+  void RemoveAll() {
+    m_index.clear();
+    m_chain.Clear();
+  }
+
+  // NULL for an empty map.
+  POSITION GetStartPosition() const { return Chain::ToPosition(m_chain.Head()); }
+  // The entry at rNextPosition; rNextPosition moves to the next entry (NULL after the last).
+  void GetNextAssoc(POSITION& rNextPosition, KEY& rKey, VALUE& rValue) const {
+    auto* n = Chain::FromPosition(rNextPosition);
+    rNextPosition = Chain::ToPosition(n->next);
+    rKey = n->value.key;
+    rValue = n->value.value;
+  }
+
+  UINT GetHashTableSize() const { return UINT(m_index.bucket_count()); }
+  void InitHashTable(UINT hashSize, BOOL bAllocNow = TRUE) {
+    (void)bAllocNow;
+    m_index.reserve(hashSize);
+  }
+
+ private:
+  Chain m_chain;
+  std::unordered_map<KEY, typename Chain::Node*, platform::MapKeyHash<KEY>> m_index;
+};

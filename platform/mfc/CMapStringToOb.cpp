@@ -1,0 +1,4 @@
+// Run-time class record of CMapStringToOb.
+#include "platform/mfc/CMapStringToOb.h"
+
+IMPLEMENT_DYNCREATE(CMapStringToOb, CObject)

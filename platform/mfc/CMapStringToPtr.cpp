@@ -1,0 +1,4 @@
+// Run-time class record of CMapStringToPtr.
+#include "platform/mfc/CMapStringToPtr.h"
+
+IMPLEMENT_DYNCREATE(CMapStringToPtr, CObject)

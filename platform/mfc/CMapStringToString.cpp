@@ -1,0 +1,4 @@
+// Run-time class record of CMapStringToString.
+#include "platform/mfc/CMapStringToString.h"
+
+IMPLEMENT_DYNCREATE(CMapStringToString, CObject)

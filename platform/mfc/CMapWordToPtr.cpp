@@ -1,0 +1,4 @@
+// Run-time class record of CMapWordToPtr.
+#include "platform/mfc/CMapWordToPtr.h"
+
+IMPLEMENT_DYNCREATE(CMapWordToPtr, CObject)

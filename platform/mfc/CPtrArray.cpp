@@ -1,0 +1,4 @@
+// Run-time class record of CPtrArray.
+#include "platform/mfc/CPtrArray.h"
+
+IMPLEMENT_DYNCREATE(CPtrArray, CObject)

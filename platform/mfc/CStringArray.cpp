@@ -1,0 +1,4 @@
+// Run-time class record of CStringArray.
+#include "platform/mfc/CStringArray.h"
+
+IMPLEMENT_DYNCREATE(CStringArray, CObject)
