@@ -306,7 +306,7 @@ std::string CurrentDirectory() {
   return s.path;
 }
 
-DWORD SetCurrentDirectory(std::string_view windows_path) {
+DWORD ChangeCurrentDirectory(std::string_view windows_path) {
   fs::path mapped;
   if (DWORD err = MapPath(windows_path, &mapped)) return err;
   std::error_code ec;

@@ -49,7 +49,7 @@ std::string FullWindowsPath(std::string_view windows_path);
 std::string CurrentDirectory();
 // Sets the current directory; the folder must exist. Returns ERROR_SUCCESS or the error code
 // (2, 3, 5, 53, 67, 123, or ERROR_DIRECTORY 267 for a file).
-DWORD SetCurrentDirectory(std::string_view windows_path);
+DWORD ChangeCurrentDirectory(std::string_view windows_path);
 
 // Windows name comparison: ASCII letters compare without regard to case.
 bool NamesEqual(std::string_view a, std::string_view b);

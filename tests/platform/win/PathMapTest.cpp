@@ -67,7 +67,7 @@ TEST(PathMap, RefusesWhatWouldLeaveTheRoot) {
 TEST(PathMap, FullPathsAndTheCurrentDirectory) {
   zbtest::ScopedTestRoot root;
   fs::create_directories(root.Path() / "drive_c/Work/Sub");
-  ASSERT_EQ(0u, platform::SetCurrentDirectory("c:\\work"));
+  ASSERT_EQ(0u, platform::ChangeCurrentDirectory("c:\\work"));
   EXPECT_EQ("C:\\work", platform::CurrentDirectory());
   struct Case { const char* in; const char* full; } cases[] = {
       {"Sub\\a.txt", "C:\\work\\Sub\\a.txt"},
@@ -80,8 +80,8 @@ TEST(PathMap, FullPathsAndTheCurrentDirectory) {
       {"\\\\Srv\\Share\\a\\..\\b", "\\\\Srv\\Share\\b"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.full, platform::FullWindowsPath(c.in)) << c.in;
-  EXPECT_EQ(ERROR_FILE_NOT_FOUND, platform::SetCurrentDirectory("C:\\Work\\Missing"));
-  EXPECT_EQ(ERROR_PATH_NOT_FOUND, platform::SetCurrentDirectory("C:\\Missing\\Deeper"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, platform::ChangeCurrentDirectory("C:\\Work\\Missing"));
+  EXPECT_EQ(ERROR_PATH_NOT_FOUND, platform::ChangeCurrentDirectory("C:\\Missing\\Deeper"));
 }
 
 TEST(PathMap, ToWindowsPathIsTheWayBack) {

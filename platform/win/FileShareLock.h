@@ -1,0 +1,37 @@
+// Windows share modes across processes. Every open of a file (a CFile, CreateFile, the open
+// inside CopyFile or DeleteFile) holds a share lock that states what it does to the file and
+// what it lets others do; an open that clashes with a lock held anywhere in the machine
+// fails with ERROR_SHARING_VIOLATION. Locks die with their holder, also when it is killed.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/win/WinTypes.h"
+
+namespace platform {
+
+class FileShareLock {
+ public:
+  // What an open does, and what it lets others do (FILE_SHARE_READ/WRITE/DELETE).
+  enum : unsigned { kRead = 1, kWrite = 2, kDelete = 4, kAll = 7 };
+
+  FileShareLock() = default;
+  ~FileShareLock() { Release(); }
+  FileShareLock(FileShareLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileShareLock& operator=(FileShareLock&& other) noexcept;
+  FileShareLock(const FileShareLock&) = delete;
+  FileShareLock& operator=(const FileShareLock&) = delete;
+
+  // Takes the lock of the existing file at `linux_path` (a mapped path) for `access` while
+  // letting others do `share`. Fails with ERROR_SHARING_VIOLATION when a holder (in any
+  // process, this one included) denies part of `access` or does something `share` denies;
+  // with ERROR_FILE_NOT_FOUND when the file is gone. Any lock held before is released first.
+  DWORD Acquire(const std::filesystem::path& linux_path, unsigned access, unsigned share);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;  // open file description of the lock file; its record locks are the lock
+};
+
+}  // namespace platform
