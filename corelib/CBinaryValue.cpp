@@ -1,0 +1,128 @@
+// Byte buffer with hex text form, little-endian numbers and bounds-checked record readers.
+#include "corelib/CBinaryValue.h"
+
+#include <cstring>
+
+namespace {
+
+// Upper-cased, "1" to "9" and "A" to "F" count; "0" and every other character give 0.
+int HexDigitValue(char c) {
+  if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+  if (c >= '1' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+}  // namespace
+
+CBinaryValue::CBinaryValue(const CBinaryValue& other) : CObject() { Copy(other); }
+
+CBinaryValue::CBinaryValue(CBinaryValue&& other) noexcept
+    : CObject(), m_Bytes(std::move(other.m_Bytes)), m_nReadPos(other.m_nReadPos) {}
+
+CBinaryValue& CBinaryValue::operator=(const CBinaryValue& other) {
+  Copy(other);
+  return *this;
+}
+
+CBinaryValue& CBinaryValue::operator=(CBinaryValue&& other) noexcept {
+  if (this != &other) m_Bytes = std::move(other.m_Bytes);
+  return *this;
+}
+
+BYTE CBinaryValue::GetByte(int position) const {
+  if (position < 0 || position >= GetSize()) return 0;
+  return m_Bytes[position];
+}
+
+void CBinaryValue::AppendBytes(const BYTE* data, int length, BOOL replace) {
+  if (replace) Clear();
+  if (data == NULL || length <= 0 || !AfxIsValidAddress(data, UINT_PTR(length), TRUE)) return;
+  // data may point into this buffer, which growing would move.
+  if (data >= m_Bytes.GetData() && data < m_Bytes.GetData() + m_Bytes.GetSize()) {
+    CIndexedArray<BYTE> copy;
+    copy.SetSize(length);
+    memcpy(copy.GetData(), data, size_t(length));
+    AppendBytes(copy.GetData(), length, FALSE);
+    return;
+  }
+  INT_PTR oldSize = m_Bytes.GetSize();
+  m_Bytes.SetSize(oldSize + length);
+  memcpy(m_Bytes.GetData() + oldSize, data, size_t(length));
+}
+
+void CBinaryValue::AppendLong(LONG value) {
+  DWORD bits = DWORD(value);
+  BYTE bytes[4] = {BYTE(bits), BYTE(bits >> 8), BYTE(bits >> 16), BYTE(bits >> 24)};
+  AppendBytes(bytes, 4, FALSE);
+}
+
+void CBinaryValue::Copy(const CBinaryValue& other) {
+  if (&other == this) return;
+  AppendBytes(other.GetData(), other.GetSize(), TRUE);
+}
+
+BOOL CBinaryValue::IsEqual(const CBinaryValue& other) const {
+  if (GetSize() != other.GetSize()) return FALSE;
+  return GetSize() == 0 || memcmp(GetData(), other.GetData(), size_t(GetSize())) == 0;
+}
+
+CString CBinaryValue::ToHex() const {
+  static const char digits[] = "0123456789abcdef";
+  CString text;
+  text.Preallocate(GetSize() * 2);
+  for (int i = 0; i < GetSize(); ++i) {
+    text += digits[m_Bytes[i] >> 4];
+    text += digits[m_Bytes[i] & 0xF];
+  }
+  return text;
+}
+
+void CBinaryValue::FromHex(const CString& text) {
+  Clear();
+  int pairs = text.GetLength() / 2;
+  if (pairs == 0) return;
+  m_Bytes.SetSize(pairs);
+  for (int i = 0; i < pairs; ++i) {
+    m_Bytes[i] = BYTE(16 * HexDigitValue(text[2 * i]) + HexDigitValue(text[2 * i + 1]));
+  }
+}
+
+void CBinaryValue::Read(BYTE* buffer, int maximum, int* count) {
+  int available = GetSize() - m_nReadPos;  // the cursor may lie past the end after Clear
+  int copied = maximum < available ? maximum : available;
+  if (copied < 0 || buffer == NULL) copied = 0;
+  if (copied > 0) memcpy(buffer, m_Bytes.GetData() + m_nReadPos, size_t(copied));
+  m_nReadPos += copied;
+  if (count != NULL) *count = copied;
+}
+
+BOOL CBinaryValue::FieldFits(int offset, int length, int* offsetOut) const {
+  if (offset >= 0 && offset <= GetSize() && length <= GetSize() - offset) return TRUE;
+  *offsetOut = GetSize();
+  return FALSE;
+}
+
+BOOL CBinaryValue::ReadLongAt(LONG* out, int* offset) const {
+  *out = 0;
+  if (!FieldFits(*offset, 4, offset)) return FALSE;
+  const BYTE* p = GetData() + *offset;
+  *out = LONG(DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24);
+  *offset += 4;
+  return TRUE;
+}
+
+BOOL CBinaryValue::ReadStringAt(CString* out, int* offset) const {
+  out->Empty();
+  if (!FieldFits(*offset, 1, offset)) return FALSE;
+  const BYTE* start = GetData() + *offset;
+  const void* nul = memchr(start, 0, size_t(GetSize() - *offset));
+  if (nul == NULL) {
+    *offset = GetSize();
+    return FALSE;
+  }
+  int length = int(static_cast<const BYTE*>(nul) - start);
+  *out = CString(reinterpret_cast<LPCTSTR>(start), length);
+  *offset += length + 1;
+  return TRUE;
+}
