@@ -20,4 +20,6 @@
 #include "platform/mfc/CPtrArray.h"
 #include "platform/mfc/CStringArray.h"
 #include "platform/mfc/CStringList.h"
+#include "platform/mfc/CTime.h"
+#include "platform/mfc/CTimeSpan.h"
 #include "platform/mfc/CUIntArray.h"

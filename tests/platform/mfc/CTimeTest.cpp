@@ -1,0 +1,127 @@
+// Local time through the machine root's zone: normalising components, FILETIME with today's
+// offset, the Windows strftime pictures, the virtual clock, and spans.
+#include "platform/mfc/CTime.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win/Clock.h"
+#include "platform/win/MachineRoot.h"
+#include "tests/support/TestRoot.h"
+
+namespace {
+
+// 2024-01-15 12:00:00 UTC, a winter day (Berlin at UTC+1).
+constexpr int64_t kWinterNoon = 1705320000;
+// 2024-07-01 10:00:00 UTC, a summer moment (Berlin at UTC+2).
+constexpr int64_t kSummerTen = 1719828000;
+
+class CTimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::MachineRoot::SetSetting("TimeZone", "Europe/Berlin");
+    platform::MachineRoot::ApplyTimeZone();
+    platform::Clock::MakeVirtual(kWinterNoon * 1000000);
+  }
+  void TearDown() override { platform::Clock::MakeReal(); }
+
+  static FILETIME FileTimeOf(int64_t unixSeconds) {
+    uint64_t units = uint64_t(unixSeconds + 11644473600LL) * 10000000ULL;
+    return FILETIME{DWORD(units & 0xFFFFFFFF), DWORD(units >> 32)};
+  }
+
+  zbtest::ScopedTestRoot root_;
+};
+
+TEST_F(CTimeTest, ComponentsNormaliseLikeMktime) {
+  struct Case {
+    CTime got;
+    int year, month, day, hour;
+  } cases[] = {
+      {CTime(2023, 2, 31, 10, 0, 0), 2023, 3, 3, 10},
+      {CTime(2024, 2, 31, 10, 0, 0), 2024, 3, 2, 10},  // leap year
+      {CTime(2024, 12, 31, 24, 0, 0), 2025, 1, 1, 0},   // hour 24 rolls into the next day
+      {CTime(2024, 13, 1, 0, 0, 0), 2025, 1, 1, 0},
+      {CTime(2024, 3, 0, 12, 0, 0), 2024, 2, 29, 12},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.year, c.got.GetYear());
+    EXPECT_EQ(c.month, c.got.GetMonth());
+    EXPECT_EQ(c.day, c.got.GetDay());
+    EXPECT_EQ(c.hour, c.got.GetHour());
+  }
+  EXPECT_EQ(kSummerTen, CTime(2024, 7, 1, 12, 0, 0).GetTime());
+  EXPECT_EQ(kSummerTen + 3600, CTime(2024, 7, 1, 12, 0, 0, 0).GetTime());  // read as standard time
+  EXPECT_EQ(0, CTime(1969, 6, 1, 0, 0, 0).GetTime());  // before 1970: the zero time
+  EXPECT_EQ(0, CTime(3001, 1, 2, 0, 0, 0).GetTime());
+  CTime noon(2024, 7, 1, 12, 0, 0);
+  SYSTEMTIME st{};
+  ASSERT_TRUE(noon.GetAsSystemTime(st));
+  EXPECT_EQ(2024, st.wYear);
+  EXPECT_EQ(12, st.wHour);
+  EXPECT_EQ(1, st.wDayOfWeek);  // Monday
+  EXPECT_EQ(2, noon.GetDayOfWeek());
+  EXPECT_EQ(noon.GetTime(), CTime(st).GetTime());
+}
+
+TEST_F(CTimeTest, FileTimeTakesTheOffsetInForceNow) {
+  // Now is winter (+1): the summer moment 10:00 UTC becomes 11:00 local wall time, which as a
+  // summer local time is 09:00 UTC, one hour before the true moment.
+  CTime summer(FileTimeOf(kSummerTen));
+  EXPECT_EQ(11, summer.GetHour());
+  EXPECT_EQ(kSummerTen - 3600, summer.GetTime());
+  CTime winter(FileTimeOf(kWinterNoon));
+  EXPECT_EQ(kWinterNoon, winter.GetTime());
+
+  platform::Clock::MakeVirtual(kSummerTen * 1000000);  // now in summer (+2)
+  EXPECT_EQ(kSummerTen, CTime(FileTimeOf(kSummerTen)).GetTime());
+  EXPECT_EQ(kWinterNoon + 3600, CTime(FileTimeOf(kWinterNoon)).GetTime());
+  EXPECT_EQ(0, CTime(FILETIME{0, 0}).GetTime());  // 1601: out of range
+  EXPECT_EQ(0, CTime(FILETIME{0, 0x80000000}).GetTime());  // not a valid FILETIME
+}
+
+TEST_F(CTimeTest, FormatTakesWindowsPictures) {
+  CTime t(2024, 3, 5, 7, 8, 9);  // a Tuesday
+  struct Case {
+    const char* picture;
+    const char* want;
+  } cases[] = {
+      {"%#m/%#d/%Y", "3/5/2024"},
+      {"%d.%m.%y", "05.03.24"},
+      {"%#I:%M:%S %p", "7:08:09 AM"},
+      {"%#H|%H|%#j|%#y", "7|07|65|24"},
+      {"%c", "03/05/24 07:08:09"},
+      {"%x", "03/05/24"},
+      {"%X", "07:08:09"},
+      {"%#x", "Tuesday, March 05, 2024"},
+      {"%#c", "Tuesday, March 05, 2024 07:08:09"},
+      {"%A %#a %B 100%%", "Tuesday Tue March 100%"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(c.want, t.Format(c.picture)) << c.picture;
+  EXPECT_STREQ("06:08", t.FormatGmt("%H:%M"));
+}
+
+TEST_F(CTimeTest, CurrentTimeFollowsTheVirtualClockAndSpans) {
+  CTime start = CTime::GetCurrentTime();
+  EXPECT_EQ(kWinterNoon, start.GetTime());
+  platform::Clock::Advance(90 * 1000);
+  CTimeSpan waited = CTime::GetCurrentTime() - start;
+  EXPECT_EQ(90, waited.GetTotalSeconds());
+
+  CTimeSpan span(2, 3, 4, 5);
+  EXPECT_EQ(2, span.GetDays());
+  EXPECT_EQ(51, span.GetTotalHours());
+  EXPECT_EQ(3, span.GetHours());
+  EXPECT_EQ(4, span.GetMinutes());
+  EXPECT_EQ(5, span.GetSeconds());
+  EXPECT_STREQ("2 days 03:04:05 %", span.Format("%D days %H:%M:%S %%"));
+  CTime later = start + CTimeSpan(2592000);
+  EXPECT_EQ(2592000, (later - start).GetTotalSeconds());
+  EXPECT_TRUE(start < later);
+  later -= CTimeSpan(2592000);
+  EXPECT_TRUE(later == start);
+  EXPECT_EQ(-1, (-CTimeSpan(1, 0, 0, 0)).GetDays());
+  EXPECT_TRUE(CTime() == 0);
+}
+
+}  // namespace
