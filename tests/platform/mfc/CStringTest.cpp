@@ -1,6 +1,8 @@
 // The 8-bit string: clamped extraction, search edge cases, replacement and formatting.
 #include "platform/mfc/CString.h"
 
+#include "platform/mfc/MbString.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +86,10 @@ TEST(CStringTest, CaseTrimAndCompare) {
   EXPECT_EQ(0, s.CompareNoCase("MIXED case"));
   EXPECT_LT(CString("a").Compare("\xe9"), 0);  // bytes compare unsigned
   EXPECT_LT(CString("_").CompareNoCase("A"), 0);  // folded to lower case, as the C library does
+  const unsigned char high1[] = "\xe9", low1[] = "z", mixed[] = "Z";
+  EXPECT_GT(_mbscmp(high1, low1), 0);
+  EXPECT_NE(0, _mbscmp(low1, mixed));
+  EXPECT_EQ(0, _mbsicmp(low1, mixed));
   EXPECT_TRUE(CString("abc") == "abc");
   EXPECT_TRUE("abd" > CString("abc"));
   CString x("xxhixx");
