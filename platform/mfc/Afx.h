@@ -23,6 +23,7 @@
 #include "platform/mfc/CTime.h"
 #include "platform/mfc/CTimeSpan.h"
 #include "platform/mfc/CUIntArray.h"
+#include "platform/mfc/MbString.h"
 #include "platform/mfc/CSyncObject.h"
 #include "platform/mfc/CCriticalSection.h"
 #include "platform/mfc/CEvent.h"
