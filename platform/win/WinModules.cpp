@@ -1,0 +1,394 @@
+// Libraries: LoadLibraryA over dlopen, the stand-in's built-in libraries of the system folder
+// (PSAPI.DLL with the process enumeration, VDMDBG.DLL, and those other stand-ins register),
+// and the test switches that make a library or an export missing.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "platform/win/MachineRoot.h"
+#include "platform/win/PathMap.h"
+#include "platform/win/ProcessList.h"
+#include "platform/win/WinErrors.h"
+#include "platform/win/WinProcesses.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kSystemFolder = "C:\\WINDOWS\\system32";
+// The program's own module, in this process and in every other one.
+const HMODULE kImageModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x00400000));
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string FileNameOf(const std::string& path) {
+  auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Copies `text` into a buffer of `size` characters as GetModuleFileName does.
+DWORD CopyOut(const std::string& text, LPSTR out, DWORD size) {
+  if (!out || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (text.size() + 1 > size) {
+    std::memcpy(out, text.data(), size - 1);
+    out[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+// ---- Test switches ----------------------------------------------------------------------
+
+std::set<std::string> SettingSet(const char* key) {
+  std::set<std::string> out;
+  std::istringstream in(MachineRoot::Setting(key, ""));
+  for (std::string item; std::getline(in, item, ',');)
+    if (!item.empty()) out.insert(Upper(item));
+  return out;
+}
+
+void ChangeSettingSet(const char* key, const std::string& item, bool present) {
+  std::set<std::string> items = SettingSet(key);
+  if (present)
+    items.insert(Upper(item));
+  else
+    items.erase(Upper(item));
+  std::string joined;
+  for (const std::string& i : items) joined += (joined.empty() ? "" : ",") + i;
+  MachineRoot::SetSetting(key, joined);
+}
+
+bool ModuleMissing(const std::string& file_name) { return SettingSet("MissingModules").count(Upper(file_name)) > 0; }
+bool ExportMissing(const std::string& file_name, const std::string& export_name) {
+  return SettingSet("MissingExports").count(Upper(file_name + "!" + export_name)) > 0;
+}
+
+// ---- PSAPI.DLL and VDMDBG.DLL -----------------------------------------------------------
+
+// The Windows image path of a process behind a handle; false when it has ended.
+bool ImagePathOf(HANDLE process, DWORD needed_access, std::string* path) {
+  auto object = LookupProcessHandle(process);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if ((object->access() & needed_access) != needed_access) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (object->pid() == static_cast<DWORD>(::getpid())) {
+    *path = ThisProcessImagePath();
+    return true;
+  }
+  ProcessRecord record;
+  if (!ProcessRuns(object->pid(), object->start()) || !ReadLiveProcessRecord(object->pid(), &record)) {
+    SetLastError(ERROR_PARTIAL_COPY);
+    return false;
+  }
+  *path = record.image_path;
+  return true;
+}
+
+BOOL WINAPI PsapiEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytes_returned) {
+  if (!ids || !bytes_returned) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  std::vector<ProcessEntry> list = ListProcesses();
+  DWORD count = std::min<DWORD>(static_cast<DWORD>(list.size()), bytes / sizeof(DWORD));
+  for (DWORD i = 0; i < count; ++i) ids[i] = list[i].pid;
+  *bytes_returned = count * sizeof(DWORD);
+  return TRUE;
+}
+
+BOOL WINAPI PsapiEnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, LPDWORD bytes_needed) {
+  std::string path;
+  if (!ImagePathOf(process, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, &path)) return FALSE;
+  if (bytes >= sizeof(HMODULE) && modules) modules[0] = kImageModule;
+  if (bytes_needed) *bytes_needed = sizeof(HMODULE);
+  return TRUE;
+}
+
+DWORD WINAPI PsapiGetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR file_name, DWORD size) {
+  std::string path;
+  if (!ImagePathOf(process, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, &path)) return 0;
+  if (module && module != kImageModule) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return CopyOut(path, file_name, size);
+}
+
+DWORD WINAPI PsapiGetModuleBaseNameA(HANDLE process, HMODULE module, LPSTR base_name, DWORD size) {
+  std::string path;
+  if (!ImagePathOf(process, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, &path)) return 0;
+  return CopyOut(FileNameOf(path), base_name, size);
+}
+
+// No 16-bit tasks run on this machine.
+INT WINAPI VdmEnumTaskWOWEx(DWORD process_id, void* callback, LPARAM param) { return 0; }
+
+template <class F>
+FARPROC Proc(F f) {
+  return reinterpret_cast<FARPROC>(f);
+}
+
+// ---- The module table -------------------------------------------------------------------
+
+struct Module {
+  std::string path;  // Windows path
+  void* dl = nullptr;
+  const std::vector<BuiltinExport>* builtin = nullptr;
+  int loads = 0;
+};
+
+struct Modules {
+  std::recursive_mutex mu;  // DllMain may load further libraries
+  std::map<std::string, std::vector<BuiltinExport>> builtins;  // by upper-case file name
+  std::vector<std::unique_ptr<Module>> loaded;
+
+  Modules() {
+    builtins["PSAPI.DLL"] = {{"EnumProcesses", 0, Proc(&PsapiEnumProcesses)},
+                             {"EnumProcessModules", 0, Proc(&PsapiEnumProcessModules)},
+                             {"GetModuleFileNameExA", 0, Proc(&PsapiGetModuleFileNameExA)},
+                             {"GetModuleBaseNameA", 0, Proc(&PsapiGetModuleBaseNameA)}};
+    builtins["VDMDBG.DLL"] = {{"VDMEnumTaskWOWEx", 0, Proc(&VdmEnumTaskWOWEx)}};
+  }
+
+  Module* Find(HMODULE handle) {
+    for (auto& m : loaded)
+      if (reinterpret_cast<HMODULE>(m.get()) == handle) return m.get();
+    return nullptr;
+  }
+  // A loaded module by full Windows path, or by file name when `name_only`.
+  Module* FindByName(const std::string& name, bool name_only) {
+    for (auto& m : loaded)
+      if (NamesEqual(name_only ? FileNameOf(m->path) : m->path, name)) return m.get();
+    return nullptr;
+  }
+};
+
+Modules& Table() {
+  static Modules* m = new Modules();  // never destroyed: libraries stay loaded to the end
+  return *m;
+}
+
+// "name" -> "name.dll"; "name." -> "name" (a trailing dot means no extension).
+std::string LibraryName(std::string name) {
+  if (!name.empty() && name.back() == '.') {
+    name.pop_back();
+  } else if (FileNameOf(name).find('.') == std::string::npos) {
+    name += ".dll";
+  }
+  return name;
+}
+
+bool HasFolder(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
+
+HMODULE Loaded(Module* m) {
+  ++m->loads;
+  return reinterpret_cast<HMODULE>(m);
+}
+
+// Loads one candidate path; NULL with *error set when it is not there or fails.
+HMODULE LoadCandidate(Modules& t, const std::string& full, DWORD* error) {
+  if (Module* m = t.FindByName(full, false)) return Loaded(m);
+  const std::string file = FileNameOf(full);
+  auto builtin = t.builtins.find(Upper(file));
+  std::string folder = full.substr(0, full.size() - file.size());
+  if (builtin != t.builtins.end() && NamesEqual(folder, std::string(kSystemFolder) + "\\")) {
+    auto m = std::make_unique<Module>();
+    m->path = std::string(kSystemFolder) + "\\" + builtin->first;
+    m->builtin = &builtin->second;
+    t.loaded.push_back(std::move(m));
+    return Loaded(t.loaded.back().get());
+  }
+  fs::path mapped;
+  std::error_code ec;
+  if (MapPath(full, &mapped) || !fs::is_regular_file(mapped, ec)) {
+    *error = ERROR_MOD_NOT_FOUND;
+    return nullptr;
+  }
+  bool elf = false;
+  void* dl = LooksLikeProgram(mapped, &elf) && elf ? ::dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (!dl) {
+    *error = ERROR_BAD_EXE_FORMAT;
+    return nullptr;
+  }
+  auto m = std::make_unique<Module>();
+  m->path = ToWindowsPath(mapped).empty() ? full : ToWindowsPath(mapped);
+  m->dl = dl;
+  Module* raw = m.get();
+  t.loaded.push_back(std::move(m));
+  using DllMainFn = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+  if (auto entry = reinterpret_cast<DllMainFn>(::dlsym(dl, "DllMain"))) {
+    if (!entry(reinterpret_cast<HINSTANCE>(raw), DLL_PROCESS_ATTACH, nullptr)) {
+      t.loaded.pop_back();
+      ::dlclose(dl);
+      *error = ERROR_DLL_INIT_FAILED;
+      return nullptr;
+    }
+  }
+  return Loaded(raw);
+}
+
+}  // namespace
+
+void RegisterBuiltinModule(const std::string& file_name, const std::vector<BuiltinExport>& exports) {
+  Modules& t = Table();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  t.builtins[Upper(file_name)] = exports;
+}
+
+void SetModuleMissing(const std::string& file_name, bool missing) {
+  ChangeSettingSet("MissingModules", file_name, missing);
+}
+
+void SetExportMissing(const std::string& file_name, const std::string& export_name, bool missing) {
+  ChangeSettingSet("MissingExports", file_name + "!" + export_name, missing);
+}
+
+}  // namespace platform
+
+HMODULE LoadLibraryA(LPCSTR file_name) {
+  using namespace platform;
+  if (!file_name || !*file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string name = LibraryName(file_name);
+  if (ModuleMissing(FileNameOf(name))) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  Modules& t = Table();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  std::vector<std::string> candidates;
+  if (HasFolder(name)) {
+    candidates.push_back(FullWindowsPath(name));
+  } else {
+    if (Module* m = t.FindByName(name, true)) return Loaded(m);
+    for (const std::string& folder : ProgramSearchFolders()) candidates.push_back(folder + "\\" + name);
+  }
+  DWORD error = ERROR_MOD_NOT_FOUND;
+  for (const std::string& candidate : candidates) {
+    DWORD this_error = ERROR_MOD_NOT_FOUND;
+    if (HMODULE m = LoadCandidate(t, candidate, &this_error)) return m;
+    if (this_error != ERROR_MOD_NOT_FOUND) {
+      error = this_error;  // found but unusable: Windows stops at the first file it finds
+      break;
+    }
+  }
+  SetLastError(error);
+  return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  using namespace platform;
+  Modules& t = Table();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  if (module == kImageModule) return TRUE;
+  Module* m = t.Find(module);
+  if (!m) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (--m->loads > 0) return TRUE;
+  if (m->dl) {
+    using DllMainFn = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+    if (auto entry = reinterpret_cast<DllMainFn>(::dlsym(m->dl, "DllMain")))
+      entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
+    ::dlclose(m->dl);
+  }
+  t.loaded.erase(std::find_if(t.loaded.begin(), t.loaded.end(), [m](const auto& p) { return p.get() == m; }));
+  return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
+  using namespace platform;
+  Modules& t = Table();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  Module* m = module == kImageModule ? nullptr : t.Find(module);
+  if (!proc_name || (!m && module != kImageModule)) {
+    SetLastError(m || module == kImageModule ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  const bool by_ordinal = IS_INTRESOURCE(proc_name);
+  const WORD ordinal = by_ordinal ? LOWORD(reinterpret_cast<ULONG_PTR>(proc_name)) : 0;
+  std::string name = by_ordinal ? "" : proc_name;
+  FARPROC found = nullptr;
+  if (m && m->builtin) {
+    for (const BuiltinExport& e : *m->builtin)
+      if (by_ordinal ? (e.ordinal && e.ordinal == ordinal) : (e.name && name == e.name)) {
+        name = e.name ? e.name : "";
+        found = e.proc;
+        break;
+      }
+  } else {
+    void* dl = m ? m->dl : ::dlopen(nullptr, RTLD_NOW);
+    if (by_ordinal) {
+      auto table = static_cast<const ZB_ORDINAL_EXPORT*>(::dlsym(dl, "ZbOrdinalExports"));
+      for (; table && table->ordinal; ++table)
+        if (table->ordinal == ordinal && table->name) {
+          name = table->name;
+          break;
+        }
+    }
+    if (!name.empty()) found = reinterpret_cast<FARPROC>(::dlsym(dl, name.c_str()));
+  }
+  std::string file = FileNameOf(m ? m->path : ThisProcessImagePath());
+  if (found && !name.empty() && ExportMissing(file, name)) found = nullptr;
+  if (!found) SetLastError(ERROR_PROC_NOT_FOUND);
+  return found;
+}
+
+HMODULE GetModuleHandleA(LPCSTR module_name) {
+  using namespace platform;
+  if (!module_name) return kImageModule;
+  std::string name = LibraryName(module_name);
+  const bool name_only = !HasFolder(name);
+  std::string image = ThisProcessImagePath();
+  if (NamesEqual(name_only ? FileNameOf(image) : image, name_only ? name : FullWindowsPath(name)))
+    return kImageModule;
+  Modules& t = Table();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  if (Module* m = t.FindByName(name_only ? name : FullWindowsPath(name), name_only))
+    return reinterpret_cast<HMODULE>(m);
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size) {
+  using namespace platform;
+  std::string path;
+  if (!module || module == kImageModule) {
+    path = ThisProcessImagePath();
+  } else {
+    Modules& t = Table();
+    std::lock_guard<std::recursive_mutex> lock(t.mu);
+    Module* m = t.Find(module);
+    if (!m) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    path = m->path;
+  }
+  return CopyOut(path, file_name, size);
+}
