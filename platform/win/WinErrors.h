@@ -8,7 +8,7 @@
 
 #define ERROR_NOT_OWNER 288L
 #define ERROR_MR_MID_NOT_FOUND 317L
-#define ERROR_RESOURCE_LANG_NOT_FOUND 15100L
+#define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
 
 // ---- Last error ------------------------------------------------------------------------
 // Each thread has its own code; a new thread starts with 0.
