@@ -17,7 +17,9 @@
 
 #include "platform/win/FileShareLock.h"
 #include "platform/win/FileSupport.h"
+#include "platform/win/KernelObject.h"
 #include "platform/win/MachineRoot.h"
+#include "platform/win/OpenFile.h"
 #include "platform/win/PathMap.h"
 
 namespace fs = std::filesystem;
@@ -463,5 +465,137 @@ BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWOR
     *lpFileSystemFlags = fs_name == "CDFS" ? (FILE_CASE_SENSITIVE_SEARCH | FILE_READ_ONLY_VOLUME)
                                            : (FILE_CASE_SENSITIVE_SEARCH | FILE_CASE_PRESERVED_NAMES |
                                               FILE_UNICODE_ON_DISK | FILE_PERSISTENT_ACLS);
+  return TRUE;
+}
+
+// ---- Open files ------------------------------------------------------------------------
+namespace {
+
+class FileObject : public platform::KernelObject {
+ public:
+  const char* Kind() const override { return "File"; }
+  platform::OpenFile file;
+  unsigned access = 0;
+};
+
+std::shared_ptr<FileObject> LookupFile(HANDLE h) { return platform::Kernel::LookupAs<FileObject>(h); }
+
+// A 64-bit result the Win32 way: the low half returned, the high half in *high; `failure`
+// with the last error set when `err` is not 0.
+DWORD LowHalf(DWORD err, uint64_t value, DWORD* high, DWORD failure) {
+  if (err) {
+    SetLastError(err);
+    return failure;
+  }
+  if (high) *high = DWORD(value >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(value & 0xFFFFFFFFu);
+}
+
+unsigned AccessBits(DWORD desired) {
+  unsigned bits = 0;
+  if (desired & (GENERIC_READ | GENERIC_ALL)) bits |= FileShareLock::kRead;
+  if (desired & (GENERIC_WRITE | GENERIC_ALL)) bits |= FileShareLock::kWrite;
+  if (desired & (DELETE | GENERIC_ALL)) bits |= FileShareLock::kDelete;
+  return bits;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD dwCreationDisposition, DWORD, HANDLE) {
+  if (!lpFileName || dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  fs::path p;
+  if (!Map(lpFileName, &p)) return INVALID_HANDLE_VALUE;
+  const bool existed = Exists(p);
+  auto obj = std::make_shared<FileObject>();
+  obj->access = AccessBits(dwDesiredAccess);
+  DWORD err = obj->file.Open(lpFileName, obj->access, dwShareMode & FileShareLock::kAll,
+                             platform::OpenFile::Disposition(dwCreationDisposition));
+  if (err) {
+    SetLastError(err);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = platform::Kernel::Insert(obj);
+  SetLastError(existed && (dwCreationDisposition == OPEN_ALWAYS || dwCreationDisposition == CREATE_ALWAYS)
+                   ? ERROR_ALREADY_EXISTS
+                   : ERROR_SUCCESS);
+  return h;
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPVOID) {
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  auto f = LookupFile(hFile);
+  if (!f) return Fail(ERROR_INVALID_HANDLE);
+  if (!(f->access & FileShareLock::kRead)) return Fail(ERROR_ACCESS_DENIED);
+  uint32_t done = 0;
+  if (DWORD err = f->file.Read(lpBuffer, nNumberOfBytesToRead, &done)) return Fail(err);
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten, LPVOID) {
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  auto f = LookupFile(hFile);
+  if (!f) return Fail(ERROR_INVALID_HANDLE);
+  if (!(f->access & FileShareLock::kWrite)) return Fail(ERROR_ACCESS_DENIED);
+  if (DWORD err = f->file.Write(lpBuffer, nNumberOfBytesToWrite)) return Fail(err);
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+  auto f = LookupFile(hFile);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  // Without a high part the distance is a signed 32-bit value, as on Windows.
+  int64_t distance = lpDistanceToMoveHigh
+                         ? int64_t((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) | uint32_t(lDistanceToMove))
+                         : int64_t(lDistanceToMove);
+  uint64_t pos = 0;
+  DWORD err = f->file.Seek(distance, int(dwMoveMethod), &pos);
+  return LowHalf(err, pos, reinterpret_cast<DWORD*>(lpDistanceToMoveHigh), INVALID_SET_FILE_POINTER);
+}
+
+BOOL SetEndOfFile(HANDLE hFile) {
+  auto f = LookupFile(hFile);
+  if (!f) return Fail(ERROR_INVALID_HANDLE);
+  uint64_t pos = 0;
+  if (DWORD err = f->file.Seek(0, FILE_CURRENT, &pos)) return Fail(err);
+  if (DWORD err = f->file.SetSize(pos)) return Fail(err);
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  auto f = LookupFile(hFile);
+  uint64_t size = 0;
+  DWORD err = f ? f->file.Size(&size) : ERROR_INVALID_HANDLE;
+  return LowHalf(err, size, lpFileSizeHigh, INVALID_FILE_SIZE);
+}
+
+BOOL FlushFileBuffers(HANDLE hFile) {
+  auto f = LookupFile(hFile);
+  if (!f) return Fail(ERROR_INVALID_HANDLE);
+  if (DWORD err = f->file.Flush()) return Fail(err);
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime) {
+  auto f = LookupFile(hFile);
+  if (!f) return Fail(ERROR_INVALID_HANDLE);
+  if (DWORD err = f->file.GetTimes(lpCreationTime, lpLastAccessTime, lpLastWriteTime)) return Fail(err);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime) {
+  auto f = LookupFile(hFile);
+  if (!f) return Fail(ERROR_INVALID_HANDLE);
+  if (!(f->access & FileShareLock::kWrite)) return Fail(ERROR_ACCESS_DENIED);
+  if (DWORD err = f->file.SetTimes(lpLastAccessTime, lpLastWriteTime)) return Fail(err);
   return TRUE;
 }

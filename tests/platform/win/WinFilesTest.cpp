@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win/FileShareLock.h"
+#include "platform/win/FileSupport.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/OpenFile.h"
 #include "platform/win/PathMap.h"
@@ -338,6 +339,47 @@ TEST(WinFiles, ShareModesWithinOneProcess) {
             other.Open("C:\\log.txt", L::kRead, L::kRead, platform::OpenFile::kOpenExisting));
   writer.Close();
   EXPECT_EQ(0u, other.Open("C:\\log.txt", L::kRead, L::kRead, platform::OpenFile::kOpenExisting));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinFiles, FileHandlesReadWriteAndReportTheirCodes) {
+  zbtest::ScopedTestRoot root;
+  HANDLE h = CreateFileA("C:\\f.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "hello", 5, &n, nullptr));
+  EXPECT_EQ(5u, n);
+  char buf[8];
+  EXPECT_FALSE(ReadFile(h, buf, 5, &n, nullptr));  // opened for writing only
+  EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
+  EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
+
+  EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA("C:\\F.BIN", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  EXPECT_EQ(DWORD(ERROR_FILE_EXISTS), GetLastError());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA("C:\\none.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+
+  h = CreateFileA("C:\\F.BIN", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_EQ(DWORD(ERROR_ALREADY_EXISTS), GetLastError());
+  EXPECT_EQ(5u, GetFileSize(h, nullptr));
+  EXPECT_EQ(1u, SetFilePointer(h, 1, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ(std::string("ello"), std::string(buf, n));
+  EXPECT_EQ(INVALID_SET_FILE_POINTER, SetFilePointer(h, -10, nullptr, FILE_CURRENT));
+  EXPECT_EQ(DWORD(ERROR_NEGATIVE_SEEK), GetLastError());
+  FILETIME past = platform::ToFileTime(946684800, 0);  // 2000-01-01
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
+  FILETIME got;
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &got));
+  EXPECT_EQ(past.dwLowDateTime, got.dwLowDateTime);
+  EXPECT_EQ(past.dwHighDateTime, got.dwHighDateTime);
+  EXPECT_TRUE(CloseHandle(h));
 }
 
 }  // namespace
