@@ -31,3 +31,8 @@
 #include "platform/mfc/CSingleLock.h"
 #include "platform/mfc/CMultiLock.h"
 #include "platform/mfc/CWinThread.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/CFileException.h"
+#include "platform/mfc/CFile.h"
+#include "platform/mfc/CStdioFile.h"
+#include "platform/mfc/CFileFind.h"
