@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/Clock.h"
+#include "platform/win/KernelObject.h"
 #include "platform/win/WinErrors.h"
 #include "platform/win/WinHandles.h"
 #include "platform/win/WinSync.h"
@@ -154,6 +155,39 @@ TEST(Waits, BadArgumentsFail) {
   EXPECT_FALSE(CloseHandle(ev));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
   EXPECT_FALSE(SetEvent(nullptr));
+}
+
+// A kind of handle made elsewhere whose state changes unseen (like another process
+// ending): waiters must re-check it by its poll interval.
+class PolledFlag : public platform::KernelObject {
+ public:
+  const char* Kind() const override { return "PolledFlag"; }
+  bool IsWaitable() const override { return true; }
+  bool IsSignalledFor(DWORD) const override { return set; }
+  uint32_t PollMillis() const override { return 5; }
+  std::atomic<bool> set{false};
+};
+
+TEST(Waits, OtherKindsJoinTheHandleTable) {
+  auto flag = std::make_shared<PolledFlag>();
+  HANDLE h = platform::Kernel::Insert(flag);
+  EXPECT_EQ(platform::Kernel::LookupAs<PolledFlag>(h), flag);
+  EXPECT_EQ(platform::Kernel::LookupAs<PolledFlag>(nullptr), nullptr);
+  HANDLE pair[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), h};
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    flag->set = true;  // no Kernel::Update: only polling can see it
+  });
+  EXPECT_EQ(WaitForMultipleObjects(2, pair, FALSE, 10000), DWORD(WAIT_OBJECT_0 + 1));
+  setter.join();
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(platform::Kernel::LookupAs<PolledFlag>(h), nullptr);
+  CloseHandle(pair[0]);
+
+  HANDLE file_like = platform::Kernel::Insert(std::make_shared<PolledFlag>());
+  EXPECT_EQ(GetThreadPriority(file_like), THREAD_PRIORITY_ERROR_RETURN);  // wrong kind
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  CloseHandle(file_like);
 }
 
 TEST(Mutexes, OwnerReentersOthersWaitAbandonedIsReported) {
