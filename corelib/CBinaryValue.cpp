@@ -36,16 +36,17 @@ BYTE CBinaryValue::GetByte(int position) const {
 }
 
 void CBinaryValue::AppendBytes(const BYTE* data, int length, BOOL replace) {
-  if (replace) Clear();
-  if (data == NULL || length <= 0 || !AfxIsValidAddress(data, UINT_PTR(length), TRUE)) return;
-  // data may point into this buffer, which growing would move.
-  if (data >= m_Bytes.GetData() && data < m_Bytes.GetData() + m_Bytes.GetSize()) {
+  BOOL valid = data != NULL && length > 0 && AfxIsValidAddress(data, UINT_PTR(length), TRUE);
+  // data may point into this buffer, which emptying frees and growing moves.
+  if (valid && data >= m_Bytes.GetData() && data < m_Bytes.GetData() + m_Bytes.GetSize()) {
     CIndexedArray<BYTE> copy;
     copy.SetSize(length);
     memcpy(copy.GetData(), data, size_t(length));
-    AppendBytes(copy.GetData(), length, FALSE);
+    AppendBytes(copy.GetData(), length, replace);
     return;
   }
+  if (replace) Clear();
+  if (!valid) return;
   INT_PTR oldSize = m_Bytes.GetSize();
   m_Bytes.SetSize(oldSize + length);
   memcpy(m_Bytes.GetData() + oldSize, data, size_t(length));
@@ -125,4 +126,43 @@ BOOL CBinaryValue::ReadStringAt(CString* out, int* offset) const {
   *out = CString(reinterpret_cast<LPCTSTR>(start), length);
   *offset += length + 1;
   return TRUE;
+}
+
+namespace {
+
+// The 7-byte date form at p as a local time; fields out of range carry over.
+CTime DateFromBytes(const BYTE* p) { return CTime(p[0] * 256 + p[1], p[2], p[3], p[4], p[5], p[6], -1); }
+
+}  // namespace
+
+void CBinaryValue::WriteDate(const CTime& time) {
+  int year = time.GetYear();
+  BYTE bytes[7] = {BYTE(year / 256),      BYTE(year % 256),        BYTE(time.GetMonth()), BYTE(time.GetDay()),
+                   BYTE(time.GetHour()),  BYTE(time.GetMinute()),  BYTE(time.GetSecond())};
+  AppendBytes(bytes, 7, TRUE);
+}
+
+CTime CBinaryValue::ReadDate() const {
+  if (GetSize() != 7) return CTime(1979, 1, 1, 0, 0, 0);
+  const BYTE* p = GetData();
+  int year = p[0] * 256 + p[1];
+  // Hour 24 and minute or second 60 pass and roll over into the next day, hour or minute.
+  BOOL possible = year >= 1985 && year <= 3000 && p[2] >= 1 && p[2] <= 12 && p[3] >= 1 && p[3] <= 31 && p[4] <= 24 &&
+                  p[5] <= 60 && p[6] <= 60;
+  if (!possible) return CTime(1980, 1, 1, 1, 1, 1);
+  return DateFromBytes(p);
+}
+
+BOOL CBinaryValue::ReadDateAt(CTime* out, int* offset) const {
+  *out = CTime(1980, 1, 1, 1, 1, 1);
+  if (!FieldFits(*offset, 7, offset)) return FALSE;
+  *out = DateFromBytes(GetData() + *offset);
+  *offset += 7;
+  return TRUE;
+}
+
+CTime HexToDate(const CString& text) {
+  CBinaryValue value;
+  value.FromHex(text);
+  return value.ReadDate();
 }

@@ -6,8 +6,6 @@
 #include "corelib/CIndexedArray.h"
 #include "platform/mfc/Afx.h"
 
-class CTime;
-
 class CBinaryValue : public CObject {
  public:
   CBinaryValue() = default;
@@ -49,8 +47,8 @@ class CBinaryValue : public CObject {
   // day, hour, minute, second.
   void WriteDate(const CTime& time);
   // The local time of the 7-byte form. A buffer of another length gives 1979-01-01 00:00:00;
-  // an impossible date (before 1985, or a field out of range) gives 1980-01-01 01:01:01. Hour
-  // 24 and minute or second 60 are accepted and roll over.
+  // an impossible date (before 1985 or after 3000, or a field out of range) gives 1980-01-01
+  // 01:01:01. Hour 24 and minute or second 60 are accepted and roll over.
   CTime ReadDate() const;
 
   // Copies up to maximum bytes from the read cursor on and advances the cursor; *count gets
@@ -65,8 +63,8 @@ class CBinaryValue : public CObject {
   // The NUL-terminated text at *offset; *offset moves past its NUL. A text without a NUL
   // before the end of the buffer fails.
   BOOL ReadStringAt(CString* out, int* offset) const;
-  // The 7 bytes at *offset taken as the date form, without ReadDate's range checks, except
-  // that a date the time type cannot hold gives the 1980-01-01 01:01:01 fallback.
+  // The 7 bytes at *offset taken as the date form, without ReadDate's range checks: fields
+  // out of range carry over, and a date the time type cannot hold gives its zero time.
   BOOL ReadDateAt(CTime* out, int* offset) const;
 
  private:

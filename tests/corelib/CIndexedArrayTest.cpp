@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "corelib/CBinaryArray.h"
 #include "corelib/CIndexedArray.h"
 #include "corelib/CIntArray.h"
 #include "corelib/CSPropArray.h"
@@ -140,13 +141,21 @@ TEST_F(CIndexedArrayTest, MovingAnArrayHandsOverItsElements) {
 }
 
 TEST(NamedArraysTest, CarryRunTimeClassesWithDynamicCreation) {
-  const CRuntimeClass* classes[] = {RUNTIME_CLASS(CIntArray), RUNTIME_CLASS(CSPropArray)};
+  const CRuntimeClass* classes[] = {RUNTIME_CLASS(CIntArray), RUNTIME_CLASS(CSPropArray), RUNTIME_CLASS(CBinaryArray)};
   for (const CRuntimeClass* runtimeClass : classes) {
     CObject* created = runtimeClass->CreateObject();
     ASSERT_NE(created, nullptr) << runtimeClass->m_lpszClassName;
     EXPECT_TRUE(created->IsKindOf(runtimeClass));
     delete created;
   }
+  // Binary values move with the storage, bytes intact.
+  CBinaryArray values;
+  for (int i = 0; i < 40; ++i) {
+    values.SetSize(i + 1);
+    values[i].AppendLong(i);
+  }
+  EXPECT_EQ(values[0].ToHex(), "00000000");
+  EXPECT_EQ(values[39].ToHex(), "27000000");
 }
 
 }  // namespace
