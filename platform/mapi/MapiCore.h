@@ -1,0 +1,185 @@
+// Extended MAPI as the system calls it: the interfaces of sessions, message stores, folders,
+// messages, attachments and tables, and the global MAPI functions. Stores are SQLite
+// databases under the machine root (platform/mapi/StoreDb.h); profiles live in the registry.
+#pragma once
+
+#include "platform/mapi/MapiDefs.h"
+
+// ---- Interface identifiers ------------------------------------------------------------
+extern const IID IID_IMAPIProp;
+extern const IID IID_IMAPIContainer;
+extern const IID IID_IMAPIFolder;
+extern const IID IID_IMsgStore;
+extern const IID IID_IMessage;
+extern const IID IID_IAttachment;
+extern const IID IID_IMAPITable;
+extern const IID IID_IMAPISession;
+extern const IID IID_IMAPIAdviseSink;
+extern const IID IID_IMAPIProgress;
+extern const IID IID_IAddrBook;
+extern const IID IID_IMailUser;
+extern const IID IID_IDistList;
+extern const IID IID_IABContainer;
+extern const IID IID_IMAPIStatus;
+extern const IID IID_IProfAdmin;
+extern const IID IID_IMsgServiceAdmin;
+
+typedef const IID* LPCIID;
+
+struct IMAPITable;
+struct IMAPIFolder;
+struct IMsgStore;
+struct IMessage;
+struct IAttach;
+struct IAddrBook;
+typedef IMAPITable* LPMAPITABLE;
+typedef IMAPIFolder* LPMAPIFOLDER;
+typedef IMsgStore* LPMDB;
+typedef IMessage* LPMESSAGE;
+typedef IAttach* LPATTACH;
+typedef IAddrBook* LPADRBOOK;
+
+// ---- Advise sinks and progress (implemented by callers) -------------------------------
+struct IMAPIAdviseSink : public IUnknown {
+  virtual ULONG OnNotify(ULONG cNotif, LPNOTIFICATION lpNotifications) = 0;
+};
+typedef IMAPIAdviseSink* LPMAPIADVISESINK;
+
+struct IMAPIProgress : public IUnknown {
+  virtual HRESULT Progress(ULONG ulValue, ULONG ulCount, ULONG ulTotal) = 0;
+  virtual HRESULT GetFlags(ULONG* lpulFlags) = 0;
+  virtual HRESULT GetMax(ULONG* lpulMax) = 0;
+  virtual HRESULT GetMin(ULONG* lpulMin) = 0;
+  virtual HRESULT SetLimits(ULONG* lpulMin, ULONG* lpulMax, ULONG* lpulFlags) = 0;
+};
+typedef IMAPIProgress* LPMAPIPROGRESS;
+
+// ---- Properties -----------------------------------------------------------------------
+struct IMAPIProp : public IUnknown {
+  // Details of the last failure of this object (MAPIAllocateBuffer; NULL when there are none).
+  virtual HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lppMAPIError) = 0;
+  virtual HRESULT SaveChanges(ULONG ulFlags) = 0;
+  // NULL tags: every property. A listed tag the object lacks comes back as PT_ERROR with
+  // MAPI_E_NOT_FOUND and the call returns MAPI_W_ERRORS_RETURNED.
+  virtual HRESULT GetProps(LPSPropTagArray lpPropTagArray, ULONG ulFlags, ULONG* lpcValues,
+                           LPSPropValue* lppPropArray) = 0;
+  virtual HRESULT GetPropList(ULONG ulFlags, LPSPropTagArray* lppPropTagArray) = 0;
+  virtual HRESULT OpenProperty(ULONG ulPropTag, LPCIID lpiid, ULONG ulInterfaceOptions, ULONG ulFlags,
+                               LPUNKNOWN* lppUnk) = 0;
+  virtual HRESULT SetProps(ULONG cValues, LPSPropValue lpPropArray, LPSPropProblemArray* lppProblems) = 0;
+  virtual HRESULT DeleteProps(LPSPropTagArray lpPropTagArray, LPSPropProblemArray* lppProblems) = 0;
+};
+typedef IMAPIProp* LPMAPIPROP;
+
+// ---- Tables ---------------------------------------------------------------------------
+struct IMAPITable : public IUnknown {
+  virtual HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lppMAPIError) = 0;
+  virtual HRESULT SetColumns(LPSPropTagArray lpPropTagArray, ULONG ulFlags) = 0;
+  virtual HRESULT QueryColumns(ULONG ulFlags, LPSPropTagArray* lpPropTagArray) = 0;
+  virtual HRESULT GetRowCount(ULONG ulFlags, ULONG* lpulCount) = 0;
+  virtual HRESULT SeekRow(BOOKMARK bkOrigin, LONG lRowCount, LONG* lplRowsSought) = 0;
+  virtual HRESULT QueryPosition(ULONG* lpulRow, ULONG* lpulNumerator, ULONG* lpulDenominator) = 0;
+  virtual HRESULT FindRow(LPSRestriction lpRestriction, BOOKMARK bkOrigin, ULONG ulFlags) = 0;
+  virtual HRESULT Restrict(LPSRestriction lpRestriction, ULONG ulFlags) = 0;
+  virtual HRESULT SortTable(LPSSortOrderSet lpSortCriteria, ULONG ulFlags) = 0;
+  virtual HRESULT QuerySortOrder(LPSSortOrderSet* lppSortCriteria) = 0;
+  // Reads up to lRowCount rows from the cursor and moves it on (backwards when negative).
+  // Each row and the set are freed together with FreeProws.
+  virtual HRESULT QueryRows(LONG lRowCount, ULONG ulFlags, LPSRowSet* lppRows) = 0;
+};
+
+// ---- Containers and folders -----------------------------------------------------------
+struct IMAPIContainer : public IMAPIProp {
+  virtual HRESULT GetContentsTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
+  virtual HRESULT GetHierarchyTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
+  virtual HRESULT OpenEntry(ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInterface, ULONG ulFlags,
+                            ULONG* lpulObjType, LPUNKNOWN* lppUnk) = 0;
+};
+typedef IMAPIContainer* LPMAPICONTAINER;
+
+struct IMAPIFolder : public IMAPIContainer {
+  virtual HRESULT CreateMessage(LPCIID lpInterface, ULONG ulFlags, LPMESSAGE* lppMessage) = 0;
+  // Copies or (MESSAGE_MOVE) moves the listed messages of this folder into lpDestFolder, which
+  // may lie in another store. All or nothing: a failure leaves every message where it was.
+  virtual HRESULT CopyMessages(LPENTRYLIST lpMsgList, LPCIID lpInterface, LPVOID lpDestFolder,
+                               ULONG_PTR ulUIParam, LPMAPIPROGRESS lpProgress, ULONG ulFlags) = 0;
+  virtual HRESULT DeleteMessages(LPENTRYLIST lpMsgList, ULONG_PTR ulUIParam, LPMAPIPROGRESS lpProgress,
+                                 ULONG ulFlags) = 0;
+  virtual HRESULT CreateFolder(ULONG ulFolderType, LPSTR lpszFolderName, LPSTR lpszFolderComment,
+                               LPCIID lpInterface, ULONG ulFlags, LPMAPIFOLDER* lppFolder) = 0;
+  virtual HRESULT DeleteFolder(ULONG cbEntryID, LPENTRYID lpEntryID, ULONG_PTR ulUIParam,
+                               LPMAPIPROGRESS lpProgress, ULONG ulFlags) = 0;
+  virtual HRESULT SetReadFlags(LPENTRYLIST lpMsgList, ULONG_PTR ulUIParam, LPMAPIPROGRESS lpProgress,
+                               ULONG ulFlags) = 0;
+  virtual HRESULT EmptyFolder(ULONG_PTR ulUIParam, LPMAPIPROGRESS lpProgress, ULONG ulFlags) = 0;
+};
+
+// ---- Message stores -------------------------------------------------------------------
+struct IMsgStore : public IMAPIProp {
+  virtual HRESULT Advise(ULONG cbEntryID, LPENTRYID lpEntryID, ULONG ulEventMask,
+                         LPMAPIADVISESINK lpAdviseSink, ULONG* lpulConnection) = 0;
+  virtual HRESULT Unadvise(ULONG ulConnection) = 0;
+  virtual HRESULT CompareEntryIDs(ULONG cbEntryID1, LPENTRYID lpEntryID1, ULONG cbEntryID2,
+                                  LPENTRYID lpEntryID2, ULONG ulFlags, ULONG* lpulResult) = 0;
+  // NULL/empty entry ID opens the store's root folder.
+  virtual HRESULT OpenEntry(ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInterface, ULONG ulFlags,
+                            ULONG* lpulObjType, LPUNKNOWN* lppUnk) = 0;
+  virtual HRESULT GetReceiveFolder(LPSTR lpszMessageClass, ULONG ulFlags, ULONG* lpcbEntryID,
+                                   LPENTRYID* lppEntryID, LPSTR* lppszExplicitClass) = 0;
+  virtual HRESULT StoreLogoff(ULONG* lpulFlags) = 0;
+};
+
+// ---- Messages and attachments ---------------------------------------------------------
+struct IMessage : public IMAPIProp {
+  virtual HRESULT GetAttachmentTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
+  virtual HRESULT OpenAttach(ULONG ulAttachmentNum, LPCIID lpInterface, ULONG ulFlags, LPATTACH* lppAttach) = 0;
+  virtual HRESULT CreateAttach(LPCIID lpInterface, ULONG ulFlags, ULONG* lpulAttachmentNum,
+                               LPATTACH* lppAttach) = 0;
+  virtual HRESULT DeleteAttach(ULONG ulAttachmentNum, ULONG_PTR ulUIParam, LPMAPIPROGRESS lpProgress,
+                               ULONG ulFlags) = 0;
+  virtual HRESULT GetRecipientTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
+  virtual HRESULT ModifyRecipients(ULONG ulFlags, LPADRLIST lpMods) = 0;
+  virtual HRESULT SubmitMessage(ULONG ulFlags) = 0;
+  virtual HRESULT SetReadFlag(ULONG ulFlags) = 0;
+};
+
+struct IAttach : public IMAPIProp {};
+
+// ---- Sessions -------------------------------------------------------------------------
+struct IMAPISession : public IUnknown {
+  virtual HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lppMAPIError) = 0;
+  virtual HRESULT GetMsgStoresTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
+  virtual HRESULT OpenMsgStore(ULONG_PTR ulUIParam, ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInterface,
+                               ULONG ulFlags, LPMDB* lppMDB) = 0;
+  virtual HRESULT OpenAddressBook(ULONG_PTR ulUIParam, LPCIID lpInterface, ULONG ulFlags, LPADRBOOK* lppAdrBook) = 0;
+  virtual HRESULT GetStatusTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
+  virtual HRESULT OpenEntry(ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInterface, ULONG ulFlags,
+                            ULONG* lpulObjType, LPUNKNOWN* lppUnk) = 0;
+  virtual HRESULT CompareEntryIDs(ULONG cbEntryID1, LPENTRYID lpEntryID1, ULONG cbEntryID2,
+                                  LPENTRYID lpEntryID2, ULONG ulFlags, ULONG* lpulResult) = 0;
+  virtual HRESULT QueryIdentity(ULONG* lpcbEntryID, LPENTRYID* lppEntryID) = 0;
+  virtual HRESULT Logoff(ULONG_PTR ulUIParam, ULONG ulFlags, ULONG ulReserved) = 0;
+};
+typedef IMAPISession* LPMAPISESSION;
+
+// ---- Functions ------------------------------------------------------------------------
+HRESULT MAPIInitialize(LPVOID lpMapiInit);
+void MAPIUninitialize();
+// lpszProfileName NULL/empty with MAPI_ALLOW_OTHERS joins the session that the running mail
+// client published; with MAPI_LOGON_UI the user chooses a profile; otherwise the named profile
+// (or the default profile when none is named).
+HRESULT MAPILogonEx(ULONG_PTR ulUIParam, LPSTR lpszProfileName, LPSTR lpszPassword, ULONG ulFlags,
+                    LPMAPISESSION* lppSession);
+
+SCODE MAPIAllocateBuffer(ULONG cbSize, LPVOID* lppBuffer);
+// A block freed together with lpObject's buffer.
+SCODE MAPIAllocateMore(ULONG cbSize, LPVOID lpObject, LPVOID* lppBuffer);
+ULONG MAPIFreeBuffer(LPVOID lpBuffer);
+void FreeProws(LPSRowSet lpRows);
+void FreePadrlist(LPADRLIST lpAdrlist);
+// The property of the given tag in an array (a PT_UNSPECIFIED tag matches by ID); NULL if none.
+LPSPropValue PpropFindProp(LPSPropValue lpPropArray, ULONG cValues, ULONG ulPropTag);
+
+// A stream that decompresses (and with MAPI_MODIFY compresses on Commit) the compressed RTF
+// held in lpCompressedRTFStream. MAPI_E_NOT_FOUND when the data is not compressed RTF.
+HRESULT WrapCompressedRTFStream(LPSTREAM lpCompressedRTFStream, ULONG ulFlags, LPSTREAM* lpUncompressedRTFStream);

@@ -1,0 +1,230 @@
+// Profiles in the registry of the machine root, their stores' files, the shared session of the
+// mail client and the profile chooser.
+#include "platform/mapi/Profiles.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <random>
+
+#include "platform/mapi/MapiDefs.h"
+#include "platform/mapi/ProfileKeys.h"
+#include "platform/mapi/StoreDb.h"
+#include "platform/win/MachineRoot.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string Random16() {
+  static std::mutex mu;
+  static std::mt19937_64 gen{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  std::lock_guard<std::mutex> lock(mu);
+  std::string out;
+  for (int k = 0; k < 2; ++k) {
+    uint64_t v = gen();
+    for (int b = 0; b < 8; ++b) out += static_cast<char>((v >> (8 * b)) & 0xFF);
+  }
+  return out;
+}
+
+std::string ProfileKey(const std::string& name) { return std::string(Profiles::kProfilesKey) + "\\" + name; }
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The profile's own spelling of a name given in any case; empty when there is none.
+std::string FindProfile(const std::string& name) {
+  for (const auto& p : ProfileKeys::Subkeys(Profiles::kProfilesKey))
+    if (Upper(p) == Upper(name)) return p;
+  return "";
+}
+
+HRESULT AddStore(const std::string& profile, const std::string& path, const std::string& display_name,
+                 const std::string& provider, bool is_default, ProfileStoreInfo* out) {
+  std::string error;
+  auto db = StoreDb::Open(Profiles::StoreFile(path), true, display_name, &error);
+  if (!db) return MAPI_E_DISK_ERROR;
+  ProfileStoreInfo info;
+  info.instance_key = Random16();
+  info.uid = db->Uid();
+  info.service_uid = Random16();
+  info.display_name = display_name;
+  info.provider_display = provider;
+  info.path = path;
+  info.is_default = is_default;
+  const std::string key = ProfileKey(profile) + "\\" + Hex(info.instance_key);
+  bool ok = ProfileKeys::PutString(key, "001e3001", display_name) && ProfileKeys::PutString(key, "001e3006", provider) &&
+            ProfileKeys::PutString(key, "001e6700", path) && ProfileKeys::PutBinary(key, "0102300c", info.uid) &&
+            ProfileKeys::PutBinary(key, "01023d0c", info.service_uid) &&
+            ProfileKeys::PutBinary(key, "01020ff6", info.instance_key);
+  if (ok && is_default) ok = ProfileKeys::PutString(ProfileKey(profile), "DefaultStore", Hex(info.instance_key));
+  if (!ok) return MAPI_E_CALL_FAILED;
+  if (out) *out = info;
+  return S_OK;
+}
+
+std::mutex& ChooserLock() {
+  static std::mutex mu;
+  return mu;
+}
+Profiles::Chooser& ChooserSlot() {
+  static Profiles::Chooser* c = new Profiles::Chooser();
+  return *c;
+}
+
+fs::path SharedSessionFile() { return MachineRoot::Path() / "mapi" / "shared_session"; }
+
+}  // namespace
+
+fs::path Profiles::StoreFile(const std::string& path) {
+  // "X:\dir\file" lies in the drive folder of the machine root; anything else is a path here.
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+      (path[2] == '\\' || path[2] == '/')) {
+    std::string rest = path.substr(3);
+    for (char& c : rest)
+      if (c == '\\') c = '/';
+    std::string drive = "drive_";
+    drive += static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+    return MachineRoot::Path() / drive / rest;
+  }
+  return fs::path(path);
+}
+
+HRESULT Profiles::Create(const std::string& name, const std::string& user_name, const std::string& user_address,
+                         bool make_default, std::string* error) {
+  if (name.empty() || name.find('\\') != std::string::npos) {
+    if (error) *error = "A profile name must not be empty or hold a backslash.";
+    return MAPI_E_INVALID_PARAMETER;
+  }
+  if (!FindProfile(name).empty()) {
+    if (error) *error = "The profile '" + name + "' already exists.";
+    return MAPI_E_COLLISION;
+  }
+  const bool first = List().empty();
+  const std::string key = ProfileKey(name);
+  if (!ProfileKeys::PutString(key, "UserName", user_name) || !ProfileKeys::PutString(key, "UserAddress", user_address))
+    return MAPI_E_CALL_FAILED;
+  const fs::path file = MachineRoot::Path() / "mapi" / "stores" / (Hex(Random16()) + ".zbstore");
+  HRESULT hr = AddStore(name, file.string(), "Mailbox - " + user_name, kMailboxProvider, true, nullptr);
+  if (FAILED(hr)) {
+    if (error) *error = "The mailbox store of the profile could not be created.";
+    ProfileKeys::DeleteTree(key);
+    return hr;
+  }
+  if (make_default || first) SetDefaultProfile(name);
+  return S_OK;
+}
+
+HRESULT Profiles::AddPersonalFolders(const std::string& profile, const std::string& path,
+                                     const std::string& display_name, ProfileStoreInfo* out) {
+  const std::string name = FindProfile(profile);
+  if (name.empty()) return MAPI_E_NOT_FOUND;
+  return AddStore(name, path, display_name, kPstProvider, false, out);
+}
+
+HRESULT Profiles::Delete(const std::string& name) {
+  const std::string found = FindProfile(name);
+  if (found.empty()) return MAPI_E_NOT_FOUND;
+  return ProfileKeys::DeleteTree(ProfileKey(found)) ? S_OK : MAPI_E_CALL_FAILED;
+}
+
+bool Profiles::Load(const std::string& name, ProfileInfo& out) {
+  const std::string found = FindProfile(name);
+  if (found.empty()) return false;
+  const std::string key = ProfileKey(found);
+  out = ProfileInfo();
+  out.name = found;
+  out.user_name = ProfileKeys::Get(key, "UserName").value_or("");
+  out.user_address = ProfileKeys::Get(key, "UserAddress").value_or("");
+  const std::string default_store = ProfileKeys::Get(key, "DefaultStore").value_or("");
+  for (const auto& sub : ProfileKeys::Subkeys(key)) {
+    const std::string skey = key + "\\" + sub;
+    ProfileStoreInfo s;
+    s.instance_key = ProfileKeys::Get(skey, "01020ff6").value_or("");
+    s.uid = ProfileKeys::Get(skey, "0102300c").value_or("");
+    if (s.uid.size() != 16 || s.instance_key.size() != 16) continue;
+    s.service_uid = ProfileKeys::Get(skey, "01023d0c").value_or("");
+    s.display_name = ProfileKeys::Get(skey, "001e3001").value_or("");
+    s.provider_display = ProfileKeys::Get(skey, "001e3006").value_or("");
+    s.path = ProfileKeys::Get(skey, "001e6700").value_or("");
+    s.is_default = Upper(sub) == Upper(default_store);
+    out.stores.push_back(std::move(s));
+  }
+  return true;
+}
+
+std::vector<std::string> Profiles::List() { return ProfileKeys::Subkeys(kProfilesKey); }
+
+std::string Profiles::DefaultProfile() {
+  std::string name = ProfileKeys::Get(kProfilesKey, "DefaultProfile").value_or("");
+  return FindProfile(name).empty() ? "" : FindProfile(name);
+}
+
+void Profiles::SetDefaultProfile(const std::string& name) { ProfileKeys::PutString(kProfilesKey, "DefaultProfile", name); }
+
+void Profiles::PublishSharedSession(const std::string& profile) {
+  std::error_code ec;
+  fs::create_directories(SharedSessionFile().parent_path(), ec);
+  const fs::path tmp = SharedSessionFile().string() + "." + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << ::getpid() << '\n' << profile << '\n';
+  }
+  fs::rename(tmp, SharedSessionFile(), ec);
+}
+
+void Profiles::WithdrawSharedSession() {
+  std::ifstream in(SharedSessionFile());
+  long pid = 0;
+  in >> pid;
+  in.close();
+  std::error_code ec;
+  if (pid == ::getpid()) fs::remove(SharedSessionFile(), ec);
+}
+
+std::string Profiles::SharedSessionProfile() {
+  std::ifstream in(SharedSessionFile());
+  long pid = 0;
+  std::string profile;
+  if (!(in >> pid)) return "";
+  in.ignore(1);
+  std::getline(in, profile);
+  // A client that ended without withdrawing shares nothing any more.
+  if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return "";
+  return profile;
+}
+
+void Profiles::SetChooser(Chooser chooser) {
+  std::lock_guard<std::mutex> lock(ChooserLock());
+  ChooserSlot() = std::move(chooser);
+}
+
+std::string Profiles::Choose(ULONG_PTR parent) {
+  Chooser chooser;
+  {
+    std::lock_guard<std::mutex> lock(ChooserLock());
+    chooser = ChooserSlot();
+  }
+  if (chooser) return chooser(parent, List());
+  return DefaultProfile();
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// Mail profiles as the platform keeps them: under the current user's key kProfilesKey, one key
+// per profile with one subkey per message store named by the store's instance key in lower-case
+// hex. A store's subkey holds its
+// display name ("001e3001"), provider ("001e3006"), file path ("001e6700"), provider UID
+// ("0102300c") and service UID ("01023d0c").
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/WinTypes.h"
+
+namespace platform {
+
+struct ProfileStoreInfo {
+  std::string instance_key;  // 16 bytes
+  std::string uid;           // 16 bytes: the store's own UID (PR_PROVIDER_UID)
+  std::string service_uid;   // 16 bytes
+  std::string display_name;
+  std::string provider_display;  // "Personal Folders" for a personal folders file
+  std::string path;              // as given: a Windows path ("C:\...\x.pst") or a path of this machine
+  bool is_default = false;
+};
+
+struct ProfileInfo {
+  std::string name;
+  std::string user_name;
+  std::string user_address;
+  std::vector<ProfileStoreInfo> stores;
+};
+
+class Profiles {
+ public:
+  static constexpr const char* kProfilesKey =
+      "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
+  static constexpr const char* kPstProvider = "Personal Folders";
+  static constexpr const char* kMailboxProvider = "Microsoft Exchange Message Store";
+
+  // Creates a profile with its mailbox store ("Mailbox - " + user name), made the default
+  // profile when `make_default` or when it is the first. MAPI_E_COLLISION when it exists.
+  static HRESULT Create(const std::string& name, const std::string& user_name, const std::string& user_address,
+                        bool make_default, std::string* error = nullptr);
+  // Adds a personal folders file (created when missing) to a profile.
+  static HRESULT AddPersonalFolders(const std::string& profile, const std::string& path,
+                                    const std::string& display_name, ProfileStoreInfo* out = nullptr);
+  static HRESULT Delete(const std::string& name);
+  static bool Load(const std::string& name, ProfileInfo& out);  // name compared ignoring case
+  static std::vector<std::string> List();
+  static std::string DefaultProfile();
+  static void SetDefaultProfile(const std::string& name);
+
+  // Where the database of a store path lives on this machine.
+  static std::filesystem::path StoreFile(const std::string& path);
+
+  // The session the running mail client shares with MAPI_ALLOW_OTHERS: its profile while the
+  // publishing process lives.
+  static void PublishSharedSession(const std::string& profile);
+  static void WithdrawSharedSession();
+  static std::string SharedSessionProfile();
+
+  // Chooses a profile for MAPI_LOGON_UI (the automation driver installs one); the default
+  // chooser takes the default profile. An empty answer means the user cancelled.
+  using Chooser = std::function<std::string(ULONG_PTR parent, const std::vector<std::string>& profiles)>;
+  static void SetChooser(Chooser chooser);
+  static std::string Choose(ULONG_PTR parent);
+};
+
+}  // namespace platform

@@ -1,0 +1,556 @@
+// Conversions, byte form, comparison and restriction evaluation of owned property values.
+#include "platform/mapi/PropValue.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/mapi/MapiCore.h"
+
+namespace platform {
+
+Prop Prop::Long(ULONG tag, LONG v) {
+  Prop p;
+  p.tag = CHANGE_PROP_TYPE(tag, PT_LONG);
+  p.i = v;
+  return p;
+}
+Prop Prop::Bool(ULONG tag, bool v) {
+  Prop p;
+  p.tag = CHANGE_PROP_TYPE(tag, PT_BOOLEAN);
+  p.i = v ? 1 : 0;
+  return p;
+}
+Prop Prop::String(ULONG tag, std::string v) {
+  Prop p;
+  p.tag = CHANGE_PROP_TYPE(tag, PT_STRING8);
+  p.s = std::move(v);
+  return p;
+}
+Prop Prop::Binary(ULONG tag, std::string bytes) {
+  Prop p;
+  p.tag = CHANGE_PROP_TYPE(tag, PT_BINARY);
+  p.s = std::move(bytes);
+  return p;
+}
+Prop Prop::Time(ULONG tag, int64_t filetime) {
+  Prop p;
+  p.tag = CHANGE_PROP_TYPE(tag, PT_SYSTIME);
+  p.i = filetime;
+  return p;
+}
+Prop Prop::Error(ULONG tag, SCODE code) {
+  Prop p;
+  p.tag = CHANGE_PROP_TYPE(tag, PT_ERROR);
+  p.i = code;
+  return p;
+}
+
+namespace {
+
+std::string WideToUtf8(const WCHAR* w) {
+  std::string out;
+  if (!w) return out;
+  for (; *w; ++w) {
+    uint32_t c = *w;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string Utf8ToWide(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = c;
+    size_t n = 1;
+    if (c >= 0xE0 && i + 2 < s.size()) {
+      cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      n = 3;
+    } else if (c >= 0xC0 && i + 1 < s.size()) {
+      cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+      n = 2;
+    }
+    out += static_cast<char16_t>(cp);
+    i += n;
+  }
+  return out;
+}
+
+template <typename T>
+std::string RawBytes(const T& v) {
+  return std::string(reinterpret_cast<const char*>(&v), sizeof(T));
+}
+
+template <typename T>
+T FromRaw(const std::string& s) {
+  T v{};
+  std::memcpy(&v, s.data(), std::min(sizeof(T), s.size()));
+  return v;
+}
+
+void* More(void* root, size_t n) {
+  void* p = nullptr;
+  MAPIAllocateMore(static_cast<ULONG>(n), root, &p);
+  return p;
+}
+
+char* CopyText(const std::string& s, void* root) {
+  auto* p = static_cast<char*>(More(root, s.size() + 1));
+  std::memcpy(p, s.data(), s.size());
+  p[s.size()] = 0;
+  return p;
+}
+
+}  // namespace
+
+Prop FromSPropValue(const SPropValue& v) {
+  Prop p;
+  p.tag = v.ulPropTag;
+  const ULONG type = PROP_TYPE(v.ulPropTag);
+  switch (type) {
+    case PT_I2: p.i = v.Value.i; break;
+    case PT_LONG: p.i = v.Value.l; break;
+    case PT_BOOLEAN: p.i = v.Value.b ? 1 : 0; break;
+    case PT_ERROR: p.i = v.Value.err; break;
+    case PT_I8: case PT_CURRENCY: p.i = v.Value.li.QuadPart; break;
+    case PT_SYSTIME:
+      p.i = static_cast<int64_t>((static_cast<uint64_t>(v.Value.ft.dwHighDateTime) << 32) | v.Value.ft.dwLowDateTime);
+      break;
+    case PT_R4: p.d = v.Value.flt; break;
+    case PT_DOUBLE: case PT_APPTIME: p.d = v.Value.dbl; break;
+    case PT_STRING8: p.s = v.Value.lpszA ? v.Value.lpszA : ""; break;
+    case PT_UNICODE: p.s = WideToUtf8(v.Value.lpszW); break;
+    case PT_BINARY:
+      if (v.Value.bin.lpb) p.s.assign(reinterpret_cast<const char*>(v.Value.bin.lpb), v.Value.bin.cb);
+      break;
+    case PT_CLSID:
+      if (v.Value.lpguid) p.s = RawBytes(*v.Value.lpguid);
+      break;
+    case PT_MV_STRING8:
+      for (ULONG k = 0; k < v.Value.MVszA.cValues; ++k)
+        p.mv.push_back(v.Value.MVszA.lppszA[k] ? v.Value.MVszA.lppszA[k] : "");
+      break;
+    case PT_MV_UNICODE:
+      for (ULONG k = 0; k < v.Value.MVszW.cValues; ++k) p.mv.push_back(WideToUtf8(v.Value.MVszW.lppszW[k]));
+      break;
+    case PT_MV_BINARY:
+      for (ULONG k = 0; k < v.Value.MVbin.cValues; ++k) {
+        const SBinary& b = v.Value.MVbin.lpbin[k];
+        p.mv.emplace_back(b.lpb ? std::string(reinterpret_cast<const char*>(b.lpb), b.cb) : std::string());
+      }
+      break;
+    case PT_MV_LONG:
+      for (ULONG k = 0; k < v.Value.MVl.cValues; ++k) p.mv.push_back(RawBytes(v.Value.MVl.lpl[k]));
+      break;
+    case PT_MV_SYSTIME:
+      for (ULONG k = 0; k < v.Value.MVft.cValues; ++k) p.mv.push_back(RawBytes(v.Value.MVft.lpft[k]));
+      break;
+    default: p.i = v.Value.li.QuadPart; break;
+  }
+  return p;
+}
+
+void ToSPropValue(const Prop& p, SPropValue* out, void* root) {
+  std::memset(out, 0, sizeof(*out));
+  out->ulPropTag = p.tag;
+  switch (p.Type()) {
+    case PT_I2: out->Value.i = static_cast<SHORT>(p.i); break;
+    case PT_LONG: out->Value.l = static_cast<LONG>(p.i); break;
+    case PT_BOOLEAN: out->Value.b = p.i ? 1 : 0; break;
+    case PT_ERROR: out->Value.err = static_cast<SCODE>(p.i); break;
+    case PT_I8: case PT_CURRENCY: out->Value.li.QuadPart = p.i; break;
+    case PT_SYSTIME:
+      out->Value.ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(p.i) & 0xFFFFFFFFu);
+      out->Value.ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(p.i) >> 32);
+      break;
+    case PT_R4: out->Value.flt = static_cast<float>(p.d); break;
+    case PT_DOUBLE: case PT_APPTIME: out->Value.dbl = p.d; break;
+    case PT_STRING8: out->Value.lpszA = CopyText(p.s, root); break;
+    case PT_UNICODE: {
+      std::u16string w = Utf8ToWide(p.s);
+      auto* buf = static_cast<WCHAR*>(More(root, (w.size() + 1) * sizeof(WCHAR)));
+      std::memcpy(buf, w.data(), w.size() * sizeof(WCHAR));
+      buf[w.size()] = 0;
+      out->Value.lpszW = buf;
+      break;
+    }
+    case PT_BINARY: {
+      auto* b = static_cast<BYTE*>(More(root, p.s.size()));
+      std::memcpy(b, p.s.data(), p.s.size());
+      out->Value.bin.cb = static_cast<ULONG>(p.s.size());
+      out->Value.bin.lpb = b;
+      break;
+    }
+    case PT_CLSID: {
+      auto* g = static_cast<GUID*>(More(root, sizeof(GUID)));
+      *g = FromRaw<GUID>(p.s);
+      out->Value.lpguid = g;
+      break;
+    }
+    case PT_MV_STRING8: {
+      auto** list = static_cast<LPSTR*>(More(root, p.mv.size() * sizeof(LPSTR)));
+      for (size_t k = 0; k < p.mv.size(); ++k) list[k] = CopyText(p.mv[k], root);
+      out->Value.MVszA.cValues = static_cast<ULONG>(p.mv.size());
+      out->Value.MVszA.lppszA = list;
+      break;
+    }
+    case PT_MV_BINARY: {
+      auto* list = static_cast<SBinary*>(More(root, p.mv.size() * sizeof(SBinary)));
+      for (size_t k = 0; k < p.mv.size(); ++k) {
+        auto* b = static_cast<BYTE*>(More(root, p.mv[k].size()));
+        std::memcpy(b, p.mv[k].data(), p.mv[k].size());
+        list[k].cb = static_cast<ULONG>(p.mv[k].size());
+        list[k].lpb = b;
+      }
+      out->Value.MVbin.cValues = static_cast<ULONG>(p.mv.size());
+      out->Value.MVbin.lpbin = list;
+      break;
+    }
+    case PT_MV_LONG: {
+      auto* list = static_cast<LONG*>(More(root, p.mv.size() * sizeof(LONG)));
+      for (size_t k = 0; k < p.mv.size(); ++k) list[k] = FromRaw<LONG>(p.mv[k]);
+      out->Value.MVl.cValues = static_cast<ULONG>(p.mv.size());
+      out->Value.MVl.lpl = list;
+      break;
+    }
+    case PT_MV_SYSTIME: {
+      auto* list = static_cast<FILETIME*>(More(root, p.mv.size() * sizeof(FILETIME)));
+      for (size_t k = 0; k < p.mv.size(); ++k) list[k] = FromRaw<FILETIME>(p.mv[k]);
+      out->Value.MVft.cValues = static_cast<ULONG>(p.mv.size());
+      out->Value.MVft.lpft = list;
+      break;
+    }
+    default: out->Value.li.QuadPart = p.i; break;
+  }
+}
+
+const Prop* FindProp(const PropMap& props, ULONG tag) {
+  auto it = props.find(PROP_ID(tag));
+  if (it == props.end()) return nullptr;
+  const ULONG want = PROP_TYPE(tag);
+  const ULONG have = it->second.Type();
+  if (want == PT_UNSPECIFIED || want == have) return &it->second;
+  if ((want == PT_STRING8 && have == PT_UNICODE) || (want == PT_UNICODE && have == PT_STRING8)) return &it->second;
+  if ((want == PT_MV_STRING8 && have == PT_MV_UNICODE) || (want == PT_MV_UNICODE && have == PT_MV_STRING8))
+    return &it->second;
+  return nullptr;
+}
+
+ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropValue* out) {
+  void* root = nullptr;
+  MAPIAllocateBuffer(static_cast<ULONG>(std::max<size_t>(1, columns.size()) * sizeof(SPropValue)), &root);
+  auto* values = static_cast<LPSPropValue>(root);
+  ULONG missing = 0;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const ULONG col = columns[c];
+    const Prop* p = FindProp(props, col);
+    if (!p) {
+      std::memset(&values[c], 0, sizeof(SPropValue));
+      values[c].ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(col));
+      values[c].Value.err = MAPI_E_NOT_FOUND;
+      ++missing;
+      continue;
+    }
+    if (PROP_TYPE(col) != PT_UNSPECIFIED && PROP_TYPE(col) != p->Type()) {
+      Prop converted = *p;
+      converted.tag = col;
+      ToSPropValue(converted, &values[c], root);
+    } else {
+      ToSPropValue(*p, &values[c], root);
+    }
+  }
+  *out = values;
+  return missing;
+}
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+template <typename T>
+int Cmp(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+int CompareProps(const Prop& a, const Prop& b, bool ignore_case) {
+  const ULONG ta = a.Type() == PT_UNICODE ? PT_STRING8 : a.Type();
+  const ULONG tb = b.Type() == PT_UNICODE ? PT_STRING8 : b.Type();
+  if (ta != tb) return Cmp(ta, tb);
+  switch (ta) {
+    case PT_R4: case PT_DOUBLE: case PT_APPTIME: return Cmp(a.d, b.d);
+    case PT_SYSTIME: return Cmp(static_cast<uint64_t>(a.i), static_cast<uint64_t>(b.i));
+    case PT_STRING8: return ignore_case ? Upper(a.s).compare(Upper(b.s)) : a.s.compare(b.s);
+    case PT_BINARY:
+      // MAPI orders binary values by length first, then by content.
+      if (a.s.size() != b.s.size()) return Cmp(a.s.size(), b.s.size());
+      return std::memcmp(a.s.data(), b.s.data(), a.s.size()) < 0 ? -1 : (a.s == b.s ? 0 : 1);
+    default:
+      if (ta & MV_FLAG) return Cmp(a.mv, b.mv);
+      return Cmp(a.i, b.i);
+  }
+}
+
+// ---- Byte form ------------------------------------------------------------------------
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+void PutU64(std::string& out, uint64_t v) {
+  for (int k = 0; k < 8; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+void PutBytes(std::string& out, const std::string& bytes) {
+  PutU32(out, static_cast<uint32_t>(bytes.size()));
+  out += bytes;
+}
+bool GetU32(const std::string& in, size_t& pos, uint32_t& v) {
+  if (pos + 4 > in.size()) return false;
+  v = 0;
+  for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(static_cast<unsigned char>(in[pos + k])) << (8 * k);
+  pos += 4;
+  return true;
+}
+bool GetU64(const std::string& in, size_t& pos, uint64_t& v) {
+  if (pos + 8 > in.size()) return false;
+  v = 0;
+  for (int k = 0; k < 8; ++k) v |= static_cast<uint64_t>(static_cast<unsigned char>(in[pos + k])) << (8 * k);
+  pos += 8;
+  return true;
+}
+bool GetBytes(const std::string& in, size_t& pos, std::string& bytes) {
+  uint32_t n;
+  if (!GetU32(in, pos, n) || pos + n > in.size()) return false;
+  bytes.assign(in, pos, n);
+  pos += n;
+  return true;
+}
+
+void EncodeProps(const PropMap& props, std::string& out) {
+  PutU32(out, static_cast<uint32_t>(props.size()));
+  for (const auto& [id, p] : props) {
+    PutU32(out, p.tag);
+    PutU64(out, static_cast<uint64_t>(p.i));
+    uint64_t dbits;
+    std::memcpy(&dbits, &p.d, sizeof(dbits));
+    PutU64(out, dbits);
+    PutBytes(out, p.s);
+    PutU32(out, static_cast<uint32_t>(p.mv.size()));
+    for (const auto& e : p.mv) PutBytes(out, e);
+  }
+}
+
+bool DecodeProps(const std::string& in, size_t& pos, PropMap& props) {
+  uint32_t n;
+  if (!GetU32(in, pos, n)) return false;
+  for (uint32_t k = 0; k < n; ++k) {
+    Prop p;
+    uint64_t i, dbits;
+    uint32_t count;
+    if (!GetU32(in, pos, p.tag) || !GetU64(in, pos, i) || !GetU64(in, pos, dbits) || !GetBytes(in, pos, p.s) ||
+        !GetU32(in, pos, count))
+      return false;
+    p.i = static_cast<int64_t>(i);
+    std::memcpy(&p.d, &dbits, sizeof(dbits));
+    for (uint32_t e = 0; e < count; ++e) {
+      std::string item;
+      if (!GetBytes(in, pos, item)) return false;
+      p.mv.push_back(std::move(item));
+    }
+    props[p.Id()] = std::move(p);
+  }
+  return true;
+}
+
+// ---- Restrictions ---------------------------------------------------------------------
+
+HRESULT CopyRestriction(const SRestriction* in, Restriction& out) {
+  if (!in) return MAPI_E_INVALID_PARAMETER;
+  out = Restriction();
+  out.rt = in->rt;
+  switch (in->rt) {
+    case RES_AND:
+    case RES_OR: {
+      const ULONG n = in->rt == RES_AND ? in->res.resAnd.cRes : in->res.resOr.cRes;
+      const SRestriction* list = in->rt == RES_AND ? in->res.resAnd.lpRes : in->res.resOr.lpRes;
+      if (n && !list) return MAPI_E_INVALID_PARAMETER;
+      for (ULONG k = 0; k < n; ++k) {
+        Restriction sub;
+        HRESULT hr = CopyRestriction(&list[k], sub);
+        if (FAILED(hr)) return hr;
+        out.sub.push_back(std::move(sub));
+      }
+      return S_OK;
+    }
+    case RES_NOT: {
+      Restriction sub;
+      HRESULT hr = CopyRestriction(in->res.resNot.lpRes, sub);
+      if (FAILED(hr)) return hr;
+      out.sub.push_back(std::move(sub));
+      return S_OK;
+    }
+    case RES_CONTENT:
+      if (!in->res.resContent.lpProp) return MAPI_E_INVALID_PARAMETER;
+      out.tag = in->res.resContent.ulPropTag;
+      out.fuzzy = in->res.resContent.ulFuzzyLevel;
+      out.value = FromSPropValue(*in->res.resContent.lpProp);
+      return S_OK;
+    case RES_PROPERTY:
+      if (!in->res.resProperty.lpProp || in->res.resProperty.relop > RELOP_NE) return MAPI_E_INVALID_PARAMETER;
+      out.tag = in->res.resProperty.ulPropTag;
+      out.relop = in->res.resProperty.relop;
+      out.value = FromSPropValue(*in->res.resProperty.lpProp);
+      return S_OK;
+    case RES_COMPAREPROPS:
+      if (in->res.resCompareProps.relop > RELOP_NE) return MAPI_E_INVALID_PARAMETER;
+      out.relop = in->res.resCompareProps.relop;
+      out.tag = in->res.resCompareProps.ulPropTag1;
+      out.tag2 = in->res.resCompareProps.ulPropTag2;
+      return S_OK;
+    case RES_BITMASK:
+      out.relop = in->res.resBitMask.relBMR;
+      out.tag = in->res.resBitMask.ulPropTag;
+      out.mask = in->res.resBitMask.ulMask;
+      return S_OK;
+    case RES_SIZE:
+      if (in->res.resSize.relop > RELOP_NE) return MAPI_E_INVALID_PARAMETER;
+      out.relop = in->res.resSize.relop;
+      out.tag = in->res.resSize.ulPropTag;
+      out.cb = in->res.resSize.cb;
+      return S_OK;
+    case RES_EXIST:
+      out.tag = in->res.resExist.ulPropTag;
+      return S_OK;
+    default:
+      return MAPI_E_TOO_COMPLEX;
+  }
+}
+
+namespace {
+
+bool Relate(int cmp, ULONG relop) {
+  switch (relop) {
+    case RELOP_LT: return cmp < 0;
+    case RELOP_LE: return cmp <= 0;
+    case RELOP_GT: return cmp > 0;
+    case RELOP_GE: return cmp >= 0;
+    case RELOP_EQ: return cmp == 0;
+    case RELOP_NE: return cmp != 0;
+    default: return false;
+  }
+}
+
+bool ContentMatches(const std::string& have, const std::string& want, ULONG fuzzy) {
+  const bool icase = (fuzzy & (FL_IGNORECASE | FL_LOOSE)) != 0;
+  const std::string h = icase ? Upper(have) : have;
+  const std::string w = icase ? Upper(want) : want;
+  switch (fuzzy & 0xFFFF) {
+    case FL_SUBSTRING: return h.find(w) != std::string::npos;
+    case FL_PREFIX: return h.compare(0, w.size(), w) == 0;
+    default: return h == w;
+  }
+}
+
+size_t ValueSize(const Prop& p) {
+  switch (p.Type()) {
+    case PT_STRING8: return p.s.size() + 1;
+    case PT_UNICODE: return (p.s.size() + 1) * 2;
+    case PT_BINARY: return p.s.size();
+    case PT_I2: return 2;
+    case PT_LONG: case PT_R4: case PT_ERROR: return 4;
+    case PT_BOOLEAN: return 2;
+    default: return 8;
+  }
+}
+
+}  // namespace
+
+bool Matches(const Restriction& r, const PropMap& row) {
+  switch (r.rt) {
+    case RES_AND:
+      for (const auto& s : r.sub)
+        if (!Matches(s, row)) return false;
+      return true;
+    case RES_OR:
+      for (const auto& s : r.sub)
+        if (Matches(s, row)) return true;
+      return false;
+    case RES_NOT:
+      return r.sub.empty() || !Matches(r.sub[0], row);
+    case RES_EXIST:
+      return row.count(PROP_ID(r.tag)) != 0;
+    case RES_PROPERTY: {
+      const Prop* p = FindProp(row, r.tag);
+      if (!p) return false;
+      if (p->Type() & MV_FLAG) {
+        // A multi-valued property matches when one of its values does.
+        Prop single;
+        single.tag = r.value.tag;
+        for (const auto& e : p->mv) {
+          single.s = e;
+          if (Relate(CompareProps(single, r.value), r.relop)) return true;
+        }
+        return false;
+      }
+      return Relate(CompareProps(*p, r.value), r.relop);
+    }
+    case RES_CONTENT: {
+      const Prop* p = FindProp(row, r.tag);
+      if (!p) return false;
+      if (p->Type() & MV_FLAG) {
+        for (const auto& e : p->mv)
+          if (ContentMatches(e, r.value.s, r.fuzzy)) return true;
+        return false;
+      }
+      return ContentMatches(p->s, r.value.s, r.fuzzy);
+    }
+    case RES_BITMASK: {
+      const Prop* p = FindProp(row, r.tag);
+      if (!p) return false;
+      const bool zero = (static_cast<ULONG>(p->i) & r.mask) == 0;
+      return r.relop == BMR_EQZ ? zero : !zero;
+    }
+    case RES_SIZE: {
+      const Prop* p = FindProp(row, r.tag);
+      if (!p) return false;
+      return Relate(ValueSize(*p) < r.cb ? -1 : (ValueSize(*p) == r.cb ? 0 : 1), r.relop);
+    }
+    case RES_COMPAREPROPS: {
+      const Prop* a = FindProp(row, r.tag);
+      const Prop* b = FindProp(row, r.tag2);
+      if (!a || !b) return false;
+      return Relate(CompareProps(*a, *b), r.relop);
+    }
+    default:
+      return false;
+  }
+}
+
+bool SortsBefore(const std::vector<SortKey>& keys, const PropMap& a, const PropMap& b) {
+  for (const auto& k : keys) {
+    const Prop* pa = FindProp(a, k.tag);
+    const Prop* pb = FindProp(b, k.tag);
+    if (!pa && !pb) continue;
+    if (!pa) return false;
+    if (!pb) return true;
+    int c = CompareProps(*pa, *pb, true);
+    if (c == 0) continue;
+    return k.descending ? c > 0 : c < 0;
+  }
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,1073 @@
+// The SQLite side of a message store: schema, default folders, entry IDs, folder and message
+// rows, moves and copies, and the change log.
+#include "platform/mapi/StoreDb.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "platform/mapi/MapiCore.h"
+#include "platform/win/MachineRoot.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+// ---- Entry IDs ------------------------------------------------------------------------
+
+std::string EntryId::Encode() const {
+  std::string out(4, '\0');
+  std::string uid = store_uid;
+  uid.resize(16, '\0');
+  out += uid;
+  out += static_cast<char>(static_cast<uint16_t>(kind) & 0xFF);
+  out += static_cast<char>(static_cast<uint16_t>(kind) >> 8);
+  out += static_cast<char>(variant & 0xFF);
+  out += static_cast<char>(variant >> 8);
+  PutU64(out, static_cast<uint64_t>(folder));
+  PutU64(out, static_cast<uint64_t>(key));
+  return out;
+}
+
+std::optional<EntryId> EntryId::Decode(const void* bytes, size_t size) {
+  if (!bytes || size != kEntryIdSize) return std::nullopt;
+  std::string in(static_cast<const char*>(bytes), size);
+  EntryId e;
+  e.store_uid = in.substr(4, 16);
+  const auto* b = reinterpret_cast<const unsigned char*>(in.data());
+  const uint16_t kind = static_cast<uint16_t>(b[20] | (b[21] << 8));
+  if (kind < 1 || kind > 3) return std::nullopt;
+  e.kind = static_cast<EntryKind>(kind);
+  e.variant = static_cast<uint16_t>(b[22] | (b[23] << 8));
+  size_t pos = 24;
+  uint64_t f, k;
+  GetU64(in, pos, f);
+  GetU64(in, pos, k);
+  e.folder = static_cast<int64_t>(f);
+  e.key = static_cast<int64_t>(k);
+  return e;
+}
+
+// ---- Message byte form (embedded messages) -------------------------------------------
+
+void EncodeMessage(const MessageRecord& m, std::string& out) {
+  EncodeProps(m.props, out);
+  PutU32(out, static_cast<uint32_t>(m.recipients.size()));
+  for (const auto& r : m.recipients) EncodeProps(r, out);
+  PutU32(out, static_cast<uint32_t>(m.attachments.size()));
+  for (const auto& a : m.attachments) {
+    PutU32(out, static_cast<uint32_t>(a.num));
+    EncodeProps(a.props, out);
+    PutU32(out, a.embedded ? 1 : 0);
+    if (a.embedded) EncodeMessage(*a.embedded, out);
+  }
+  PutU32(out, m.next_rowid);
+  PutU32(out, static_cast<uint32_t>(m.next_attach));
+}
+
+bool DecodeMessage(const std::string& in, size_t& pos, MessageRecord& m) {
+  uint32_t n;
+  if (!DecodeProps(in, pos, m.props) || !GetU32(in, pos, n)) return false;
+  for (uint32_t k = 0; k < n; ++k) {
+    PropMap r;
+    if (!DecodeProps(in, pos, r)) return false;
+    m.recipients.push_back(std::move(r));
+  }
+  if (!GetU32(in, pos, n)) return false;
+  for (uint32_t k = 0; k < n; ++k) {
+    AttachRecord a;
+    uint32_t num, has;
+    if (!GetU32(in, pos, num) || !DecodeProps(in, pos, a.props) || !GetU32(in, pos, has)) return false;
+    a.num = static_cast<LONG>(num);
+    if (has) {
+      a.embedded = std::make_shared<MessageRecord>();
+      if (!DecodeMessage(in, pos, *a.embedded)) return false;
+    }
+    m.attachments.push_back(std::move(a));
+  }
+  uint32_t rowid, attach;
+  if (!GetU32(in, pos, rowid) || !GetU32(in, pos, attach)) return false;
+  m.next_rowid = rowid;
+  m.next_attach = static_cast<LONG>(attach);
+  m.recipients_loaded = m.attachments_loaded = true;
+  return true;
+}
+
+// ---- Values in columns ----------------------------------------------------------------
+
+namespace {
+
+bool IsIntegerType(ULONG type) {
+  switch (type) {
+    case PT_I2: case PT_LONG: case PT_BOOLEAN: case PT_ERROR: case PT_I8: case PT_SYSTIME: case PT_CURRENCY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void BindPropValue(sqlite3_stmt* st, int index, const Prop& p) {
+  const ULONG type = p.Type();
+  if (IsIntegerType(type)) {
+    sqlite3_bind_int64(st, index, p.i);
+  } else if (type == PT_DOUBLE || type == PT_R4 || type == PT_APPTIME) {
+    sqlite3_bind_double(st, index, p.d);
+  } else if (type == PT_STRING8 || type == PT_UNICODE) {
+    sqlite3_bind_text(st, index, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
+  } else if (type == PT_BINARY || type == PT_CLSID) {
+    sqlite3_bind_blob(st, index, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
+  } else {
+    std::string enc;
+    PutU32(enc, static_cast<uint32_t>(p.mv.size()));
+    for (const auto& e : p.mv) PutBytes(enc, e);
+    sqlite3_bind_blob(st, index, enc.data(), static_cast<int>(enc.size()), SQLITE_TRANSIENT);
+  }
+}
+
+void ReadPropValue(sqlite3_stmt* st, int col, Prop& p) {
+  const ULONG type = p.Type();
+  if (IsIntegerType(type)) {
+    p.i = sqlite3_column_int64(st, col);
+  } else if (type == PT_DOUBLE || type == PT_R4 || type == PT_APPTIME) {
+    p.d = sqlite3_column_double(st, col);
+  } else {
+    const void* data = sqlite3_column_blob(st, col);
+    const int n = sqlite3_column_bytes(st, col);
+    std::string bytes = data ? std::string(static_cast<const char*>(data), n) : std::string();
+    if (type == PT_STRING8 || type == PT_UNICODE || type == PT_BINARY || type == PT_CLSID) {
+      p.s = std::move(bytes);
+    } else {
+      size_t pos = 0;
+      uint32_t count = 0;
+      GetU32(bytes, pos, count);
+      for (uint32_t k = 0; k < count; ++k) {
+        std::string e;
+        if (!GetBytes(bytes, pos, e)) break;
+        p.mv.push_back(std::move(e));
+      }
+    }
+  }
+}
+
+// ---- Opening --------------------------------------------------------------------------
+
+namespace {
+
+struct OpenStores {
+  std::mutex mu;
+  std::map<std::string, std::weak_ptr<StoreDb>> by_path;
+};
+
+OpenStores& Registry() {
+  static OpenStores* r = new OpenStores();
+  return *r;
+}
+
+// Default folders of a new store: role, name, container class.
+struct DefaultFolder {
+  const char* role;
+  const char* name;
+  const char* container_class;
+};
+constexpr DefaultFolder kDefaults[] = {
+    {"deleted", "Deleted Items", "IPF.Note"}, {"inbox", "Inbox", "IPF.Note"},
+    {"outbox", "Outbox", "IPF.Note"},         {"sent", "Sent Items", "IPF.Note"},
+    {"drafts", "Drafts", "IPF.Note"},         {"calendar", "Calendar", "IPF.Appointment"},
+    {"contacts", "Contacts", "IPF.Contact"},  {"journal", "Journal", "IPF.Journal"},
+    {"notes", "Notes", "IPF.StickyNote"},     {"tasks", "Tasks", "IPF.Task"},
+};
+
+const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS store_info(key TEXT PRIMARY KEY, value);
+CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,
+  name_upper TEXT NOT NULL, props BLOB NOT NULL);
+CREATE INDEX IF NOT EXISTS folders_parent ON folders(parent, name_upper);
+CREATE TABLE IF NOT EXISTS messages(id INTEGER PRIMARY KEY AUTOINCREMENT, folder INTEGER NOT NULL,
+  ekey INTEGER NOT NULL UNIQUE);
+CREATE INDEX IF NOT EXISTS messages_folder ON messages(folder, id);
+CREATE TABLE IF NOT EXISTS mprops(msg INTEGER NOT NULL, pid INTEGER NOT NULL, tag INTEGER NOT NULL, value,
+  PRIMARY KEY(msg, pid)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS recipients(msg INTEGER NOT NULL, rownum INTEGER NOT NULL, props BLOB NOT NULL,
+  PRIMARY KEY(msg, rownum)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS attachments(msg INTEGER NOT NULL, num INTEGER NOT NULL, props BLOB NOT NULL,
+  embedded BLOB, PRIMARY KEY(msg, num)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS changes(seq INTEGER PRIMARY KEY AUTOINCREMENT, event INTEGER NOT NULL,
+  objtype INTEGER NOT NULL, eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, detail BLOB);
+)";
+
+std::string RandomBytes(size_t n) {
+  static thread_local std::mt19937_64 gen{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  std::string out;
+  while (out.size() < n) {
+    uint64_t v = gen();
+    for (int k = 0; k < 8 && out.size() < n; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+  }
+  return out;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string EncodeMap(const PropMap& m) {
+  std::string out;
+  EncodeProps(m, out);
+  return out;
+}
+
+PropMap DecodeMap(sqlite3_stmt* st, int col) {
+  PropMap m;
+  const void* data = sqlite3_column_blob(st, col);
+  std::string bytes = data ? std::string(static_cast<const char*>(data), sqlite3_column_bytes(st, col)) : "";
+  size_t pos = 0;
+  DecodeProps(bytes, pos, m);
+  return m;
+}
+
+// Resets a cached statement when the scope ends, whatever path it takes.
+struct StmtScope {
+  sqlite3_stmt* st;
+  ~StmtScope() {
+    if (st) {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<StoreDb> StoreDb::Open(const fs::path& path, bool create, const std::string& display_name,
+                                       std::string* error) {
+  OpenStores& reg = Registry();
+  std::lock_guard<std::mutex> lock(reg.mu);
+  std::error_code ec;
+  const std::string key = fs::absolute(path, ec).lexically_normal().string();
+  auto it = reg.by_path.find(key);
+  if (it != reg.by_path.end()) {
+    if (auto live = it->second.lock()) return live;
+  }
+  std::shared_ptr<StoreDb> db(new StoreDb());
+  HRESULT hr = db->Init(key, create, display_name);
+  if (FAILED(hr)) {
+    if (error) *error = db->last_error_;
+    return nullptr;
+  }
+  reg.by_path[key] = db;
+  return db;
+}
+
+StoreDb::~StoreDb() {
+  for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
+  if (db_) sqlite3_close_v2(db_);
+}
+
+HRESULT StoreDb::Init(const fs::path& path, bool create, const std::string& display_name) {
+  path_ = path;
+  std::error_code ec;
+  const bool existed = fs::exists(path, ec);
+  if (!existed && !create) {
+    last_error_ = "The message store file does not exist.";
+    return MAPI_E_NOT_FOUND;
+  }
+  if (!existed) fs::create_directories(path.parent_path(), ec);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return Fail("open");
+  sqlite3_busy_timeout(db_, 30000);
+  if (FAILED(Exec("PRAGMA journal_mode=WAL")) || FAILED(Exec("PRAGMA synchronous=NORMAL"))) return MAPI_E_DISK_ERROR;
+  if (FAILED(Begin())) return MAPI_E_DISK_ERROR;
+  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail("schema");
+    Rollback();
+    return MAPI_E_CORRUPT_STORE;
+  }
+  sqlite3_stmt* get = Stmt("SELECT value FROM store_info WHERE key='uid'");
+  {
+    StmtScope scope{get};
+    if (sqlite3_step(get) == SQLITE_ROW)
+      uid_.assign(static_cast<const char*>(sqlite3_column_blob(get, 0)), sqlite3_column_bytes(get, 0));
+  }
+  if (uid_.size() != 16) {
+    // A new store: its identity, its properties and the default folders.
+    uid_ = RandomBytes(16);
+    sqlite3_stmt* put = Stmt("INSERT OR REPLACE INTO store_info(key, value) VALUES(?, ?)");
+    auto put_value = [&](const char* k, const std::string& v, bool blob) {
+      StmtScope scope{put};
+      sqlite3_bind_text(put, 1, k, -1, SQLITE_STATIC);
+      if (blob)
+        sqlite3_bind_blob(put, 2, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_text(put, 2, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      return sqlite3_step(put) == SQLITE_DONE;
+    };
+    PropMap store_props;
+    store_props[PROP_ID(PR_DISPLAY_NAME)] = Prop::String(PR_DISPLAY_NAME, display_name);
+    bool ok = put_value("uid", uid_, true) && put_value("props", EncodeMap(store_props), true);
+    sqlite3_stmt* ins = Stmt("INSERT INTO folders(id, parent, name_upper, props) VALUES(?, ?, ?, ?)");
+    auto add_folder = [&](int64_t id, int64_t parent, const std::string& name, const std::string& cls, LONG type) {
+      PropMap p;
+      p[PROP_ID(PR_DISPLAY_NAME)] = Prop::String(PR_DISPLAY_NAME, name);
+      if (!cls.empty()) p[PROP_ID(PR_CONTAINER_CLASS)] = Prop::String(PR_CONTAINER_CLASS, cls);
+      p[PROP_ID(PR_FOLDER_TYPE)] = Prop::Long(PR_FOLDER_TYPE, type);
+      std::string blob = EncodeMap(p);
+      StmtScope scope{ins};
+      if (id) sqlite3_bind_int64(ins, 1, id);
+      sqlite3_bind_int64(ins, 2, parent);
+      std::string upper = Upper(name);
+      sqlite3_bind_text(ins, 3, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(ins, 4, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(ins) != SQLITE_DONE) return int64_t{0};
+      return static_cast<int64_t>(sqlite3_last_insert_rowid(db_));
+    };
+    ok = ok && add_folder(kRootFolder, kRootFolder, "", "", FOLDER_ROOT) == kRootFolder;
+    ok = ok && add_folder(kIpmSubtree, kRootFolder, "Top of Personal Folders", "", FOLDER_GENERIC) == kIpmSubtree;
+    for (const auto& d : kDefaults) {
+      int64_t id = ok ? add_folder(0, kIpmSubtree, d.name, d.container_class, FOLDER_GENERIC) : 0;
+      ok = ok && id != 0 && put_value((std::string("folder.") + d.role).c_str(), std::to_string(id), false);
+    }
+    if (!ok) {
+      Fail("create store");
+      Rollback();
+      return MAPI_E_DISK_ERROR;
+    }
+  }
+  return Commit();
+}
+
+sqlite3_stmt* StoreDb::Stmt(const char* sql) {
+  auto it = stmts_.find(sql);
+  if (it != stmts_.end()) return it->second;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  stmts_[sql] = st;
+  return st;
+}
+
+HRESULT StoreDb::Fail(const char* what) {
+  last_error_ = std::string("The message store could not ") + what + ": " + (db_ ? sqlite3_errmsg(db_) : "no database");
+  const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
+  return (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN) ? MAPI_E_DISK_ERROR
+                                                                                     : MAPI_E_CALL_FAILED;
+}
+
+HRESULT StoreDb::Exec(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? S_OK : Fail("run a statement");
+}
+
+HRESULT StoreDb::Begin(bool write) {
+  if (txn_depth_++ > 0) return S_OK;
+  HRESULT hr = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (FAILED(hr)) txn_depth_ = 0;
+  return hr;
+}
+
+HRESULT StoreDb::Commit() {
+  if (txn_depth_ == 0) return S_OK;
+  if (--txn_depth_ > 0) return S_OK;
+  HRESULT hr = Exec("COMMIT");
+  if (FAILED(hr)) Exec("ROLLBACK");
+  return hr;
+}
+
+void StoreDb::Rollback() {
+  if (txn_depth_ == 0) return;
+  txn_depth_ = 0;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::string StoreDb::EntryIdOf(EntryKind kind, int64_t folder, int64_t key) const {
+  EntryId e;
+  e.store_uid = uid_;
+  e.kind = kind;
+  e.folder = folder;
+  e.key = key;
+  return e.Encode();
+}
+
+std::optional<EntryId> StoreDb::Parse(const void* bytes, size_t size) const {
+  auto e = EntryId::Decode(bytes, size);
+  if (!e || e->store_uid != uid_) return std::nullopt;
+  return e;
+}
+
+int64_t StoreDb::NewKey() {
+  std::string r = RandomBytes(8);
+  size_t pos = 0;
+  uint64_t v = 0;
+  GetU64(r, pos, v);
+  return static_cast<int64_t>(v & 0x7FFFFFFFFFFFFFFFull) | 1;
+}
+
+// ---- Store properties -----------------------------------------------------------------
+
+HRESULT StoreDb::GetStoreProps(PropMap& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT value FROM store_info WHERE key='props'");
+  StmtScope scope{st};
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    out = DecodeMap(st, 0);
+    return S_OK;
+  }
+  return rc == SQLITE_DONE ? S_OK : Fail("read the store");
+}
+
+HRESULT StoreDb::SetStoreProps(const PropMap& changes, const std::vector<ULONG>& deletes) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  if (FAILED(Begin())) return MAPI_E_DISK_ERROR;
+  PropMap props;
+  HRESULT hr = GetStoreProps(props);
+  if (SUCCEEDED(hr)) {
+    for (const auto& [id, p] : changes) props[id] = p;
+    for (ULONG t : deletes) props.erase(PROP_ID(t));
+    std::string blob = EncodeMap(props);
+    sqlite3_stmt* st = Stmt("INSERT OR REPLACE INTO store_info(key, value) VALUES('props', ?)");
+    StmtScope scope{st};
+    sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) hr = Fail("write the store");
+  }
+  if (FAILED(hr)) {
+    Rollback();
+    return hr;
+  }
+  return Commit();
+}
+
+int64_t StoreDb::DefaultFolder(const char* role) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT value FROM store_info WHERE key=?");
+  StmtScope scope{st};
+  std::string key = std::string("folder.") + role;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st) != SQLITE_ROW) return 0;
+  const unsigned char* text = sqlite3_column_text(st, 0);
+  return text ? std::strtoll(reinterpret_cast<const char*>(text), nullptr, 10) : 0;
+}
+
+// ---- Folders --------------------------------------------------------------------------
+
+HRESULT StoreDb::GetFolder(int64_t id, FolderRecord& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT parent, props FROM folders WHERE id=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, id);
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_DONE) return MAPI_E_NOT_FOUND;
+  if (rc != SQLITE_ROW) return Fail("read a folder");
+  out.id = id;
+  out.parent = sqlite3_column_int64(st, 0);
+  out.props = DecodeMap(st, 1);
+  return S_OK;
+}
+
+HRESULT StoreDb::ListChildren(int64_t parent, std::vector<FolderRecord>& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT id, props FROM folders WHERE parent=? AND id<>? ORDER BY id");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, parent);
+  sqlite3_bind_int64(st, 2, parent);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    FolderRecord f;
+    f.id = sqlite3_column_int64(st, 0);
+    f.parent = parent;
+    f.props = DecodeMap(st, 1);
+    out.push_back(std::move(f));
+  }
+  return rc == SQLITE_DONE ? S_OK : Fail("list folders");
+}
+
+HRESULT StoreDb::CreateFolder(int64_t parent, const std::string& name, const std::string& comment,
+                              bool open_if_exists, int64_t& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  if (name.empty()) return MAPI_E_INVALID_PARAMETER;
+  HRESULT hr = Begin();
+  if (FAILED(hr)) return hr;
+  const std::string upper = Upper(name);
+  {
+    sqlite3_stmt* find = Stmt("SELECT id FROM folders WHERE parent=? AND name_upper=? AND id<>parent");
+    StmtScope scope{find};
+    sqlite3_bind_int64(find, 1, parent);
+    sqlite3_bind_text(find, 2, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(find) == SQLITE_ROW) {
+      out = sqlite3_column_int64(find, 0);
+      Rollback();
+      return open_if_exists ? S_OK : MAPI_E_COLLISION;
+    }
+  }
+  FolderRecord p;
+  if (FAILED(hr = GetFolder(parent, p))) {
+    Rollback();
+    return hr;
+  }
+  PropMap props;
+  props[PROP_ID(PR_DISPLAY_NAME)] = Prop::String(PR_DISPLAY_NAME, name);
+  props[PROP_ID(PR_FOLDER_TYPE)] = Prop::Long(PR_FOLDER_TYPE, FOLDER_GENERIC);
+  if (!comment.empty()) props[PROP_ID(PR_COMMENT)] = Prop::String(PR_COMMENT, comment);
+  std::string blob = EncodeMap(props);
+  sqlite3_stmt* ins = Stmt("INSERT INTO folders(parent, name_upper, props) VALUES(?, ?, ?)");
+  {
+    StmtScope scope{ins};
+    sqlite3_bind_int64(ins, 1, parent);
+    sqlite3_bind_text(ins, 2, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(ins, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(ins) != SQLITE_DONE) {
+      hr = Fail("create a folder");
+      Rollback();
+      return hr;
+    }
+  }
+  out = sqlite3_last_insert_rowid(db_);
+  LogChange(fnevObjectCreated, MAPI_FOLDER, FolderEntryId(out), FolderEntryId(parent), "", "");
+  return Commit();
+}
+
+HRESULT StoreDb::SetFolderProps(int64_t id, const PropMap& changes, const std::vector<ULONG>& deletes) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  HRESULT hr = Begin();
+  if (FAILED(hr)) return hr;
+  FolderRecord f;
+  if (FAILED(hr = GetFolder(id, f))) {
+    Rollback();
+    return hr;
+  }
+  for (const auto& [pid, p] : changes) f.props[pid] = p;
+  for (ULONG t : deletes) f.props.erase(PROP_ID(t));
+  std::string upper;
+  if (auto it = f.props.find(PROP_ID(PR_DISPLAY_NAME)); it != f.props.end()) upper = Upper(it->second.s);
+  if (changes.count(PROP_ID(PR_DISPLAY_NAME)) && id != kRootFolder) {
+    // A rename must not give two siblings one name.
+    sqlite3_stmt* find = Stmt("SELECT id FROM folders WHERE parent=? AND name_upper=? AND id<>?");
+    StmtScope scope{find};
+    sqlite3_bind_int64(find, 1, f.parent);
+    sqlite3_bind_text(find, 2, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(find, 3, id);
+    if (sqlite3_step(find) == SQLITE_ROW) {
+      Rollback();
+      return MAPI_E_COLLISION;
+    }
+  }
+  std::string blob = EncodeMap(f.props);
+  sqlite3_stmt* st = Stmt("UPDATE folders SET props=?, name_upper=? WHERE id=?");
+  {
+    StmtScope scope{st};
+    sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 3, id);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+      hr = Fail("change a folder");
+      Rollback();
+      return hr;
+    }
+  }
+  LogChange(fnevObjectModified, MAPI_FOLDER, FolderEntryId(id), FolderEntryId(f.parent), "", "");
+  return Commit();
+}
+
+HRESULT StoreDb::CountMessages(int64_t folder, int64_t& total, int64_t& unread) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt(
+      "SELECT COUNT(*), COALESCE(SUM(CASE WHEN (COALESCE(p.value, 0) & 1) = 0 THEN 1 ELSE 0 END), 0) "
+      "FROM messages m LEFT JOIN mprops p ON p.msg = m.id AND p.pid = 3591 WHERE m.folder=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, folder);
+  if (sqlite3_step(st) != SQLITE_ROW) return Fail("count messages");
+  total = sqlite3_column_int64(st, 0);
+  unread = sqlite3_column_int64(st, 1);
+  return S_OK;
+}
+
+HRESULT StoreDb::DeleteFolder(int64_t parent, int64_t id, ULONG flags) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  FolderRecord f;
+  HRESULT hr = GetFolder(id, f);
+  if (FAILED(hr)) return hr;
+  if (f.parent != parent || id == kRootFolder) return MAPI_E_NOT_FOUND;
+  if (id == kIpmSubtree) return MAPI_E_NO_ACCESS;
+  for (const auto& d : kDefaults)
+    if (DefaultFolder(d.role) == id) return MAPI_E_NO_ACCESS;
+  // The folder and everything below it.
+  std::vector<int64_t> tree{id};
+  for (size_t k = 0; k < tree.size(); ++k) {
+    std::vector<FolderRecord> kids;
+    if (FAILED(hr = ListChildren(tree[k], kids))) return hr;
+    for (const auto& c : kids) tree.push_back(c.id);
+  }
+  if (tree.size() > 1 && !(flags & DEL_FOLDERS)) return MAPI_E_HAS_FOLDERS;
+  if (!(flags & DEL_MESSAGES)) {
+    for (int64_t t : tree) {
+      int64_t total = 0, unread = 0;
+      if (FAILED(hr = CountMessages(t, total, unread))) return hr;
+      if (total) return MAPI_E_HAS_MESSAGES;
+    }
+  }
+  if (FAILED(hr = Begin())) return hr;
+  for (int64_t t : tree) {
+    std::vector<int64_t> ids;
+    if (FAILED(hr = AllMessageIds(t, ids)) || FAILED(hr = DeleteMessageIds(t, ids))) {
+      Rollback();
+      return hr;
+    }
+    sqlite3_stmt* del = Stmt("DELETE FROM folders WHERE id=?");
+    StmtScope scope{del};
+    sqlite3_bind_int64(del, 1, t);
+    if (sqlite3_step(del) != SQLITE_DONE) {
+      hr = Fail("delete a folder");
+      Rollback();
+      return hr;
+    }
+  }
+  LogChange(fnevObjectDeleted, MAPI_FOLDER, FolderEntryId(id), FolderEntryId(parent), "", "");
+  return Commit();
+}
+
+// ---- Messages -------------------------------------------------------------------------
+
+HRESULT StoreDb::FindMessage(int64_t key, int64_t& id, int64_t& folder) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT id, folder FROM messages WHERE ekey=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, key);
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_DONE) return MAPI_E_NOT_FOUND;
+  if (rc != SQLITE_ROW) return Fail("find a message");
+  id = sqlite3_column_int64(st, 0);
+  folder = sqlite3_column_int64(st, 1);
+  return S_OK;
+}
+
+HRESULT StoreDb::ReadAllMessageProps(int64_t id, PropMap& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT tag, value FROM mprops WHERE msg=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, id);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    Prop p;
+    p.tag = static_cast<ULONG>(sqlite3_column_int64(st, 0));
+    ReadPropValue(st, 1, p);
+    out[p.Id()] = std::move(p);
+  }
+  return rc == SQLITE_DONE ? S_OK : Fail("read a message");
+}
+
+HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT tag, value FROM mprops WHERE msg=? AND pid=?");
+  for (ULONG pid : ids) {
+    StmtScope scope{st};
+    sqlite3_bind_int64(st, 1, id);
+    sqlite3_bind_int64(st, 2, pid);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      Prop p;
+      p.tag = static_cast<ULONG>(sqlite3_column_int64(st, 0));
+      ReadPropValue(st, 1, p);
+      out[pid] = std::move(p);
+    } else if (rc != SQLITE_DONE) {
+      return Fail("read a message");
+    }
+  }
+  return S_OK;
+}
+
+HRESULT StoreDb::LoadMessage(int64_t id, MessageRecord& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT folder, ekey FROM messages WHERE id=?");
+  {
+    StmtScope scope{st};
+    sqlite3_bind_int64(st, 1, id);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) return MAPI_E_NOT_FOUND;
+    if (rc != SQLITE_ROW) return Fail("read a message");
+    out.id = id;
+    out.folder = sqlite3_column_int64(st, 0);
+    out.key = sqlite3_column_int64(st, 1);
+  }
+  return ReadAllMessageProps(id, out.props);
+}
+
+HRESULT StoreDb::LoadRecipients(MessageRecord& m) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  if (m.recipients_loaded) return S_OK;
+  m.recipients.clear();
+  if (m.id) {
+    sqlite3_stmt* st = Stmt("SELECT rownum, props FROM recipients WHERE msg=? ORDER BY rownum");
+    StmtScope scope{st};
+    sqlite3_bind_int64(st, 1, m.id);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      m.recipients.push_back(DecodeMap(st, 1));
+      m.next_rowid = std::max<ULONG>(m.next_rowid, static_cast<ULONG>(sqlite3_column_int64(st, 0)) + 1);
+    }
+    if (rc != SQLITE_DONE) return Fail("read recipients");
+  }
+  m.recipients_loaded = true;
+  return S_OK;
+}
+
+HRESULT StoreDb::LoadAttachments(MessageRecord& m) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  if (m.attachments_loaded) return S_OK;
+  m.attachments.clear();
+  if (m.id) {
+    sqlite3_stmt* st = Stmt("SELECT num, props, embedded FROM attachments WHERE msg=? ORDER BY num");
+    StmtScope scope{st};
+    sqlite3_bind_int64(st, 1, m.id);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      AttachRecord a;
+      a.num = static_cast<LONG>(sqlite3_column_int64(st, 0));
+      a.props = DecodeMap(st, 1);
+      if (sqlite3_column_type(st, 2) == SQLITE_BLOB) {
+        std::string bytes(static_cast<const char*>(sqlite3_column_blob(st, 2)), sqlite3_column_bytes(st, 2));
+        a.embedded = std::make_shared<MessageRecord>();
+        size_t pos = 0;
+        if (!DecodeMessage(bytes, pos, *a.embedded)) return MAPI_E_CORRUPT_DATA;
+      }
+      m.next_attach = std::max(m.next_attach, a.num + 1);
+      m.attachments.push_back(std::move(a));
+    }
+    if (rc != SQLITE_DONE) return Fail("read attachments");
+  }
+  m.attachments_loaded = true;
+  return S_OK;
+}
+
+HRESULT StoreDb::WriteProps(int64_t msg, const PropMap& props, bool replace_all) {
+  if (replace_all) {
+    sqlite3_stmt* del = Stmt("DELETE FROM mprops WHERE msg=?");
+    StmtScope scope{del};
+    sqlite3_bind_int64(del, 1, msg);
+    if (sqlite3_step(del) != SQLITE_DONE) return Fail("write a message");
+  }
+  sqlite3_stmt* ins = Stmt("INSERT OR REPLACE INTO mprops(msg, pid, tag, value) VALUES(?, ?, ?, ?)");
+  for (const auto& [pid, p] : props) {
+    if (p.Type() == PT_ERROR || p.Type() == PT_OBJECT) continue;
+    StmtScope scope{ins};
+    sqlite3_bind_int64(ins, 1, msg);
+    sqlite3_bind_int64(ins, 2, pid);
+    sqlite3_bind_int64(ins, 3, p.tag);
+    BindPropValue(ins, 4, p);
+    if (sqlite3_step(ins) != SQLITE_DONE) return Fail("write a message");
+  }
+  return S_OK;
+}
+
+HRESULT StoreDb::WriteRecipients(const MessageRecord& m) {
+  sqlite3_stmt* del = Stmt("DELETE FROM recipients WHERE msg=?");
+  {
+    StmtScope scope{del};
+    sqlite3_bind_int64(del, 1, m.id);
+    if (sqlite3_step(del) != SQLITE_DONE) return Fail("write recipients");
+  }
+  sqlite3_stmt* ins = Stmt("INSERT INTO recipients(msg, rownum, props) VALUES(?, ?, ?)");
+  for (const auto& r : m.recipients) {
+    auto rowid = r.find(PROP_ID(PR_ROWID));
+    std::string blob = EncodeMap(r);
+    StmtScope scope{ins};
+    sqlite3_bind_int64(ins, 1, m.id);
+    sqlite3_bind_int64(ins, 2, rowid == r.end() ? 0 : rowid->second.i);
+    sqlite3_bind_blob(ins, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(ins) != SQLITE_DONE) return Fail("write recipients");
+  }
+  return S_OK;
+}
+
+HRESULT StoreDb::WriteAttachments(const MessageRecord& m) {
+  sqlite3_stmt* del = Stmt("DELETE FROM attachments WHERE msg=?");
+  {
+    StmtScope scope{del};
+    sqlite3_bind_int64(del, 1, m.id);
+    if (sqlite3_step(del) != SQLITE_DONE) return Fail("write attachments");
+  }
+  sqlite3_stmt* ins = Stmt("INSERT INTO attachments(msg, num, props, embedded) VALUES(?, ?, ?, ?)");
+  for (const auto& a : m.attachments) {
+    std::string blob = EncodeMap(a.props);
+    std::string embedded;
+    if (a.embedded) EncodeMessage(*a.embedded, embedded);
+    StmtScope scope{ins};
+    sqlite3_bind_int64(ins, 1, m.id);
+    sqlite3_bind_int64(ins, 2, a.num);
+    sqlite3_bind_blob(ins, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    if (a.embedded)
+      sqlite3_bind_blob(ins, 4, embedded.data(), static_cast<int>(embedded.size()), SQLITE_TRANSIENT);
+    else
+      sqlite3_bind_null(ins, 4);
+    if (sqlite3_step(ins) != SQLITE_DONE) return Fail("write attachments");
+  }
+  return S_OK;
+}
+
+HRESULT StoreDb::SaveMessage(MessageRecord& m) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  HRESULT hr = Begin();
+  if (FAILED(hr)) return hr;
+  const bool is_new = m.id == 0;
+  if (is_new) {
+    sqlite3_stmt* folder_exists = Stmt("SELECT 1 FROM folders WHERE id=?");
+    {
+      StmtScope scope{folder_exists};
+      sqlite3_bind_int64(folder_exists, 1, m.folder);
+      if (sqlite3_step(folder_exists) != SQLITE_ROW) {
+        Rollback();
+        return MAPI_E_OBJECT_DELETED;
+      }
+    }
+    m.key = NewKey();
+    sqlite3_stmt* ins = Stmt("INSERT INTO messages(folder, ekey) VALUES(?, ?)");
+    StmtScope scope{ins};
+    sqlite3_bind_int64(ins, 1, m.folder);
+    sqlite3_bind_int64(ins, 2, m.key);
+    if (sqlite3_step(ins) != SQLITE_DONE) {
+      hr = Fail("create a message");
+      Rollback();
+      return hr;
+    }
+    m.id = sqlite3_last_insert_rowid(db_);
+  } else {
+    bool exists = false;
+    if (FAILED(hr = MessageExists(m.id, m.folder, exists)) || !exists) {
+      Rollback();
+      return FAILED(hr) ? hr : MAPI_E_OBJECT_DELETED;
+    }
+  }
+  if (FAILED(hr = WriteProps(m.id, m.props, true)) ||
+      (m.recipients_loaded && FAILED(hr = WriteRecipients(m))) ||
+      (m.attachments_loaded && FAILED(hr = WriteAttachments(m)))) {
+    Rollback();
+    if (is_new) m.id = 0;
+    return hr;
+  }
+  LogChange(is_new ? fnevObjectCreated : fnevObjectModified, MAPI_MESSAGE, EntryIdOf(EntryKind::kMessage, m.folder, m.key),
+            FolderEntryId(m.folder), "", "");
+  hr = Commit();
+  if (FAILED(hr) && is_new) m.id = 0;
+  return hr;
+}
+
+HRESULT StoreDb::MessageExists(int64_t id, int64_t folder, bool& exists) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT 1 FROM messages WHERE id=? AND folder=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int64(st, 2, folder);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("find a message");
+  exists = rc == SQLITE_ROW;
+  return S_OK;
+}
+
+HRESULT StoreDb::NextMessages(int64_t folder, int64_t after_id, int64_t limit, std::vector<IdKey>& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT id, ekey FROM messages WHERE folder=? AND id>? ORDER BY id LIMIT ?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, folder);
+  sqlite3_bind_int64(st, 2, after_id);
+  sqlite3_bind_int64(st, 3, limit);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+  return rc == SQLITE_DONE ? S_OK : Fail("read a folder");
+}
+
+HRESULT StoreDb::PrevMessages(int64_t folder, int64_t before_or_at, int64_t limit, std::vector<IdKey>& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT id, ekey FROM messages WHERE folder=? AND id<=? ORDER BY id DESC LIMIT ?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, folder);
+  sqlite3_bind_int64(st, 2, before_or_at);
+  sqlite3_bind_int64(st, 3, limit);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+  return rc == SQLITE_DONE ? S_OK : Fail("read a folder");
+}
+
+HRESULT StoreDb::MessageKey(int64_t id, int64_t folder, int64_t& key) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT ekey FROM messages WHERE id=? AND folder=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int64(st, 2, folder);
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_DONE) return MAPI_E_NOT_FOUND;
+  if (rc != SQLITE_ROW) return Fail("find a message");
+  key = sqlite3_column_int64(st, 0);
+  return S_OK;
+}
+
+HRESULT StoreDb::UpdateMessageProp(int64_t id, const Prop& p) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  HRESULT hr = Begin();
+  if (FAILED(hr)) return hr;
+  PropMap one;
+  one[p.Id()] = p;
+  if (FAILED(hr = WriteProps(id, one, false))) {
+    Rollback();
+    return hr;
+  }
+  return Commit();
+}
+
+HRESULT StoreDb::CountMessagesUpTo(int64_t folder, int64_t up_to_id, int64_t& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT COUNT(*) FROM messages WHERE folder=? AND id<=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, folder);
+  sqlite3_bind_int64(st, 2, up_to_id);
+  if (sqlite3_step(st) != SQLITE_ROW) return Fail("count messages");
+  out = sqlite3_column_int64(st, 0);
+  return S_OK;
+}
+
+HRESULT StoreDb::AllMessageIds(int64_t folder, std::vector<int64_t>& out) {
+  std::vector<IdKey> rows;
+  HRESULT hr = NextMessages(folder, 0, INT64_MAX, rows);
+  for (const auto& r : rows) out.push_back(r.first);
+  return hr;
+}
+
+HRESULT StoreDb::ResolveMessages(int64_t from, const std::vector<std::string>& eids, std::vector<int64_t>& ids) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  ids.clear();
+  ids.reserve(eids.size());
+  for (const auto& raw : eids) {
+    auto e = Parse(raw.data(), raw.size());
+    if (!e || e->kind != EntryKind::kMessage) return MAPI_E_INVALID_ENTRYID;
+    int64_t id = 0, folder = 0;
+    HRESULT hr = FindMessage(e->key, id, folder);
+    if (FAILED(hr)) return hr;
+    if (folder != from) return MAPI_E_NOT_FOUND;
+    ids.push_back(id);
+  }
+  return S_OK;
+}
+
+HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& eids, int64_t to, bool move) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  FolderRecord target;
+  HRESULT hr = GetFolder(to, target);
+  if (FAILED(hr)) return hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr;
+  if (FAILED(hr = Begin())) return hr;
+  std::vector<int64_t> ids;
+  if (FAILED(hr = ResolveMessages(from, eids, ids))) {
+    Rollback();
+    return hr;
+  }
+  std::string detail;  // old key, new key per message, for followers of the change log
+  if (move) {
+    sqlite3_stmt* upd = Stmt("UPDATE messages SET folder=?, ekey=? WHERE id=?");
+    for (int64_t id : ids) {
+      const int64_t key = NewKey();
+      StmtScope scope{upd};
+      sqlite3_bind_int64(upd, 1, to);
+      sqlite3_bind_int64(upd, 2, key);
+      sqlite3_bind_int64(upd, 3, id);
+      if (sqlite3_step(upd) != SQLITE_DONE) {
+        hr = Fail("move a message");
+        Rollback();
+        return hr;
+      }
+      PutU64(detail, static_cast<uint64_t>(id));
+      PutU64(detail, static_cast<uint64_t>(key));
+    }
+  } else {
+    std::vector<MessageRecord> copies;
+    if (FAILED(hr = ExportMessages(ids, copies)) || FAILED(hr = ImportMessages(to, copies))) {
+      Rollback();
+      return hr;
+    }
+  }
+  LogChange(move ? fnevObjectMoved : fnevObjectCopied, MAPI_MESSAGE, "", FolderEntryId(to), "", FolderEntryId(from),
+            detail);
+  return Commit();
+}
+
+HRESULT StoreDb::ExportMessages(const std::vector<int64_t>& ids, std::vector<MessageRecord>& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  for (int64_t id : ids) {
+    MessageRecord m;
+    HRESULT hr = LoadMessage(id, m);
+    if (SUCCEEDED(hr)) hr = LoadRecipients(m);
+    if (SUCCEEDED(hr)) hr = LoadAttachments(m);
+    if (FAILED(hr)) return hr;
+    out.push_back(std::move(m));
+  }
+  return S_OK;
+}
+
+HRESULT StoreDb::ImportMessages(int64_t to, std::vector<MessageRecord>& msgs) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  HRESULT hr = Begin();
+  if (FAILED(hr)) return hr;
+  sqlite3_stmt* ins = Stmt("INSERT INTO messages(folder, ekey) VALUES(?, ?)");
+  for (auto& m : msgs) {
+    m.folder = to;
+    m.key = NewKey();
+    {
+      StmtScope scope{ins};
+      sqlite3_bind_int64(ins, 1, to);
+      sqlite3_bind_int64(ins, 2, m.key);
+      if (sqlite3_step(ins) != SQLITE_DONE) {
+        hr = Fail("copy a message");
+        Rollback();
+        return hr;
+      }
+    }
+    m.id = sqlite3_last_insert_rowid(db_);
+    if (FAILED(hr = WriteProps(m.id, m.props, false)) || FAILED(hr = WriteRecipients(m)) ||
+        FAILED(hr = WriteAttachments(m))) {
+      Rollback();
+      return hr;
+    }
+  }
+  LogChange(fnevObjectCreated, MAPI_MESSAGE, "", FolderEntryId(to), "", "");
+  return Commit();
+}
+
+HRESULT StoreDb::DeleteMessageIds(int64_t from, const std::vector<int64_t>& ids) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  HRESULT hr = Begin();
+  if (FAILED(hr)) return hr;
+  const char* sqls[] = {"DELETE FROM mprops WHERE msg=?", "DELETE FROM recipients WHERE msg=?",
+                        "DELETE FROM attachments WHERE msg=?", "DELETE FROM messages WHERE id=?"};
+  std::string detail;
+  for (int64_t id : ids) {
+    for (const char* sql : sqls) {
+      sqlite3_stmt* st = Stmt(sql);
+      StmtScope scope{st};
+      sqlite3_bind_int64(st, 1, id);
+      if (sqlite3_step(st) != SQLITE_DONE) {
+        hr = Fail("delete a message");
+        Rollback();
+        return hr;
+      }
+    }
+    PutU64(detail, static_cast<uint64_t>(id));
+  }
+  if (!ids.empty()) LogChange(fnevObjectDeleted, MAPI_MESSAGE, "", FolderEntryId(from), "", "", detail);
+  return Commit();
+}
+
+void StoreDb::LogChange(ULONG event, ULONG obj_type, const std::string& eid, const std::string& parent,
+                        const std::string& old_eid, const std::string& old_parent, const std::string& detail) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st =
+      Stmt("INSERT INTO changes(event, objtype, eid, parent, old_eid, old_parent, detail) VALUES(?, ?, ?, ?, ?, ?, ?)");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, event);
+  sqlite3_bind_int64(st, 2, obj_type);
+  const std::string* blobs[] = {&eid, &parent, &old_eid, &old_parent, &detail};
+  for (int k = 0; k < 5; ++k) {
+    if (blobs[k]->empty())
+      sqlite3_bind_null(st, 3 + k);
+    else
+      sqlite3_bind_blob(st, 3 + k, blobs[k]->data(), static_cast<int>(blobs[k]->size()), SQLITE_TRANSIENT);
+  }
+  sqlite3_step(st);
+}
+
+}  // namespace platform

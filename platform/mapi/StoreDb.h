@@ -1,0 +1,176 @@
+// One message store as one SQLite database (WAL, shared safely by several processes):
+// folders, messages with their properties, recipients and attachments, and a change log that
+// other processes can follow. Every change is one transaction, so a crash never loses or
+// duplicates a message.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/mapi/PropValue.h"
+
+namespace platform {
+
+// Entry IDs of the stand-in, 40 bytes: 4 flag bytes, the store's 16-byte UID, the kind (2 bytes),
+// a variant (2 bytes, ignored when opening), the folder number (8 bytes) and the object key
+// (8 bytes). A message's key is unique in its store and changes when it moves, so within a
+// folder the last 8 bytes identify a message.
+enum class EntryKind : uint16_t { kStore = 1, kFolder = 2, kMessage = 3 };
+
+struct EntryId {
+  std::string store_uid;  // 16 bytes
+  EntryKind kind = EntryKind::kStore;
+  uint16_t variant = 0;
+  int64_t folder = 0;
+  int64_t key = 0;
+
+  std::string Encode() const;
+  static std::optional<EntryId> Decode(const void* bytes, size_t size);
+};
+constexpr size_t kEntryIdSize = 40;
+
+struct MessageRecord;
+
+struct AttachRecord {
+  LONG num = 0;
+  PropMap props;                              // PR_ATTACH_DATA_BIN among them
+  std::shared_ptr<MessageRecord> embedded;    // ATTACH_EMBEDDED_MSG
+};
+
+// A message as an open IMessage holds it until SaveChanges.
+struct MessageRecord {
+  int64_t id = 0;      // row number; 0 until first saved (and for embedded messages)
+  int64_t folder = 0;
+  int64_t key = 0;     // entry ID key
+  PropMap props;
+  bool recipients_loaded = false;
+  bool attachments_loaded = false;
+  std::vector<PropMap> recipients;            // each with PR_ROWID
+  std::vector<AttachRecord> attachments;
+  ULONG next_rowid = 0;
+  LONG next_attach = 0;
+};
+void EncodeMessage(const MessageRecord& m, std::string& out);
+bool DecodeMessage(const std::string& in, size_t& pos, MessageRecord& m);
+
+struct FolderRecord {
+  int64_t id = 0;
+  int64_t parent = 0;
+  PropMap props;  // PR_DISPLAY_NAME, PR_CONTAINER_CLASS, PR_FOLDER_TYPE and whatever was set
+};
+
+// Folder numbers of a new store.
+enum : int64_t { kRootFolder = 1, kIpmSubtree = 2 };
+
+class StoreDb {
+ public:
+  // The store at `path`, shared by everything of this process that opens it. Creates it with
+  // its default folders when `create` is set and it does not exist. nullptr when it cannot be
+  // opened (`error` says why).
+  static std::shared_ptr<StoreDb> Open(const std::filesystem::path& path, bool create,
+                                       const std::string& display_name, std::string* error = nullptr);
+  ~StoreDb();
+
+  const std::string& Uid() const { return uid_; }
+  const std::filesystem::path& Path() const { return path_; }
+  std::string EntryIdOf(EntryKind kind, int64_t folder, int64_t key) const;
+  std::string StoreEntryId() const { return EntryIdOf(EntryKind::kStore, 0, 0); }
+  std::string FolderEntryId(int64_t folder) const { return EntryIdOf(EntryKind::kFolder, folder, folder); }
+  // Decodes an entry ID of this store; nullopt for another store's or a malformed one.
+  std::optional<EntryId> Parse(const void* bytes, size_t size) const;
+
+  // Every call below locks the store; a failing SQLite call returns MAPI_E_CALL_FAILED or
+  // MAPI_E_DISK_ERROR with the SQLite text in LastError().
+  std::recursive_mutex& Mutex() { return mu_; }
+  std::string LastError() const { return last_error_; }
+
+  // Store properties (display name, default folder numbers, anything set on the store).
+  HRESULT GetStoreProps(PropMap& out);
+  HRESULT SetStoreProps(const PropMap& changes, const std::vector<ULONG>& deletes);
+  int64_t DefaultFolder(const char* role);  // "inbox", "outbox", "sent", "deleted", ...
+
+  // Folders.
+  HRESULT GetFolder(int64_t id, FolderRecord& out);  // MAPI_E_NOT_FOUND when it is gone
+  HRESULT ListChildren(int64_t parent, std::vector<FolderRecord>& out);
+  HRESULT CreateFolder(int64_t parent, const std::string& name, const std::string& comment, bool open_if_exists,
+                       int64_t& out);  // MAPI_E_COLLISION when a child has the name in any case
+  HRESULT SetFolderProps(int64_t id, const PropMap& changes, const std::vector<ULONG>& deletes);
+  HRESULT DeleteFolder(int64_t parent, int64_t id, ULONG flags);
+  HRESULT CountMessages(int64_t folder, int64_t& total, int64_t& unread);
+
+  // Messages.
+  HRESULT FindMessage(int64_t key, int64_t& id, int64_t& folder);
+  HRESULT LoadMessage(int64_t id, MessageRecord& out);  // properties only
+  HRESULT LoadRecipients(MessageRecord& m);
+  HRESULT LoadAttachments(MessageRecord& m);
+  HRESULT SaveMessage(MessageRecord& m);  // inserts when m.id == 0
+  HRESULT MessageExists(int64_t id, int64_t folder, bool& exists);
+  // The entry ID key of a message still in `folder`; MAPI_E_NOT_FOUND when it left.
+  HRESULT MessageKey(int64_t id, int64_t folder, int64_t& key);
+  // Writes one property of a saved message at once (the read flag).
+  HRESULT UpdateMessageProp(int64_t id, const Prop& p);
+  // (row number, entry ID key) of a folder's messages after `after_id`, or at and before
+  // `before_or_at` going backwards, in row order (live keyset reading).
+  using IdKey = std::pair<int64_t, int64_t>;
+  HRESULT NextMessages(int64_t folder, int64_t after_id, int64_t limit, std::vector<IdKey>& out);
+  HRESULT PrevMessages(int64_t folder, int64_t before_or_at, int64_t limit, std::vector<IdKey>& out);
+  HRESULT CountMessagesUpTo(int64_t folder, int64_t up_to_id, int64_t& out);
+  HRESULT AllMessageIds(int64_t folder, std::vector<int64_t>& out);
+  // The asked properties of one message (by property ID); missing ones are left out.
+  HRESULT ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out);
+  HRESULT ReadAllMessageProps(int64_t id, PropMap& out);
+
+  // Moves or copies messages (entry IDs of this store, all in `from`) into `to` of this store.
+  HRESULT MoveCopyWithin(int64_t from, const std::vector<std::string>& eids, int64_t to, bool move);
+  // Resolves entry IDs of messages in `from` to their row numbers (MAPI_E_NOT_FOUND when one is
+  // not there).
+  HRESULT ResolveMessages(int64_t from, const std::vector<std::string>& eids, std::vector<int64_t>& ids);
+  // Whole messages for a copy into another store, and their insertion there.
+  HRESULT ExportMessages(const std::vector<int64_t>& ids, std::vector<MessageRecord>& out);
+  HRESULT ImportMessages(int64_t to, std::vector<MessageRecord>& msgs);
+  HRESULT DeleteMessageIds(int64_t from, const std::vector<int64_t>& ids);
+
+  // Appends one record to the change log (inside the caller's transaction when one is open).
+  void LogChange(ULONG event, ULONG obj_type, const std::string& eid, const std::string& parent,
+                 const std::string& old_eid, const std::string& old_parent, const std::string& detail = "");
+
+  // Transactions (BEGIN IMMEDIATE, or a deferred read; nested calls join the outer one).
+  HRESULT Begin(bool write = true);
+  HRESULT Commit();
+  void Rollback();
+
+  // The raw connection, for the benchmark's plain-SQLite comparison.
+  sqlite3* Handle() { return db_; }
+
+ private:
+  StoreDb() = default;
+  HRESULT Init(const std::filesystem::path& path, bool create, const std::string& display_name);
+  sqlite3_stmt* Stmt(const char* sql);
+  HRESULT Fail(const char* what);
+  HRESULT Exec(const char* sql);
+  HRESULT WriteProps(int64_t msg, const PropMap& props, bool replace_all);
+  HRESULT WriteRecipients(const MessageRecord& m);
+  HRESULT WriteAttachments(const MessageRecord& m);
+  int64_t NewKey();
+
+  std::filesystem::path path_;
+  sqlite3* db_ = nullptr;
+  std::string uid_;
+  std::recursive_mutex mu_;
+  std::unordered_map<const char*, sqlite3_stmt*> stmts_;
+  std::string last_error_;
+  int txn_depth_ = 0;
+};
+
+// Binds a property value into a statement parameter and reads one back from a column.
+void BindPropValue(sqlite3_stmt* st, int index, const Prop& p);
+void ReadPropValue(sqlite3_stmt* st, int col, Prop& p);
+
+}  // namespace platform
