@@ -20,3 +20,24 @@ HLOCAL LocalFree(HLOCAL hMem) {
   std::free(hMem);
   return nullptr;
 }
+
+namespace {
+int g_process_heap;  // its address is the heap's handle
+}  // namespace
+
+HANDLE GetProcessHeap() { return &g_process_heap; }
+
+LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
+  if (hHeap != GetProcessHeap()) return nullptr;
+  if (dwBytes == 0) dwBytes = 1;
+  return (dwFlags & HEAP_ZERO_MEMORY) ? std::calloc(1, dwBytes) : std::malloc(dwBytes);
+}
+
+BOOL HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem) {
+  if (hHeap != GetProcessHeap()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::free(lpMem);
+  return TRUE;
+}
