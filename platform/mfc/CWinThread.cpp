@@ -97,6 +97,8 @@ CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nSta
 
 CWinThread* AfxGetThread() { return t_current_thread; }
 
+void platform::SetCurrentWinThread(CWinThread* thread) { t_current_thread = thread; }
+
 void AfxEndThread(UINT nExitCode, BOOL bDelete) {
   CWinThread* thread = t_current_thread;
   t_current_thread = nullptr;

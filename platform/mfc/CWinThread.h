@@ -50,8 +50,15 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
 // The same for a class derived from CWinThread with dynamic creation (no worker function).
 CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
                            DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = NULL);
-// The CWinThread of the calling thread, or NULL for a thread not started through it.
+// The CWinThread of the calling thread, or NULL for a thread not started through it (and
+// not named with platform::SetCurrentWinThread).
 CWinThread* AfxGetThread();
 // Ends the calling thread with nExitCode, deleting its CWinThread first when bDelete is set
 // (and the object auto-deletes). Destructors of the thread's locals run.
 [[noreturn]] void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
+
+namespace platform {
+// Names the calling thread's CWinThread: for a thread object that runs on a thread it did
+// not start, like the application object on the main thread.
+void SetCurrentWinThread(CWinThread* thread);
+}  // namespace platform

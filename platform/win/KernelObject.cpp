@@ -200,6 +200,7 @@ DWORD Kernel::Wait(const HANDLE* handles, DWORD count, BOOL wait_all, DWORD mill
 }  // namespace platform
 
 BOOL CloseHandle(HANDLE hObject) {
+  if (hObject == GetCurrentThread() || hObject == GetCurrentProcess()) return TRUE;  // pseudo handles
   if (!platform::Kernel::Close(hObject)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

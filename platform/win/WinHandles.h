@@ -13,7 +13,8 @@
 #define WAIT_FAILED ((DWORD)0xFFFFFFFF)
 #define STATUS_WAIT_0 WAIT_OBJECT_0
 
-// Closes a handle of any kind. FALSE with ERROR_INVALID_HANDLE for an unknown handle.
+// Closes a handle of any kind (a pseudo handle of GetCurrentThread or GetCurrentProcess: no
+// effect). FALSE with ERROR_INVALID_HANDLE for an unknown handle.
 BOOL CloseHandle(HANDLE hObject);
 
 // Waits until the object is signalled or dwMilliseconds (INFINITE: no limit) pass.

@@ -135,6 +135,17 @@ TEST(WinThread, AutoDeleteAndClassForm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(CCountingThread::destroyed, 1);
   EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CEvent)), nullptr);  // not a thread class
+
+  // An object that adopts the calling thread (as the application object does) is found, and
+  // closing its pseudo handle is harmless.
+  EXPECT_EQ(AfxGetThread(), nullptr);
+  {
+    CWinThread adopted;
+    adopted.m_hThread = ::GetCurrentThread();
+    platform::SetCurrentWinThread(&adopted);
+    EXPECT_EQ(AfxGetThread(), &adopted);
+    platform::SetCurrentWinThread(NULL);
+  }
 }
 
 }  // namespace
