@@ -1,0 +1,173 @@
+// Regional date and time texts and the daylight-saving correction of message times.
+#include "corelib/CDateTimeFormat.h"
+
+#include "corelib/CRegistryKey.h"
+
+CDateTimeFormat::CDateTimeFormat()
+    : m_strAMSymbol("AM"), m_strPMSymbol("PM"), m_strTimePicture("%I:%M --"), m_strDatePicture("%x") {
+  LoadRegionalSettings();
+}
+
+void CDateTimeFormat::LoadRegionalSettings() {
+  CRegistryKey key;
+  if (!key.Open(HKEY_CURRENT_USER, "Control Panel\\International", KEY_READ, FALSE)) return;
+
+  CString strValue;
+  if (key.GetStringValue("s1159", strValue, m_strAMSymbol, FALSE)) m_strAMSymbol = strValue;
+  if (key.GetStringValue("s2359", strValue, m_strPMSymbol, FALSE)) m_strPMSymbol = strValue;
+
+  CString strPicture;
+  CString strSeparator;
+  CStringArray tokens;
+  if (key.GetStringValue("sTimeFormat", strPicture, "", FALSE)) {
+    key.GetStringValue("sTime", strSeparator, ":", FALSE);
+    SplitPicture(strPicture, strSeparator, tokens);
+    m_strTimePicture.Empty();
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) m_strTimePicture += ConvertTimeToken(tokens[i], strSeparator);
+  }
+  if (key.GetStringValue("sShortDate", strPicture, "", FALSE)) {
+    key.GetStringValue("sDate", strSeparator, "/", FALSE);
+    SplitPicture(strPicture, strSeparator, tokens);
+    m_strDatePicture.Empty();
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) m_strDatePicture += ConvertDateToken(tokens[i], strSeparator);
+  }
+}
+
+void CDateTimeFormat::SplitPicture(const CString& strPicture, const CString& strSeparator, CStringArray& tokens) {
+  tokens.RemoveAll();
+  CString strRest = strPicture;
+  while (!strRest.IsEmpty()) {
+    int nLength = 1;
+    if (!strSeparator.IsEmpty() && strRest.Left(strSeparator.GetLength()) == strSeparator) {
+      nLength = strSeparator.GetLength();
+    } else {
+      while (nLength < strRest.GetLength() && strRest[nLength] == strRest[0]) ++nLength;
+    }
+    tokens.Add(strRest.Left(nLength));
+    strRest = strRest.Mid(nLength);
+  }
+}
+
+CString CDateTimeFormat::ConvertTimeToken(const CString& strToken, const CString& strSeparator) {
+  if (strToken.IsEmpty() || strToken == strSeparator) return strToken;
+  BOOL bSingle = strToken.GetLength() == 1;
+  switch (strToken[0]) {
+    case 'H': return bSingle ? "%#H" : "%H";
+    case 'h': return bSingle ? "%#I" : "%I";
+    case 'm': return bSingle ? "%#M" : "%M";
+    case 's': return bSingle ? "%#S" : "%S";
+    case 't': return bSingle ? "$AP$" : "$AMPM$";
+    default: return strToken;
+  }
+}
+
+CString CDateTimeFormat::ConvertDateToken(const CString& strToken, const CString& strSeparator) {
+  if (strToken.IsEmpty() || strToken == strSeparator) return strToken;
+  // Pictures for one, two, three and more letters.
+  static const char* const kMonth[] = {"%#m", "%m", "%b", "%B"};
+  static const char* const kDay[] = {"%#d", "%d", "%a", "%A"};
+  static const char* const kYear[] = {"%#y", "%y", "%Y", "%Y"};
+  int nIndex = strToken.GetLength() > 4 ? 3 : strToken.GetLength() - 1;
+  switch (strToken[0]) {
+    case 'm':
+    case 'M': return kMonth[nIndex];
+    case 'd':
+    case 'D': return kDay[nIndex];
+    case 'y':
+    case 'Y': return kYear[nIndex];
+    default: return strToken;
+  }
+}
+
+CString CDateTimeFormat::FormatDate(const CTime& time) const { return time.Format(m_strDatePicture); }
+
+CString CDateTimeFormat::FormatTime(const CTime& time) const {
+  CString strPicture = m_strTimePicture.IsEmpty() ? CString("%I:%M") : m_strTimePicture;
+  const CString& strSymbol = time.GetHour() < 12 ? m_strAMSymbol : m_strPMSymbol;
+  strPicture.Replace("$AMPM$", strSymbol);
+  strPicture.Replace("$AP$", strSymbol.Left(1));
+  return time.Format(strPicture);
+}
+
+CString CDateTimeFormat::FormatDateTime(const CTime& time) const {
+  return ::FormatDate(time) + " " + ::FormatTime(time);
+}
+
+CString FormatDateTime(const CTime& time) { return CDateTimeFormat().FormatDateTime(time); }
+
+CString FormatDate(const CTime& time) { return CDateTimeFormat().FormatDate(time); }
+
+CString FormatTime(const CTime& time) { return CDateTimeFormat().FormatTime(time); }
+
+BOOL GetTransitionDay(int nMonth, int nDayOfWeek, int nOccurrence, int& nDay, BOOL bZeroBasedWeekday, int nYear) {
+  if (nOccurrence < 1 || nOccurrence > 5 || nMonth < 1 || nMonth > 12) return FALSE;
+  if (nYear == 0) nYear = CTime::GetCurrentTime().GetYear();
+  int nFound = 0;
+  int nLastMatch = 0;
+  for (int nDate = 1; nDate <= 31; ++nDate) {
+    CTime day(nYear, nMonth, 1, 1, 1, 1);
+    day += CTimeSpan(nDate - 1, 0, 0, 0);
+    if (day.GetMonth() != nMonth) break;
+    int nWeekday = bZeroBasedWeekday ? day.GetDayOfWeek() - 1 : day.GetDayOfWeek();
+    if (nWeekday != nDayOfWeek) continue;
+    nLastMatch = day.GetDay();
+    if (nOccurrence < 5 && ++nFound == nOccurrence) {
+      nDay = nLastMatch;
+      return TRUE;
+    }
+  }
+  if (nOccurrence == 5 && nLastMatch != 0) {
+    nDay = nLastMatch;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+namespace {
+
+// The moment of a transition in the given year: the weekday rule of the zone worked out for
+// that year, or the day field itself when the rule gives no day.
+CTime TransitionMoment(const SYSTEMTIME& transition, int nYear) {
+  int nDay = 0;
+  if (!GetTransitionDay(transition.wMonth, transition.wDayOfWeek, transition.wDay, nDay, TRUE, nYear)) {
+    nDay = transition.wDay;
+  }
+  return CTime(nYear, transition.wMonth, nDay, transition.wHour, transition.wMinute, 0);
+}
+
+}  // namespace
+
+BOOL IsDaylightSavingTime(const CTime& time, const SYSTEMTIME& standardDate, const SYSTEMTIME& daylightDate) {
+  // The transition days are those of the time's own year, so times of other years get the
+  // days their year had.
+  int nYear = time.GetYear();
+  int nMonth = time.GetMonth();
+  int nDaylightMonth = daylightDate.wMonth;
+  int nStandardMonth = standardDate.wMonth;
+  if (nDaylightMonth < 1 || nDaylightMonth > 12 || nStandardMonth < 1 || nStandardMonth > 12) return FALSE;
+  CTime daylightStart = TransitionMoment(daylightDate, nYear);
+  CTime standardStart = TransitionMoment(standardDate, nYear);
+
+  if (nDaylightMonth < nStandardMonth) {
+    if (nMonth == nDaylightMonth) return time >= daylightStart;
+    if (nMonth == nStandardMonth) return time < standardStart;
+    return nMonth > nDaylightMonth && nMonth < nStandardMonth;
+  }
+  if (nMonth == nStandardMonth) return time < standardStart;
+  if (nMonth == nDaylightMonth) return time >= daylightStart;
+  return nMonth > nDaylightMonth || nMonth < nStandardMonth;
+}
+
+void AdjustForDaylightSaving(CTime& time) {
+  TIME_ZONE_INFORMATION zone = {};
+  DWORD dwZoneId = GetTimeZoneInformation(&zone);
+  if (dwZoneId != TIME_ZONE_ID_STANDARD && dwZoneId != TIME_ZONE_ID_DAYLIGHT) return;
+
+  BOOL bDaylightThen = IsDaylightSavingTime(time, zone.StandardDate, zone.DaylightDate);
+  CTimeSpan bias(0, 0, 0, (LONG)zone.DaylightBias * 60);
+  if (bDaylightThen && dwZoneId == TIME_ZONE_ID_STANDARD) {
+    time -= bias;
+  } else if (!bDaylightThen && dwZoneId == TIME_ZONE_ID_DAYLIGHT) {
+    time += bias;
+  }
+}
