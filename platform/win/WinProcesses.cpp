@@ -120,27 +120,58 @@ void RemoveOwnRecordAtExit() {
 
 // ---- Children ---------------------------------------------------------------------------
 
-struct Children {
-  std::mutex mu;
-  std::map<DWORD, int> statuses;  // wait statuses of reaped children
+struct Child {
+  uint64_t start;
+  bool reaped;
+  int status;  // wait status once reaped
 };
 
-Children& Reaped() {
+struct Children {
+  std::mutex mu;
+  std::map<DWORD, Child> by_pid;  // the latest child of this process under each pid
+};
+
+Children& OwnChildren() {
   static Children* c = new Children();
   return *c;
 }
 
-// Reaps an ended child of this process once; its wait status, if known.
-bool ChildStatus(DWORD pid, int* status) {
-  Children& c = Reaped();
+DWORD ExitCodeOfStatus(int status) {
+  return WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : static_cast<DWORD>(128 + WTERMSIG(status));
+}
+
+// Reaps a child that has ended (once) and records its exit code for every process's handles,
+// unless ExitProcess or TerminateProcess recorded one first.
+bool ReapLocked(DWORD pid, Child& child) {
+  if (child.reaped) return true;
+  if (::waitpid(static_cast<pid_t>(pid), &child.status, WNOHANG) != static_cast<pid_t>(pid)) return false;
+  child.reaped = true;
+  DWORD recorded = 0;
+  if (!RecordedExitCode(pid, child.start, &recorded)) RecordExitCode(pid, child.start, ExitCodeOfStatus(child.status));
+  return true;
+}
+
+// Children that ended and were never waited for would stay zombies as long as this process
+// lives; they are reaped whenever another program is started.
+void ReapEndedChildren() {
+  Children& c = OwnChildren();
   std::lock_guard<std::mutex> lock(c.mu);
-  auto it = c.statuses.find(pid);
-  if (it == c.statuses.end()) {
-    int st = 0;
-    if (::waitpid(static_cast<pid_t>(pid), &st, WNOHANG) != static_cast<pid_t>(pid)) return false;
-    it = c.statuses.emplace(pid, st).first;
-  }
-  *status = it->second;
+  for (auto& [pid, child] : c.by_pid) ReapLocked(pid, child);
+}
+
+void AddChild(DWORD pid, uint64_t start) {
+  Children& c = OwnChildren();
+  std::lock_guard<std::mutex> lock(c.mu);
+  c.by_pid[pid] = {start, false, 0};
+}
+
+// The wait status of an ended child of this process; false when it is not one or still runs.
+bool ChildStatus(DWORD pid, uint64_t start, int* status) {
+  Children& c = OwnChildren();
+  std::lock_guard<std::mutex> lock(c.mu);
+  auto it = c.by_pid.find(pid);
+  if (it == c.by_pid.end() || it->second.start != start || !ReapLocked(pid, it->second)) return false;
+  *status = it->second.status;
   return true;
 }
 
@@ -436,6 +467,7 @@ BOOL CreateProcessA(LPCSTR application_name, LPSTR command_line, LPSECURITY_ATTR
                     LPVOID environment, LPCSTR current_directory, LPSTARTUPINFOA startup_info,
                     LPPROCESS_INFORMATION process_info) {
   namespace fs = std::filesystem;
+  platform::ReapEndedChildren();
   platform::EnsureSystemPrograms();
   platform::ProgramStart journal{0, 0, creation_flags, -1, "", ""};
   if (startup_info && (startup_info->dwFlags & STARTF_USESHOWWINDOW)) journal.show = startup_info->wShowWindow;
@@ -497,6 +529,7 @@ BOOL CreateProcessA(LPCSTR application_name, LPSTR command_line, LPSECURITY_ATTR
   DWORD child = static_cast<DWORD>(pid);
   uint64_t start = platform::ProcessStartTime(child, false);
   platform::WriteProcessRecord({child, start, program.windows_path, line});
+  platform::AddChild(child, start);
   journal.pid = child;
   platform::AppendJournal(journal);
 
@@ -535,17 +568,12 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {
     return TRUE;
   }
   int status = 0;
-  bool reaped = object->is_child() && platform::ChildStatus(object->pid(), &status);
+  bool reaped = object->is_child() && platform::ChildStatus(object->pid(), object->start(), &status);
   DWORD code = 0;
-  if (platform::RecordedExitCode(object->pid(), object->start(), &code)) {
+  if (platform::RecordedExitCode(object->pid(), object->start(), &code))
     *exit_code = code;
-  } else if (reaped) {
-    *exit_code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
-                                   : static_cast<DWORD>(128 + WTERMSIG(status));
-    platform::RecordExitCode(object->pid(), object->start(), *exit_code);  // for other processes' handles
-  } else {
-    *exit_code = 0;
-  }
+  else
+    *exit_code = reaped ? platform::ExitCodeOfStatus(status) : 0;
   return TRUE;
 }
 

@@ -387,6 +387,7 @@ LONG OpenOrCreate(HKEY key, LPCSTR sub_key, REGSAM access, bool create, PHKEY re
   std::lock_guard<std::mutex> lock(s.mu);
   OpenKey parent;
   if (LONG rc = Resolve(s, key, parent)) return rc;
+  const bool maximum = (access & MAXIMUM_ALLOWED) != 0;
   access = NormaliseAccess(access);
 
   int64_t id = parent.id;
@@ -415,7 +416,8 @@ LONG OpenOrCreate(HKEY key, LPCSTR sub_key, REGSAM access, bool create, PHKEY re
     }
     if (!txn.Commit()) return ERROR_CANTWRITE;
   } else if ((access & kWriteRights) && IsProtected(s.db, id)) {
-    return ERROR_ACCESS_DENIED;
+    if (!maximum) return ERROR_ACCESS_DENIED;
+    access = KEY_READ;  // the most a protected key allows
   }
   *result = NewHandle(s, id, access);
   if (disposition) *disposition = how;

@@ -135,6 +135,13 @@ TEST(Process, TheSystemsNotepadRunsAndIsJournalled) {
   CloseHandle(pi.hThread);
   ASSERT_EQ(platform::StartedPrograms().size(), 1u);
   EXPECT_EQ(platform::StartedPrograms()[0].command_line, "Notepad.exe C:\\TEMP\\ZB Examine.txt");
+
+  // Nobody asked for its exit code, yet it does not stay a zombie once the next program starts.
+  PROCESS_INFORMATION next = Start("notepad");
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pi.dwProcessId)));
+  WaitForSingleObject(next.hProcess, 20000);
+  CloseHandle(next.hProcess);
+  CloseHandle(next.hThread);
 }
 
 // What the system does through PSAPI: the image paths of every process it can open.

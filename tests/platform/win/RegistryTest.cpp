@@ -171,6 +171,10 @@ TEST(Registry, RightsOfTheHandleAreEnforced) {
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Rights"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Rights", "v"), "x");
+  // Asking for the most allowed gives a reading handle.
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Rights", &key), ERROR_SUCCESS);
+  EXPECT_EQ(SetString(key, "v", "y"), ERROR_ACCESS_DENIED);
+  RegCloseKey(key);
 }
 
 TEST(Registry, EnumerationOrderBuffersAndBadHandles) {
