@@ -1,0 +1,184 @@
+// Windows of another process: finding, titles, posting and sending, liveness, ordering, and the
+// desktop driver serving another process.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "platform/win/DesktopDriver.h"
+#include "platform/win/WinDesktop.h"
+#include "platform/win/WinErrors.h"
+#include "platform/win/WinMessages.h"
+#include "platform/win/WinWindows.h"
+#include "support/TestRoot.h"
+
+namespace {
+
+// The helper program with its standard output read line by line.
+class Peer {
+ public:
+  explicit Peer(const std::string& args) {
+    pipe_ = ::popen((zbtest::TestProgram("window_peer") + " " + args).c_str(), "r");
+  }
+  ~Peer() {
+    if (pipe_) ::pclose(pipe_);
+  }
+  std::string ReadLine() {
+    char buf[512];
+    if (!pipe_ || !std::fgets(buf, sizeof buf, pipe_)) return "";
+    std::string line(buf);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+  // Reads "READY <pid> <hwnd>".
+  bool Ready() {
+    std::istringstream in(ReadLine());
+    std::string word;
+    long h = 0;
+    in >> word >> pid >> h;
+    hwnd = reinterpret_cast<HWND>(intptr_t(h));
+    return word == "READY" && hwnd;
+  }
+  int Close() {
+    int status = ::pclose(pipe_);
+    pipe_ = nullptr;
+    return status;
+  }
+
+  pid_t pid = 0;
+  HWND hwnd = nullptr;
+
+ private:
+  FILE* pipe_ = nullptr;
+};
+
+TEST(WindowStationTest, FindSetTextPostSendAcrossProcesses) {
+  zbtest::ScopedTestRoot root;
+  Peer peer("owner 'Kelvanta Zorbel'");
+  ASSERT_TRUE(peer.Ready());
+
+  EXPECT_EQ(FindWindowA(nullptr, "Kelvanta Zorbel"), peer.hwnd);
+  EXPECT_EQ(FindWindowA("peerwindow", "Kelvanta Zorbel"), peer.hwnd);  // class names ignore case
+  EXPECT_EQ(FindWindowA(nullptr, "kelvanta zorbel"), nullptr);          // titles match exactly
+  EXPECT_EQ(FindWindowA(nullptr, "Kelvanta"), nullptr);
+  EXPECT_TRUE(IsWindow(peer.hwnd));
+  DWORD pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(peer.hwnd, &pid), 0u);
+  EXPECT_EQ(pid, DWORD(peer.pid));
+
+  // The command protocol: set the title, post WM_USER; the owner reads the title it was given.
+  ASSERT_TRUE(SetWindowTextA(peer.hwnd, "%%%Context$$$2"));
+  char title[64];
+  EXPECT_EQ(GetWindowTextA(peer.hwnd, title, sizeof title), 14);
+  EXPECT_STREQ(title, "%%%Context$$$2");
+  EXPECT_EQ(GetWindowTextLengthA(peer.hwnd), 14);
+  ASSERT_TRUE(PostMessageA(peer.hwnd, WM_USER, 7, 0));
+  EXPECT_EQ(peer.ReadLine(), "USER 7 %%%Context$$$2");
+  EXPECT_EQ(SendMessageA(peer.hwnd, WM_USER + 5, 40, 2), 42);
+  EXPECT_EQ(SendMessageA(peer.hwnd, WM_USER, 8, 0), 4);
+  EXPECT_EQ(peer.ReadLine(), "USER 8 %%%Context$$$2");
+
+  PostMessageA(peer.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(peer.ReadLine(), "BYE");
+  EXPECT_EQ(peer.Close(), 0);
+  EXPECT_FALSE(IsWindow(peer.hwnd));
+  EXPECT_EQ(FindWindowA(nullptr, "Kelvanta Zorbel"), nullptr);
+}
+
+TEST(WindowStationTest, RequestsOfOneSenderTakeEffectInOrder) {
+  zbtest::ScopedTestRoot root;
+  Peer peer("owner Ordered");
+  ASSERT_TRUE(peer.Ready());
+  // Each title set before a post is the title the owner sees for that post; posts between
+  // them keep their order.
+  for (int i = 1; i <= 20; ++i) {
+    std::string text = "command " + std::to_string(i);
+    ASSERT_TRUE(SetWindowTextA(peer.hwnd, text.c_str()));
+    ASSERT_TRUE(PostMessageA(peer.hwnd, WM_USER, WPARAM(i), 0));
+    ASSERT_EQ(peer.ReadLine(), "USER " + std::to_string(i) + " " + text);
+  }
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(PostMessageA(peer.hwnd, WM_USER, WPARAM(1000 + i), 0));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(peer.ReadLine(), "USER " + std::to_string(1000 + i) + " command 20");
+  PostMessageA(peer.hwnd, WM_CLOSE, 0, 0);
+}
+
+TEST(WindowStationTest, WindowsOfAKilledProcessAreGone) {
+  zbtest::ScopedTestRoot root;
+  Peer peer("owner Doomed");
+  ASSERT_TRUE(peer.Ready());
+  ASSERT_TRUE(IsWindow(peer.hwnd));
+  ASSERT_EQ(::kill(peer.pid, SIGKILL), 0);
+  peer.Close();  // waits for the end
+  EXPECT_FALSE(IsWindow(peer.hwnd));
+  EXPECT_EQ(FindWindowA(nullptr, "Doomed"), nullptr);
+  EXPECT_FALSE(SetWindowTextA(peer.hwnd, "late"));
+  EXPECT_FALSE(PostMessageA(peer.hwnd, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(SendMessageA(peer.hwnd, WM_USER + 5, 1, 1), 0);
+  EXPECT_EQ(GetWindowThreadProcessId(peer.hwnd, nullptr), 0u);
+}
+
+TEST(WindowStationTest, HandlesOfTwoProcessesNeverCollide) {
+  zbtest::ScopedTestRoot root;
+  Peer peer("owner Other");
+  ASSERT_TRUE(peer.Ready());
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "LocalPlain";
+  RegisterClassA(&wc);
+  for (int i = 0; i < 300; ++i) {  // past one reserved block
+    HWND h = CreateWindowExA(0, "LocalPlain", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(h, peer.hwnd);
+    ASSERT_GT(reinterpret_cast<intptr_t>(h), 0);
+    ASSERT_LT(reinterpret_cast<intptr_t>(h), intptr_t(1) << 31);
+    DestroyWindow(h);
+  }
+  PostMessageA(peer.hwnd, WM_CLOSE, 0, 0);
+}
+
+// A driver in this process that answers another process's box and menu.
+class AnsweringDriver : public platform::DesktopDriver {
+ public:
+  void OnWindowShown(const platform::DesktopWindow& w) override {
+    seen = w;
+    if (w.messageBox) platform::Desktop::Click(w.hwnd, IDNO);
+  }
+  UINT OnTrackPopupMenu(const platform::DesktopMenu& menu) override {
+    items = menu.items.size();
+    return 3;
+  }
+  platform::DesktopWindow seen;
+  size_t items = 0;
+};
+
+TEST(WindowStationTest, DriverInAnotherProcessAnswersBoxesAndMenus) {
+  zbtest::ScopedTestRoot root;
+  AnsweringDriver driver;
+  platform::Desktop::SetDriver(&driver);
+  {
+    Peer box("box");
+    EXPECT_EQ(box.ReadLine(), "ANSWER " + std::to_string(IDNO));
+  }
+  EXPECT_TRUE(driver.seen.messageBox);
+  EXPECT_EQ(driver.seen.text, "Peer");
+  EXPECT_EQ(driver.seen.boxText, "Delete the rule?");
+  EXPECT_EQ(driver.seen.boxType, UINT(MB_YESNO | MB_ICONWARNING));
+  auto boxes = platform::Desktop::Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].answer, IDNO);
+  EXPECT_NE(boxes[0].processId, DWORD(::getpid()));
+
+  Peer menu("menu");
+  EXPECT_EQ(menu.ReadLine(), "COMMAND 3");
+  EXPECT_EQ(driver.items, 7u);
+  platform::Desktop::SetDriver(nullptr);
+
+  // With the driver gone the other process's box takes its default again.
+  Peer alone("box");
+  EXPECT_EQ(alone.ReadLine(), "ANSWER " + std::to_string(IDYES));
+}
+
+}  // namespace
