@@ -121,7 +121,11 @@ void Kernel::Update(const std::function<void()>& change, const std::function<voi
 void Kernel::WatchThreadEnds(const std::shared_ptr<KernelObject>& object) {
   KernelState& s = State();
   std::lock_guard<std::mutex> lock(s.mu);
-  s.thread_watchers.push_back(object);
+  auto& watchers = s.thread_watchers;
+  // Forget objects already gone, so that making and dropping many mutexes costs nothing.
+  watchers.erase(std::remove_if(watchers.begin(), watchers.end(), [](const auto& w) { return w.expired(); }),
+                 watchers.end());
+  watchers.push_back(object);
 }
 
 void Kernel::ThreadEnded(DWORD thread_id) {
