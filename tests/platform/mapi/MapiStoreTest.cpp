@@ -1,0 +1,545 @@
+// Tests of the MAPI stand-in: logon, stores, folders, messages, tables, moves and the fault switch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "MapiTestSupport.h"
+#include "platform/mapi/CompressedRtf.h"
+#include "platform/mapi/MapiFaults.h"
+#include "platform/mapi/Profiles.h"
+#include "support/TestRoot.h"
+
+using namespace zbtest;
+
+namespace {
+
+class MapiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::MapiFaults::Clear();
+    session_ = LogonTestProfile();
+    ASSERT_NE(session_, nullptr);
+    store_ = OpenDefaultStore(session_);
+    ASSERT_NE(store_, nullptr);
+  }
+  void TearDown() override {
+    platform::MapiFaults::Clear();
+    if (store_) store_->Release();
+    if (session_) session_->Release();
+    MAPIUninitialize();
+  }
+  LPMAPIFOLDER Folder(const std::string& name) { return OpenFolderByName(store_, name); }
+
+  ScopedTestRoot root_;
+  LPMAPISESSION session_ = nullptr;
+  LPMDB store_ = nullptr;
+};
+
+std::string ErrorText(IMAPIProp* object, HRESULT hr) {
+  LPMAPIERROR err = nullptr;
+  object->GetLastError(hr, 0, &err);
+  std::string text = err && err->lpszError ? err->lpszError : "";
+  MAPIFreeBuffer(err);
+  return text;
+}
+
+TEST_F(MapiTest, LogonByNameSharedAndChooser) {
+  LPMAPISESSION s = nullptr;
+  char unknown[] = "Nobody";
+  EXPECT_EQ(MAPILogonEx(0, unknown, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION, &s), MAPI_E_LOGON_FAILED);
+  // No client shares a session yet.
+  EXPECT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_ALLOW_OTHERS, &s), MAPI_E_LOGON_FAILED);
+  char client_profile[] = "test";  // names ignore case
+  LPMAPISESSION client = nullptr;
+  ASSERT_EQ(MAPILogonEx(0, client_profile, nullptr, MAPI_EXTENDED | MAPI_ALLOW_OTHERS, &client), S_OK);
+  ASSERT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_ALLOW_OTHERS, &s), S_OK);
+  LPMAPITABLE status = nullptr;
+  ASSERT_EQ(s->GetStatusTable(0, &status), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(status->QueryRows(10, 0, &rows), S_OK);
+  ASSERT_GE(rows->cRows, 1u);
+  EXPECT_EQ(rows->aRow[0].lpProps[0].Value.l, MAPI_SUBSYSTEM);
+  EXPECT_STREQ(rows->aRow[0].lpProps[1].Value.lpszA, "Test");
+  FreeProws(rows);
+  status->Release();
+  s->Release();
+  client->Release();  // withdraws the shared session
+  EXPECT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_ALLOW_OTHERS, &s), MAPI_E_LOGON_FAILED);
+
+  platform::Profiles::SetChooser([](ULONG_PTR, const std::vector<std::string>&) { return std::string(); });
+  EXPECT_EQ(MAPILogonEx(7, nullptr, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION | MAPI_LOGON_UI, &s), MAPI_E_USER_CANCEL);
+  platform::Profiles::SetChooser([](ULONG_PTR, const std::vector<std::string>& p) { return p.at(0); });
+  ASSERT_EQ(MAPILogonEx(7, nullptr, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION | MAPI_LOGON_UI, &s), S_OK);
+  s->Release();
+  platform::Profiles::SetChooser(nullptr);
+
+  MAPIUninitialize();
+  EXPECT_EQ(MAPILogonEx(0, client_profile, nullptr, MAPI_EXTENDED, &s), MAPI_E_NOT_INITIALIZED);
+  MAPIInitialize(nullptr);
+}
+
+TEST_F(MapiTest, StoreDefaultFoldersAndProps) {
+  ULONG cb = 0;
+  LPENTRYID inbox_id = nullptr;
+  ASSERT_EQ(store_->GetReceiveFolder(nullptr, 0, &cb, &inbox_id, nullptr), S_OK);
+  ULONG type = 0;
+  LPUNKNOWN unk = nullptr;
+  ASSERT_EQ(store_->OpenEntry(cb, inbox_id, nullptr, MAPI_BEST_ACCESS, &type, &unk), S_OK);
+  EXPECT_EQ(type, static_cast<ULONG>(MAPI_FOLDER));
+  EXPECT_EQ(StringProp(static_cast<LPMAPIFOLDER>(unk), PR_DISPLAY_NAME), "Inbox");
+  unk->Release();
+  MAPIFreeBuffer(inbox_id);
+
+  SizedSPropTagArray(4, tags) = {4, {PR_IPM_OUTBOX_ENTRYID, PR_IPM_WASTEBASKET_ENTRYID, PR_IPM_SENTMAIL_ENTRYID, PR_BODY}};
+  ULONG n = 0;
+  LPSPropValue v = nullptr;
+  EXPECT_EQ(store_->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &n, &v), MAPI_W_ERRORS_RETURNED);
+  ASSERT_EQ(n, 4u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(PROP_TYPE(v[k].ulPropTag), PT_BINARY);
+  EXPECT_EQ(v[3].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_BODY)));
+  EXPECT_EQ(v[3].Value.err, MAPI_E_NOT_FOUND);
+  MAPIFreeBuffer(v);
+
+  // The store's root is its own parent.
+  ASSERT_EQ(store_->OpenEntry(0, nullptr, nullptr, 0, &type, &unk), S_OK);
+  auto* root = static_cast<LPMAPIFOLDER>(unk);
+  EXPECT_EQ(StringProp(root, PR_PARENT_ENTRYID), EntryIdOf(root));
+  root->Release();
+}
+
+TEST_F(MapiTest, FolderCreateRenameHierarchyAndDelete) {
+  LPMAPIFOLDER subtree = OpenSubtree(store_);
+  LPMAPIFOLDER a = nullptr, b = nullptr, dup = nullptr;
+  char name_a[] = "Projects", name_b[] = "Old", name_dup[] = "PROJECTS";
+  ASSERT_EQ(subtree->CreateFolder(FOLDER_GENERIC, name_a, nullptr, nullptr, 0, &a), S_OK);
+  EXPECT_EQ(subtree->CreateFolder(FOLDER_GENERIC, name_dup, nullptr, nullptr, 0, &dup), MAPI_E_COLLISION);
+  EXPECT_EQ(ErrorText(subtree, MAPI_E_COLLISION), "A folder named 'PROJECTS' already exists.");
+  ASSERT_EQ(a->CreateFolder(FOLDER_GENERIC, name_b, nullptr, nullptr, 0, &b), S_OK);
+  EXPECT_EQ(a->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+
+  SPropValue rename{};
+  rename.ulPropTag = PR_DISPLAY_NAME;
+  rename.Value.lpszA = const_cast<char*>("Archive 2004");
+  ASSERT_EQ(b->SetProps(1, &rename, nullptr), S_OK);  // takes effect without SaveChanges
+
+  auto names = [&](ULONG flags) {
+    LPMAPITABLE t = nullptr;
+    subtree->GetHierarchyTable(flags, &t);
+    LPSRowSet rows = nullptr;
+    t->QueryRows(100, 0, &rows);
+    std::vector<std::string> out;
+    for (ULONG r = 0; r < rows->cRows; ++r) {
+      LPSPropValue name = PpropFindProp(rows->aRow[r].lpProps, rows->aRow[r].cValues, PR_DISPLAY_NAME);
+      LPSPropValue depth = PpropFindProp(rows->aRow[r].lpProps, rows->aRow[r].cValues, PR_DEPTH);
+      out.push_back(std::string(name->Value.lpszA) + (depth ? "/" + std::to_string(depth->Value.l) : ""));
+    }
+    FreeProws(rows);
+    t->Release();
+    return out;
+  };
+  auto flat = names(0);
+  EXPECT_NE(std::find(flat.begin(), flat.end(), "Projects"), flat.end());
+  EXPECT_EQ(std::find(flat.begin(), flat.end(), "Archive 2004"), flat.end());
+  auto deep = names(CONVENIENT_DEPTH);
+  auto at = std::find(deep.begin(), deep.end(), "Projects/1");
+  ASSERT_NE(at, deep.end());
+  EXPECT_EQ(*(at + 1), "Archive 2004/2");
+
+  AddMessage(b, "keep me");
+  std::string b_id = EntryIdOf(b);
+  auto del = [&](ULONG flags) {
+    return a->DeleteFolder(static_cast<ULONG>(b_id.size()), reinterpret_cast<LPENTRYID>(b_id.data()), 0, nullptr, flags);
+  };
+  EXPECT_EQ(del(DEL_FOLDERS | 1), MAPI_E_HAS_MESSAGES);
+  EXPECT_EQ(del(DEL_FOLDERS | DEL_MESSAGES), S_OK);
+  EXPECT_EQ(del(DEL_FOLDERS | DEL_MESSAGES), MAPI_E_NOT_FOUND);
+  ULONG n = 0;
+  LPSPropValue v = nullptr;
+  EXPECT_EQ(b->GetProps(nullptr, 0, &n, &v), MAPI_E_OBJECT_DELETED);
+  b->Release();
+  a->Release();
+  subtree->Release();
+}
+
+TEST_F(MapiTest, MessagePropsRecipientsAttachmentsAndEmbedded) {
+  LPMAPIFOLDER inbox = Folder("Inbox");
+  LPMESSAGE msg = nullptr;
+  ASSERT_EQ(inbox->CreateMessage(nullptr, 0, &msg), S_OK);
+  SPropValue props[3] = {};
+  props[0].ulPropTag = PR_SUBJECT;
+  props[0].Value.lpszA = const_cast<char*>("Quarterly report");
+  props[1].ulPropTag = PR_IMPORTANCE;
+  props[1].Value.l = 2;
+  props[2].ulPropTag = 0x8039101E;  // categories, a named property the rules read
+  char* cats[] = {const_cast<char*>("Red"), const_cast<char*>("Blue")};
+  props[2].Value.MVszA = {2, cats};
+  ASSERT_EQ(msg->SetProps(3, props, nullptr), S_OK);
+
+  SPropValue r1[3] = {}, r2[3] = {};
+  r1[0].ulPropTag = r2[0].ulPropTag = PR_DISPLAY_NAME;
+  r1[0].Value.lpszA = const_cast<char*>("Ann");
+  r2[0].Value.lpszA = const_cast<char*>("Bob");
+  r1[1].ulPropTag = r2[1].ulPropTag = PR_EMAIL_ADDRESS;
+  r1[1].Value.lpszA = const_cast<char*>("ann@example.com");
+  r2[1].Value.lpszA = const_cast<char*>("bob@example.com");
+  r1[2].ulPropTag = r2[2].ulPropTag = PR_RECIPIENT_TYPE;
+  r1[2].Value.l = MAPI_TO;
+  r2[2].Value.l = MAPI_CC;
+  ADRLIST* list = nullptr;
+  MAPIAllocateBuffer(static_cast<ULONG>(CbNewADRLIST(2)), reinterpret_cast<void**>(&list));
+  list->cEntries = 2;
+  list->aEntries[0] = {0, 3, r1};
+  list->aEntries[1] = {0, 3, r2};
+  ASSERT_EQ(msg->ModifyRecipients(0, list), S_OK);
+  MAPIFreeBuffer(list);
+
+  ULONG num = 0;
+  LPATTACH att = nullptr;
+  ASSERT_EQ(msg->CreateAttach(nullptr, 0, &num, &att), S_OK);
+  SPropValue ap[2] = {};
+  ap[0].ulPropTag = PR_ATTACH_METHOD;
+  ap[0].Value.l = ATTACH_BY_VALUE;
+  ap[1].ulPropTag = PR_ATTACH_LONG_FILENAME;
+  ap[1].Value.lpszA = const_cast<char*>("report.txt");
+  att->SetProps(2, ap, nullptr);
+  LPUNKNOWN unk = nullptr;
+  ASSERT_EQ(att->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, MAPI_MODIFY | MAPI_CREATE, &unk), S_OK);
+  auto* stream = static_cast<LPSTREAM>(unk);
+  ASSERT_EQ(stream->Write("hello", 5, nullptr), S_OK);
+  stream->Commit(0);
+  stream->Release();
+  ASSERT_EQ(att->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+  att->Release();
+
+  ASSERT_EQ(msg->CreateAttach(nullptr, 0, &num, &att), S_OK);
+  ap[0].Value.l = ATTACH_EMBEDDED_MSG;
+  att->SetProps(1, ap, nullptr);
+  ASSERT_EQ(att->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0, MAPI_MODIFY | MAPI_CREATE, &unk), S_OK);
+  auto* inner = static_cast<LPMESSAGE>(unk);
+  props[0].Value.lpszA = const_cast<char*>("Forwarded");
+  inner->SetProps(1, props, nullptr);
+  ASSERT_EQ(inner->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+  inner->Release();
+  ASSERT_EQ(att->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+  att->Release();
+  ASSERT_EQ(msg->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+  const std::string id = EntryIdOf(msg);
+  msg->Release();
+
+  // Read back through a fresh open.
+  ULONG type = 0;
+  ASSERT_EQ(inbox->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())),
+                             nullptr, MAPI_MODIFY, &type, &unk),
+            S_OK);
+  msg = static_cast<LPMESSAGE>(unk);
+  EXPECT_EQ(StringProp(msg, PR_SUBJECT), "Quarterly report");
+  EXPECT_EQ(StringProp(msg, PR_DISPLAY_TO), "Ann");
+  EXPECT_EQ(StringProp(msg, PR_DISPLAY_CC), "Bob");
+  SizedSPropTagArray(2, t2) = {2, {PR_HASATTACH, 0x8039101E}};
+  ULONG n = 0;
+  LPSPropValue v = nullptr;
+  ASSERT_EQ(msg->GetProps(reinterpret_cast<LPSPropTagArray>(&t2), 0, &n, &v), S_OK);
+  EXPECT_TRUE(v[0].Value.b);
+  ASSERT_EQ(v[1].Value.MVszA.cValues, 2u);
+  EXPECT_STREQ(v[1].Value.MVszA.lppszA[1], "Blue");
+  MAPIFreeBuffer(v);
+
+  LPMAPITABLE recips = nullptr;
+  ASSERT_EQ(msg->GetRecipientTable(0, &recips), S_OK);
+  LPSRowSet rows = nullptr;
+  recips->QueryRows(10, 0, &rows);
+  ASSERT_EQ(rows->cRows, 2u);
+  EXPECT_STREQ(rows->aRow[1].lpProps[2].Value.lpszA, "bob@example.com");  // default columns
+  EXPECT_EQ(PROP_TYPE(rows->aRow[1].lpProps[3].ulPropTag), PT_BINARY);   // a one-off entry ID
+  EXPECT_EQ(rows->aRow[1].lpProps[4].Value.l, MAPI_CC);
+  FreeProws(rows);
+  recips->Release();
+
+  LPMAPITABLE atts = nullptr;
+  ASSERT_EQ(msg->GetAttachmentTable(0, &atts), S_OK);
+  atts->QueryRows(10, 0, &rows);
+  ASSERT_EQ(rows->cRows, 2u);
+  const ULONG second = static_cast<ULONG>(rows->aRow[1].lpProps[0].Value.l);
+  FreeProws(rows);
+  atts->Release();
+  ASSERT_EQ(msg->OpenAttach(0, nullptr, MAPI_MODIFY, &att), S_OK);
+  ASSERT_EQ(att->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, &unk), S_OK);
+  char buf[16] = {};
+  ULONG got = 0;
+  static_cast<LPSTREAM>(unk)->Read(buf, sizeof(buf), &got);
+  EXPECT_EQ(std::string(buf, got), "hello");
+  unk->Release();
+  att->Release();
+  ASSERT_EQ(msg->OpenAttach(second, nullptr, 0, &att), S_OK);
+  ASSERT_EQ(att->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0, 0, &unk), S_OK);
+  EXPECT_EQ(StringProp(static_cast<LPMESSAGE>(unk), PR_SUBJECT), "Forwarded");
+  unk->Release();
+  att->Release();
+
+  EXPECT_EQ(msg->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, 0, &unk), MAPI_E_NOT_FOUND);
+  // The read flag is kept at once.
+  ASSERT_EQ(msg->SetReadFlag(SUPPRESS_RECEIPT), S_OK);
+  msg->Release();
+  inbox->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), nullptr, 0,
+                   &type, &unk);
+  SizedSPropTagArray(1, flags) = {1, {PR_MESSAGE_FLAGS}};
+  static_cast<LPMESSAGE>(unk)->GetProps(reinterpret_cast<LPSPropTagArray>(&flags), 0, &n, &v);
+  EXPECT_TRUE(v[0].Value.l & MSGFLAG_READ);
+  MAPIFreeBuffer(v);
+  unk->Release();
+  inbox->Release();
+}
+
+TEST_F(MapiTest, ContentsTableBatchesRestrictSortFindAndSeek) {
+  LPMAPIFOLDER f = Folder("Batch");
+  for (int k = 0; k < 25; ++k) AddMessage(f, "m" + std::to_string(100 + k));
+  LPMAPITABLE t = nullptr;
+  ASSERT_EQ(f->GetContentsTable(0, &t), S_OK);
+  ULONG count = 0;
+  t->GetRowCount(0, &count);
+  EXPECT_EQ(count, 25u);
+  std::vector<ULONG> sizes;
+  for (int k = 0; k < 4; ++k) {
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
+    sizes.push_back(rows->cRows);
+    FreeProws(rows);
+  }
+  EXPECT_EQ(sizes, (std::vector<ULONG>{10, 10, 5, 0}));
+
+  SPropValue want{};
+  want.ulPropTag = PR_SUBJECT;
+  want.Value.lpszA = const_cast<char*>("m11");
+  SRestriction res{};
+  res.rt = RES_CONTENT;
+  res.res.resContent = {FL_PREFIX, PR_SUBJECT, &want};
+  ASSERT_EQ(t->Restrict(&res, 0), S_OK);
+  SSortOrderSet sort{1, 0, 0, {{PR_SUBJECT, TABLE_SORT_DESCEND}}};
+  ASSERT_EQ(t->SortTable(&sort, 0), S_OK);
+  t->GetRowCount(0, &count);
+  EXPECT_EQ(count, 10u);
+  LPSRowSet rows = nullptr;
+  t->QueryRows(1, 0, &rows);
+  EXPECT_STREQ(rows->aRow[0].lpProps[1].Value.lpszA, "m119");
+  FreeProws(rows);
+
+  want.Value.lpszA = const_cast<char*>("m113");
+  SRestriction eq{};
+  eq.rt = RES_PROPERTY;
+  eq.res.resProperty = {RELOP_EQ, PR_SUBJECT, &want};
+  ASSERT_EQ(t->FindRow(&eq, BOOKMARK_BEGINNING, 0), S_OK);
+  ULONG row = 0, num = 0, den = 0;
+  t->QueryPosition(&row, &num, &den);
+  EXPECT_EQ(row, 6u);
+  want.Value.lpszA = const_cast<char*>("m100");
+  EXPECT_EQ(t->FindRow(&eq, BOOKMARK_BEGINNING, 0), MAPI_E_NOT_FOUND);
+
+  ASSERT_EQ(t->Restrict(nullptr, 0), S_OK);
+  SSortOrderSet none{0, 0, 0, {{0, 0}}};
+  t->SortTable(&none, 0);
+  LONG sought = 0;
+  ASSERT_EQ(t->SeekRow(BOOKMARK_BEGINNING, 20, &sought), S_OK);
+  EXPECT_EQ(sought, 20);
+  ASSERT_EQ(t->SeekRow(BOOKMARK_CURRENT, -3, &sought), S_OK);
+  EXPECT_EQ(sought, -3);
+  t->QueryPosition(&row, &num, &den);
+  EXPECT_EQ(row, 17u);
+  EXPECT_EQ(den, 25u);
+  t->Release();
+  f->Release();
+}
+
+TEST_F(MapiTest, ContentsTableKeepsItsPlaceWhileMessagesMoveOut) {
+  LPMAPIFOLDER from = Folder("From"), to = Folder("To");
+  for (int k = 0; k < 30; ++k) AddMessage(from, "s" + std::to_string(k));
+  LPMAPITABLE t = nullptr;
+  from->GetContentsTable(0, &t);
+  SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_SUBJECT}};
+  t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+  std::vector<std::string> seen;
+  for (;;) {
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
+    if (rows->cRows == 0) {
+      FreeProws(rows);
+      break;
+    }
+    std::vector<std::string> ids;
+    for (ULONG r = 0; r < rows->cRows; ++r) {
+      seen.emplace_back(rows->aRow[r].lpProps[1].Value.lpszA);
+      ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb), rows->aRow[r].lpProps[0].Value.bin.cb);
+    }
+    FreeProws(rows);
+    std::vector<SBinary> bins;
+    ENTRYLIST list = MakeEntryList(ids, bins);
+    ASSERT_EQ(from->CopyMessages(&list, nullptr, to, 0, nullptr, MESSAGE_MOVE), S_OK);
+  }
+  EXPECT_EQ(seen.size(), 30u);
+  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 30u);
+  EXPECT_TRUE(ReadSubjects(from).empty());
+  EXPECT_EQ(ReadSubjects(to).size(), 30u);
+  t->Release();
+  from->Release();
+  to->Release();
+}
+
+TEST_F(MapiTest, CopyAndMoveWithinAndBetweenStores) {
+  LPMAPIFOLDER inbox = Folder("Inbox"), kept = Folder("Kept");
+  std::vector<std::string> ids = {AddMessage(inbox, "one"), AddMessage(inbox, "two")};
+  std::vector<SBinary> bins;
+  ENTRYLIST list = MakeEntryList(ids, bins);
+  ASSERT_EQ(inbox->CopyMessages(&list, nullptr, kept, 0, nullptr, 0), S_OK);
+  EXPECT_EQ(ReadSubjects(inbox).size(), 2u);
+  EXPECT_EQ(ReadSubjects(kept).size(), 2u);
+
+  // A second store: a personal folders file of the profile.
+  ASSERT_EQ(platform::Profiles::AddPersonalFolders("Test", "C:\\Data\\Archive 2004.pst", "Archive 2004"), S_OK);
+  LPMAPITABLE stores = nullptr;
+  session_->GetMsgStoresTable(0, &stores);
+  LPSRowSet rows = nullptr;
+  stores->QueryRows(10, 0, &rows);
+  ASSERT_EQ(rows->cRows, 2u);
+  EXPECT_STREQ(rows->aRow[1].lpProps[2].Value.lpszA, "Personal Folders");
+  LPMDB pst = nullptr;
+  const SBinary& eid = rows->aRow[1].lpProps[4].Value.bin;
+  ASSERT_EQ(session_->OpenMsgStore(0, eid.cb, reinterpret_cast<LPENTRYID>(eid.lpb), nullptr, MDB_WRITE, &pst), S_OK);
+  FreeProws(rows);
+  stores->Release();
+  LPMAPIFOLDER archive = OpenFolderByName(pst, "Inbox");
+
+  ASSERT_EQ(inbox->CopyMessages(&list, nullptr, archive, 0, nullptr, MESSAGE_MOVE), S_OK);
+  EXPECT_TRUE(ReadSubjects(inbox).empty());
+  auto moved = ReadSubjects(archive);
+  std::sort(moved.begin(), moved.end());
+  EXPECT_EQ(moved, (std::vector<std::string>{"one", "two"}));
+  // The old IDs name nothing any more; a second move fails and changes nothing.
+  EXPECT_EQ(inbox->CopyMessages(&list, nullptr, archive, 0, nullptr, MESSAGE_MOVE), MAPI_E_NOT_FOUND);
+  EXPECT_EQ(ReadSubjects(archive).size(), 2u);
+  ULONG type = 0;
+  LPUNKNOWN unk = nullptr;
+  EXPECT_EQ(session_->OpenEntry(static_cast<ULONG>(ids[0].size()), reinterpret_cast<LPENTRYID>(ids[0].data()), nullptr,
+                                0, &type, &unk),
+            MAPI_E_NOT_FOUND);
+
+  // A move within a store gives a new ID whose last 8 bytes differ.
+  std::vector<std::string> one = {AddMessage(kept, "three")};
+  ENTRYLIST l1 = MakeEntryList(one, bins);
+  ASSERT_EQ(kept->CopyMessages(&l1, nullptr, inbox, 0, nullptr, MESSAGE_MOVE), S_OK);
+  LPMAPITABLE t = nullptr;
+  inbox->GetContentsTable(0, &t);
+  t->QueryRows(1, 0, &rows);
+  std::string now(reinterpret_cast<char*>(rows->aRow[0].lpProps[0].Value.bin.lpb), rows->aRow[0].lpProps[0].Value.bin.cb);
+  FreeProws(rows);
+  t->Release();
+  EXPECT_NE(now.substr(now.size() - 8), one[0].substr(one[0].size() - 8));
+
+  archive->Release();
+  pst->Release();
+  kept->Release();
+  inbox->Release();
+}
+
+TEST_F(MapiTest, FaultSwitchFailsAnyMethodWithDetails) {
+  LPMAPIFOLDER inbox = Folder("Inbox"), other = Folder("Other");
+  std::vector<std::string> ids = {AddMessage(inbox, "stay")};
+  std::vector<SBinary> bins;
+  ENTRYLIST list = MakeEntryList(ids, bins);
+  platform::MapiFaults::Arm("IMAPIFolder::CopyMessages", MAPI_E_NOT_ENOUGH_DISK, "Disk full.", "PST provider");
+  EXPECT_EQ(inbox->CopyMessages(&list, nullptr, other, 0, nullptr, MESSAGE_MOVE), MAPI_E_NOT_ENOUGH_DISK);
+  LPMAPIERROR err = nullptr;
+  ASSERT_EQ(inbox->GetLastError(MAPI_E_NOT_ENOUGH_DISK, 0, &err), S_OK);
+  ASSERT_NE(err, nullptr);
+  EXPECT_STREQ(err->lpszError, "Disk full.");
+  EXPECT_STREQ(err->lpszComponent, "PST provider");
+  MAPIFreeBuffer(err);
+  EXPECT_EQ(ReadSubjects(inbox).size(), 1u);
+
+  platform::MapiFault once;
+  once.hr = MAPI_E_CALL_FAILED;
+  once.skip = 1;
+  once.times = 1;
+  platform::MapiFaults::Arm("IMAPITable::QueryRows", once);
+  const int calls_before = platform::MapiFaults::Calls("IMAPITable::QueryRows");
+  LPMAPITABLE t = nullptr;
+  inbox->GetContentsTable(0, &t);
+  LPSRowSet rows = nullptr;
+  EXPECT_EQ(t->QueryRows(1, 0, &rows), S_OK);
+  FreeProws(rows);
+  EXPECT_EQ(t->QueryRows(1, 0, &rows), MAPI_E_CALL_FAILED);
+  EXPECT_EQ(t->QueryRows(1, 0, &rows), S_OK);
+  FreeProws(rows);
+  EXPECT_EQ(platform::MapiFaults::Calls("IMAPITable::QueryRows") - calls_before, 3);
+  t->Release();
+
+  platform::MapiFaults::Arm("MAPILogonEx", MAPI_E_LOGON_FAILED);
+  LPMAPISESSION s = nullptr;
+  char name[] = "Test";
+  EXPECT_EQ(MAPILogonEx(0, name, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION, &s), MAPI_E_LOGON_FAILED);
+  other->Release();
+  inbox->Release();
+}
+
+TEST(CompressedRtf, DocumentedSampleRoundTripAndPlainData) {
+  // The sample of the published format description.
+  const unsigned char sample[] = {0x2d, 0x00, 0x00, 0x00, 0x2b, 0x00, 0x00, 0x00, 0x4c, 0x5a, 0x46, 0x75, 0xf1, 0xc5,
+                                  0xc7, 0xa7, 0x03, 0x00, 0x0a, 0x00, 0x72, 0x63, 0x70, 0x67, 0x31, 0x32, 0x35, 0x42,
+                                  0x32, 0x0a, 0xf3, 0x20, 0x68, 0x65, 0x6c, 0x09, 0x00, 0x20, 0x62, 0x77, 0x05, 0xb0,
+                                  0x6c, 0x64, 0x7d, 0x0a, 0x80, 0x0f, 0xa0};
+  std::string text;
+  ASSERT_EQ(platform::RtfDecompress(std::string(reinterpret_cast<const char*>(sample), sizeof(sample)), text), S_OK);
+  EXPECT_EQ(text, "{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n");
+
+  std::string long_text = "{\\rtf1\\ansi ";
+  for (int k = 0; k < 400; ++k) long_text += "line " + std::to_string(k % 37) + "\\par ";
+  long_text += "}";
+  const std::string packed = platform::RtfCompress(long_text);
+  EXPECT_LT(packed.size(), long_text.size() / 2);
+  ASSERT_EQ(platform::RtfDecompress(packed, text), S_OK);
+  EXPECT_EQ(text, long_text);
+  std::string corrupt = packed;
+  corrupt[20] ^= 0x55;
+  EXPECT_EQ(platform::RtfDecompress(corrupt, text), MAPI_E_CORRUPT_DATA);
+  EXPECT_EQ(platform::RtfDecompress("{\\rtf1 plain, not compressed}", text), MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MapiTest, WrapCompressedRtfStreamReadsAndWritesTheBody) {
+  LPMAPIFOLDER inbox = Folder("Inbox");
+  LPMESSAGE msg = nullptr;
+  inbox->CreateMessage(nullptr, 0, &msg);
+  LPUNKNOWN unk = nullptr;
+  ASSERT_EQ(msg->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, MAPI_MODIFY | MAPI_CREATE, &unk), S_OK);
+  auto* raw = static_cast<LPSTREAM>(unk);
+  LPSTREAM rtf = nullptr;
+  ASSERT_EQ(WrapCompressedRTFStream(raw, MAPI_MODIFY, &rtf), S_OK);
+  const std::string body = "{\\rtf1 Dear Ann,\\par see you.}";
+  rtf->Write(body.data(), static_cast<ULONG>(body.size()), nullptr);
+  ASSERT_EQ(rtf->Commit(0), S_OK);
+  rtf->Release();
+  raw->Release();
+  ASSERT_EQ(msg->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+
+  ASSERT_EQ(msg->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, 0, &unk), S_OK);
+  raw = static_cast<LPSTREAM>(unk);
+  ASSERT_EQ(WrapCompressedRTFStream(raw, 0, &rtf), S_OK);
+  char buf[256] = {};
+  ULONG got = 0;
+  rtf->Read(buf, sizeof(buf), &got);
+  EXPECT_EQ(std::string(buf, got), body);
+  rtf->Release();
+  raw->Release();
+
+  // A body stored as plain RTF is not compressed.
+  SPropValue plain{};
+  plain.ulPropTag = PR_RTF_COMPRESSED;
+  plain.Value.bin = {5, reinterpret_cast<LPBYTE>(const_cast<char*>("{\\rtf"))};
+  msg->SetProps(1, &plain, nullptr);
+  msg->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, 0, &unk);
+  EXPECT_EQ(WrapCompressedRTFStream(static_cast<LPSTREAM>(unk), 0, &rtf), MAPI_E_NOT_FOUND);
+  unk->Release();
+  msg->Release();
+  inbox->Release();
+}
+
+}  // namespace
