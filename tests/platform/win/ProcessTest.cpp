@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "platform/win/WinProcesses.h"
 #include "platform/win/WinThreads.h"
 #include "support/TestRoot.h"
+
+extern char** environ;
 
 namespace {
 
@@ -85,6 +89,24 @@ TEST(Process, StartsTheProgramAtAMappedPathWithItsCommandLine) {
   EXPECT_EQ(journal[0].creation_flags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
   EXPECT_EQ(journal[0].show, 0);
   EXPECT_EQ(journal[0].current_directory, "C:\\Program Files\\Kelvanta");
+}
+
+TEST(Process, AProgramStartedOutsideCreateProcessTakesItsPathFromArgv) {
+  zbtest::ScopedTestRoot root;
+  fs::path link;
+  ASSERT_EQ(platform::MapPath("C:\\Tools\\Probe.exe", &link), ERROR_SUCCESS);
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(zbtest::TestProgram("proc_child"), link);
+  std::string program = link.string(), mode = "report", out = "C:\\TEMP\\probe.txt";
+  std::vector<char*> argv = {program.data(), mode.data(), out.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::vector<std::string> report = ReadLines("C:\\TEMP\\probe.txt");
+  ASSERT_GE(report.size(), 2u);
+  EXPECT_EQ(report[0], "C:\\Tools\\Probe.exe report C:\\TEMP\\probe.txt");
+  EXPECT_EQ(report[1], "C:\\Tools\\Probe.exe");
 }
 
 TEST(Process, UnquotedPathsAreTriedAtEachBlankAndFailuresCarryTheirCode) {
