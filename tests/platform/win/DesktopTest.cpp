@@ -63,12 +63,16 @@ LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcA(h, m, w, l);
 }
 
-TEST(DesktopTest, InProcessDriverAnswersBoxesWithOwner) {
-  zbtest::ScopedTestRoot root;
+void RegisterPlain(const char* name) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = PlainProc;
-  wc.lpszClassName = "BoxOwner";
+  wc.lpszClassName = name;
   RegisterClassA(&wc);
+}
+
+TEST(DesktopTest, InProcessDriverAnswersBoxesWithOwner) {
+  zbtest::ScopedTestRoot root;
+  RegisterPlain("BoxOwner");
   HWND owner = CreateWindowExA(0, "BoxOwner", "Owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   BoxDriver driver(IDNO);
   Desktop::SetDriver(&driver);
@@ -102,10 +106,7 @@ class LateDriver : public platform::DesktopDriver {
 
 TEST(DesktopTest, SendMessageIsServedWhileABoxIsUp) {
   zbtest::ScopedTestRoot root;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = PlainProc;
-  wc.lpszClassName = "WorkerWindow";
-  RegisterClassA(&wc);
+  RegisterPlain("WorkerWindow");
   LateDriver driver;
   Desktop::SetDriver(&driver);
   std::atomic<HWND> window{nullptr};
@@ -141,10 +142,7 @@ class MenuDriver : public platform::DesktopDriver {
 
 TEST(DesktopTest, TrayMenuChoiceArrivesAsCommand) {
   zbtest::ScopedTestRoot root;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = PlainProc;
-  wc.lpszClassName = "MenuOwner";
-  RegisterClassA(&wc);
+  RegisterPlain("MenuOwner");
   HWND owner = CreateWindowExA(0, "MenuOwner", "Kelvanta Zorbel", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
                                nullptr);
   Desktop::SetCursorPos({1000, 740});
