@@ -82,8 +82,23 @@ TEST(Process, StartsTheProgramAtAMappedPathWithItsCommandLine) {
   EXPECT_EQ(fs::path(report[3]), root.Path());
   EXPECT_EQ(report[4], std::string("[") + kInstalled + "][report][C:\\TEMP\\out.txt][two words][a\"b]");
 
+  // With an application name the command line is passed as it stands, its first token as argv[0].
+  std::string short_line = "KLVSZB report C:\\TEMP\\out2.txt";
+  STARTUPINFOA si{};
+  PROCESS_INFORMATION by_name{};
+  ASSERT_TRUE(CreateProcessA(kInstalled, short_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                             &by_name));
+  ASSERT_EQ(WaitForSingleObject(by_name.hProcess, 20000), WAIT_OBJECT_0);
+  CloseHandle(by_name.hProcess);
+  CloseHandle(by_name.hThread);
+  report = ReadLines("C:\\TEMP\\out2.txt");
+  ASSERT_EQ(report.size(), 5u);
+  EXPECT_EQ(report[0], short_line);
+  EXPECT_EQ(report[1], kInstalled);
+  EXPECT_EQ(report[4], "[KLVSZB][report][C:\\TEMP\\out2.txt]");
+
   std::vector<platform::ProgramStart> journal = platform::StartedPrograms();
-  ASSERT_EQ(journal.size(), 1u);
+  ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[0].pid, pi.dwProcessId);
   EXPECT_EQ(journal[0].command_line, line);
   EXPECT_EQ(journal[0].creation_flags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
