@@ -72,9 +72,11 @@ class ProcessObject : public KernelObject {
 // for this process. nullptr for any other handle. (WinProcesses.cpp)
 std::shared_ptr<ProcessObject> LookupProcessHandle(HANDLE process);
 
-// Where programs and libraries named without a folder are searched, in order: the folder of
-// this process's image, the system folder, the Windows folder, the current directory.
-std::vector<std::string> ProgramSearchFolders();
+// Where programs and libraries named without a folder are searched, in Windows' order: the
+// folder of this process's image, then for programs the current directory, the system folder
+// and the Windows folder; for libraries the current directory comes last.
+enum class SearchFor { kProgram, kLibrary };
+std::vector<std::string> ProgramSearchFolders(SearchFor what);
 // Whether a file is something Linux can run or load: an ELF file or a "#!" script.
 // *is_elf (may be NULL) tells the two apart.
 bool LooksLikeProgram(const std::filesystem::path& file, bool* is_elf);

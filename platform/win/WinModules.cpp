@@ -285,7 +285,8 @@ HMODULE LoadLibraryA(LPCSTR file_name) {
     candidates.push_back(FullWindowsPath(name));
   } else {
     if (Module* m = t.FindByName(name, true)) return Loaded(m);
-    for (const std::string& folder : ProgramSearchFolders()) candidates.push_back(folder + "\\" + name);
+    for (const std::string& folder : ProgramSearchFolders(SearchFor::kLibrary))
+      candidates.push_back(folder + "\\" + name);
   }
   DWORD error = ERROR_MOD_NOT_FOUND;
   for (const std::string& candidate : candidates) {

@@ -236,7 +236,8 @@ DWORD ResolveProgram(std::string name, Resolved* out) {
   if (name.find_first_of("\\/:") != std::string::npos) {
     candidates.push_back(FullWindowsPath(name));
   } else {
-    for (const std::string& folder : ProgramSearchFolders()) candidates.push_back(folder + "\\" + name);
+    for (const std::string& folder : ProgramSearchFolders(SearchFor::kProgram))
+      candidates.push_back(folder + "\\" + name);
   }
   DWORD error = ERROR_FILE_NOT_FOUND;
   for (const std::string& candidate : candidates) {
@@ -394,14 +395,15 @@ std::shared_ptr<ProcessObject> LookupProcessHandle(HANDLE process) {
   return object && std::strcmp(object->Kind(), "Process") == 0 ? object : nullptr;
 }
 
-std::vector<std::string> ProgramSearchFolders() {
+std::vector<std::string> ProgramSearchFolders(SearchFor what) {
   std::vector<std::string> folders;
   std::string image = ThisProcessImagePath();
   auto slash = image.rfind('\\');
   if (slash != std::string::npos) folders.push_back(image.substr(0, slash));
+  if (what == SearchFor::kProgram) folders.push_back(CurrentDirectory());
   folders.push_back("C:\\WINDOWS\\system32");
   folders.push_back("C:\\WINDOWS");
-  folders.push_back(CurrentDirectory());
+  if (what == SearchFor::kLibrary) folders.push_back(CurrentDirectory());
   return folders;
 }
 

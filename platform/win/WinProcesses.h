@@ -136,8 +136,8 @@ typedef struct ZB_ORDINAL_EXPORT {
 } ZB_ORDINAL_EXPORT;
 
 // Loads a library: a full path as given; a bare name (".dll" added when there is no
-// extension) is searched like a program (image folder, system folder, Windows folder, current
-// directory). A module already loaded under the same path or file name is shared (counted).
+// extension) is searched in the image folder, the system folder, the Windows folder and the
+// current directory. A module already loaded under the same path or file name is shared (counted).
 // The system folder holds the stand-in's built-in libraries (PSAPI.DLL, VDMDBG.DLL and those
 // registered with platform::RegisterBuiltinModule); any other file is opened with dlopen and
 // its exported DllMain, if any, is called with DLL_PROCESS_ATTACH. Failure: NULL with

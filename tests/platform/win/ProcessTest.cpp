@@ -179,6 +179,22 @@ TEST(Process, TheSystemsNotepadRunsAndIsJournalled) {
   WaitForSingleObject(next.hProcess, 20000);
   CloseHandle(next.hProcess);
   CloseHandle(next.hThread);
+
+  // A bare name is looked for in the current directory before the system folder.
+  fs::path planted;
+  ASSERT_EQ(platform::MapPath("C:\\TEMP\\notepad.exe", &planted), ERROR_SUCCESS);
+  std::ofstream(planted) << "planted";
+  ASSERT_EQ(platform::SetCurrentDirectory("C:\\TEMP"), ERROR_SUCCESS);
+  std::string bare = "Notepad.exe report.txt";
+  STARTUPINFOA si{};
+  PROCESS_INFORMATION none{};
+  EXPECT_FALSE(CreateProcessA(nullptr, bare.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &none));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+  next = Start("C:\\WINDOWS\\system32\\notepad.exe report.txt");
+  EXPECT_NE(next.hProcess, nullptr);
+  WaitForSingleObject(next.hProcess, 20000);
+  CloseHandle(next.hProcess);
+  CloseHandle(next.hThread);
 }
 
 // What the system does through PSAPI: the image paths of every process it can open.
