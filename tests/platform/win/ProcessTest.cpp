@@ -184,7 +184,7 @@ TEST(Process, TheSystemsNotepadRunsAndIsJournalled) {
   fs::path planted;
   ASSERT_EQ(platform::MapPath("C:\\TEMP\\notepad.exe", &planted), ERROR_SUCCESS);
   std::ofstream(planted) << "planted";
-  ASSERT_EQ(platform::SetCurrentDirectory("C:\\TEMP"), ERROR_SUCCESS);
+  ASSERT_EQ(platform::ChangeCurrentDirectory("C:\\TEMP"), static_cast<DWORD>(ERROR_SUCCESS));
   std::string bare = "Notepad.exe report.txt";
   STARTUPINFOA si{};
   PROCESS_INFORMATION none{};
