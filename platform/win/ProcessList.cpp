@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -28,7 +29,10 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-void WriteWhole(const fs::path& file, const std::string& text) {
+// Writes a whole file by renaming a temporary one into place. With `keep`, a file already
+// there is left alone when keep(file) says so.
+void WriteWhole(const fs::path& file, const std::string& text,
+                const std::function<bool(const fs::path&)>& keep = nullptr) {
   fs::path tmp = file;
   tmp += std::string(".tmp.") + std::to_string(::getpid());
   {
@@ -36,6 +40,11 @@ void WriteWhole(const fs::path& file, const std::string& text) {
     out << text;
   }
   std::error_code ec;
+  // link() creates the name only when it is free, so a file written meanwhile is never lost.
+  if (keep && (::link(tmp.c_str(), file.c_str()) == 0 || keep(file))) {
+    fs::remove(tmp, ec);
+    return;
+  }
   fs::rename(tmp, file, ec);
   if (ec) fs::remove(tmp, ec);
 }
@@ -85,11 +94,15 @@ fs::path ProcessFolder() {
   return dir;
 }
 
-void WriteProcessRecord(const ProcessRecord& record) {
+void WriteProcessRecord(const ProcessRecord& record, bool keep_own) {
   std::ostringstream text;
   text << "pid=" << record.pid << "\nstart=" << record.start << "\nimage=" << OneLine(record.image_path)
        << "\ncmdline=" << OneLine(record.command_line) << "\n";
-  WriteWhole(RecordFile(record.pid), text.str());
+  auto written_by_itself = [&record](const fs::path& file) {
+    ProcessRecord current;
+    return ReadRecordFile(file, &current) && current.start == record.start;
+  };
+  WriteWhole(RecordFile(record.pid), text.str(), keep_own ? written_by_itself : std::function<bool(const fs::path&)>());
 }
 
 void RemoveProcessRecord(DWORD pid) {

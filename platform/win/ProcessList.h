@@ -33,7 +33,9 @@ uint64_t ProcessStartTime(DWORD pid, bool running_only);
 inline bool ProcessRuns(DWORD pid, uint64_t start) { return start && ProcessStartTime(pid, true) == start; }
 
 std::filesystem::path ProcessFolder();
-void WriteProcessRecord(const ProcessRecord& record);
+// Writes the record of a process. With `keep_own`, a record the same process wrote of itself
+// meanwhile is kept (a parent registering its child must not undo the child's own choice).
+void WriteProcessRecord(const ProcessRecord& record, bool keep_own = false);
 void RemoveProcessRecord(DWORD pid);
 // The record of a running process; false when it ended or never registered.
 bool ReadLiveProcessRecord(DWORD pid, ProcessRecord* record);

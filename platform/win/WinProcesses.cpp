@@ -530,7 +530,7 @@ BOOL CreateProcessA(LPCSTR application_name, LPSTR command_line, LPSECURITY_ATTR
 
   DWORD child = static_cast<DWORD>(pid);
   uint64_t start = platform::ProcessStartTime(child, false);
-  platform::WriteProcessRecord({child, start, program.windows_path, line});
+  platform::WriteProcessRecord({child, start, program.windows_path, line}, true);
   platform::AddChild(child, start);
   journal.pid = child;
   platform::AppendJournal(journal);
