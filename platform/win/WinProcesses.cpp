@@ -44,6 +44,7 @@ constexpr const char* kDefaultInstallFolder = "C:\\Program Files\\Kelvanta\\Zorb
 
 struct Identity {
   std::mutex mu;
+  bool captured = false;  // the environment was read
   bool ready = false;
   std::string image_path;
   std::string command_line;
@@ -86,15 +87,29 @@ std::string QuoteArgument(const std::string& arg) {
   return out + "\"";
 }
 
-void EnsureIdentityLocked(Identity& id) {
-  if (id.ready) return;
-  id.ready = true;
-  // What a parent's CreateProcessA said is used once, then dropped from the environment, so
-  // that programs this one starts by other means do not inherit it.
+// What a parent's CreateProcessA said is used once, then dropped from the environment, so
+// that programs this one starts by other means do not inherit it. Done while the program
+// is still single-threaded (see kEnvironmentCaptured), since unsetenv races with getenv.
+void CaptureEnvironmentLocked(Identity& id) {
+  if (id.captured) return;
+  id.captured = true;
   if (const char* image = std::getenv(kImagePathEnvVar); image && *image) id.image_path = image;
   if (const char* line = std::getenv(kCommandLineEnvVar); line && *line) id.command_line = line;
   ::unsetenv(kImagePathEnvVar);
   ::unsetenv(kCommandLineEnvVar);
+}
+
+[[maybe_unused]] const bool kEnvironmentCaptured = [] {
+  Identity& id = Self();
+  std::lock_guard<std::mutex> lock(id.mu);
+  CaptureEnvironmentLocked(id);
+  return true;
+}();
+
+void EnsureIdentityLocked(Identity& id) {
+  if (id.ready) return;
+  id.ready = true;
+  CaptureEnvironmentLocked(id);
 
   std::vector<std::string> argv = OwnArgv();
   if (id.image_path.empty() && !argv.empty()) {
