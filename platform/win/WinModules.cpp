@@ -2,6 +2,7 @@
 // (PSAPI.DLL with the process enumeration, VDMDBG.DLL, and those other stand-ins register),
 // and the test switches that make a library or an export missing.
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,7 +153,11 @@ FARPROC Proc(F f) {
 
 // ---- The module table -------------------------------------------------------------------
 
+// A library's handle is its load address, as on Windows, so that any copy of the stand-in in
+// the process (a library of ours may link its own) can name it; a built-in library's handle
+// is its table entry.
 struct Module {
+  HMODULE handle = nullptr;
   std::string path;  // Windows path
   void* dl = nullptr;
   const std::vector<BuiltinExport>* builtin = nullptr;
@@ -174,7 +179,7 @@ struct Modules {
 
   Module* Find(HMODULE handle) {
     for (auto& m : loaded)
-      if (reinterpret_cast<HMODULE>(m.get()) == handle) return m.get();
+      if (m->handle == handle) return m.get();
     return nullptr;
   }
   // A loaded module by full Windows path, or by file name when `name_only`.
@@ -204,7 +209,24 @@ bool HasFolder(const std::string& name) { return name.find_first_of("\\/:") != s
 
 HMODULE Loaded(Module* m) {
   ++m->loads;
-  return reinterpret_cast<HMODULE>(m);
+  return m->handle;
+}
+
+// The Linux file of a library loaded at `handle` by whoever loaded it; "" when none is.
+std::string LoadedLibraryFile(HMODULE handle) {
+  struct Search {
+    uintptr_t base;
+    std::string file;
+  } search{reinterpret_cast<uintptr_t>(handle), ""};
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (info->dlpi_addr != s->base || !info->dlpi_name || !*info->dlpi_name) return 0;
+        s->file = info->dlpi_name;
+        return 1;
+      },
+      &search);
+  return search.file;
 }
 
 // Loads one candidate path; NULL with *error set when it is not there or fails.
@@ -217,6 +239,7 @@ HMODULE LoadCandidate(Modules& t, const std::string& full, DWORD* error) {
     auto m = std::make_unique<Module>();
     m->path = std::string(kSystemFolder) + "\\" + builtin->first;
     m->builtin = &builtin->second;
+    m->handle = reinterpret_cast<HMODULE>(m.get());
     t.loaded.push_back(std::move(m));
     return Loaded(t.loaded.back().get());
   }
@@ -235,11 +258,15 @@ HMODULE LoadCandidate(Modules& t, const std::string& full, DWORD* error) {
   auto m = std::make_unique<Module>();
   m->path = ToWindowsPath(mapped).empty() ? full : ToWindowsPath(mapped);
   m->dl = dl;
+  struct link_map* map = nullptr;
+  m->handle = ::dlinfo(dl, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_addr
+                  ? reinterpret_cast<HMODULE>(map->l_addr)
+                  : reinterpret_cast<HMODULE>(m.get());
   Module* raw = m.get();
   t.loaded.push_back(std::move(m));
   using DllMainFn = BOOL (*)(HINSTANCE, DWORD, LPVOID);
   if (auto entry = reinterpret_cast<DllMainFn>(::dlsym(dl, "DllMain"))) {
-    if (!entry(reinterpret_cast<HINSTANCE>(raw), DLL_PROCESS_ATTACH, nullptr)) {
+    if (!entry(reinterpret_cast<HINSTANCE>(raw->handle), DLL_PROCESS_ATTACH, nullptr)) {
       t.loaded.pop_back();
       ::dlclose(dl);
       *error = ERROR_DLL_INIT_FAILED;
@@ -315,7 +342,7 @@ BOOL FreeLibrary(HMODULE module) {
   if (m->dl) {
     using DllMainFn = BOOL (*)(HINSTANCE, DWORD, LPVOID);
     if (auto entry = reinterpret_cast<DllMainFn>(::dlsym(m->dl, "DllMain")))
-      entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
+      entry(reinterpret_cast<HINSTANCE>(m->handle), DLL_PROCESS_DETACH, nullptr);
     ::dlclose(m->dl);
   }
   t.loaded.erase(std::find_if(t.loaded.begin(), t.loaded.end(), [m](const auto& p) { return p.get() == m; }));
@@ -327,13 +354,27 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
   Modules& t = Table();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
   Module* m = module == kImageModule ? nullptr : t.Find(module);
-  if (!proc_name || (!m && module != kImageModule)) {
-    SetLastError(m || module == kImageModule ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
+  std::string file;  // the library's Windows file name, for the switches
+  void* dl = nullptr;
+  bool borrowed = false;  // a handle opened here for a library loaded by another copy
+  if (module == kImageModule) {
+    file = FileNameOf(ThisProcessImagePath());
+    dl = ::dlopen(nullptr, RTLD_NOW);
+  } else if (m) {
+    file = FileNameOf(m->path);
+    dl = m->dl;
+  } else if (std::string linux_file = LoadedLibraryFile(module); !linux_file.empty()) {
+    file = FileNameOf(ToWindowsPath(linux_file));
+    dl = ::dlopen(linux_file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    borrowed = dl != nullptr;
+  }
+  if (!m && !dl) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  const bool by_ordinal = IS_INTRESOURCE(proc_name);
+  const bool by_ordinal = proc_name && IS_INTRESOURCE(proc_name);
   const WORD ordinal = by_ordinal ? LOWORD(reinterpret_cast<ULONG_PTR>(proc_name)) : 0;
-  std::string name = by_ordinal ? "" : proc_name;
+  std::string name = by_ordinal || !proc_name ? "" : proc_name;
   FARPROC found = nullptr;
   if (m && m->builtin) {
     for (const BuiltinExport& e : *m->builtin)
@@ -343,7 +384,6 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
         break;
       }
   } else {
-    void* dl = m ? m->dl : ::dlopen(nullptr, RTLD_NOW);
     if (by_ordinal) {
       auto table = static_cast<const ZB_ORDINAL_EXPORT*>(::dlsym(dl, "ZbOrdinalExports"));
       for (; table && table->ordinal; ++table)
@@ -354,7 +394,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
     }
     if (!name.empty()) found = reinterpret_cast<FARPROC>(::dlsym(dl, name.c_str()));
   }
-  std::string file = FileNameOf(m ? m->path : ThisProcessImagePath());
+  if (borrowed || module == kImageModule) ::dlclose(dl);
   if (found && !name.empty() && ExportMissing(file, name)) found = nullptr;
   if (!found) SetLastError(ERROR_PROC_NOT_FOUND);
   return found;
@@ -371,7 +411,7 @@ HMODULE GetModuleHandleA(LPCSTR module_name) {
   Modules& t = Table();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
   if (Module* m = t.FindByName(name_only ? name : FullWindowsPath(name), name_only))
-    return reinterpret_cast<HMODULE>(m);
+    return m->handle;
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }
@@ -384,12 +424,15 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size) {
   } else {
     Modules& t = Table();
     std::lock_guard<std::recursive_mutex> lock(t.mu);
-    Module* m = t.Find(module);
-    if (!m) {
+    if (Module* m = t.Find(module)) {
+      path = m->path;
+    } else if (std::string linux_file = LoadedLibraryFile(module); !linux_file.empty()) {
+      path = ToWindowsPath(linux_file);  // loaded through another copy of the stand-in
+    }
+    if (path.empty()) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return 0;
     }
-    path = m->path;
   }
   return CopyOut(path, file_name, size);
 }

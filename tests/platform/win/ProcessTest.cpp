@@ -341,6 +341,9 @@ TEST(Modules, SharedObjectsLoadThroughDlopenUnderTheirWindowsPath) {
   auto fn = reinterpret_cast<double (*)(double)>(GetProcAddress(module, "cos"));
   ASSERT_NE(fn, nullptr);
   EXPECT_DOUBLE_EQ(fn(0.0), 1.0);
+  Dl_info loaded{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(fn), &loaded), 0);
+  EXPECT_EQ(reinterpret_cast<void*>(module), loaded.dli_fbase);  // the handle is the load address
   EXPECT_EQ(GetModuleHandleA("mathlib.dll"), module);
   char path[MAX_PATH];
   ASSERT_GT(GetModuleFileNameA(module, path, sizeof path), 0u);
