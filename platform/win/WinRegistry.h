@@ -2,7 +2,9 @@
 // kept in one SQLite database (ROOT/registry.db) that every process of the root shares.
 // Key and value names compare without regard to ASCII letter case and keep the case they were
 // created with. HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\SOFTWARE\Classes, as on a machine
-// without per-user classes.
+// without per-user classes. The first use in a fresh root seeds what a Windows machine holds
+// and the system reads (regional settings, shell folders, file types and the shell's open
+// commands, product options), from the root's settings at that moment.
 #pragma once
 
 #include <string>
