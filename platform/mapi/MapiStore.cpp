@@ -33,7 +33,12 @@ const std::vector<ULONG> kFolderComputed = {
 
 HRESULT OpenProfileStore(const ProfileStoreInfo& info, bool writable, StoreObj** out, std::string* error) {
   *out = nullptr;
-  auto db = StoreDb::Open(Profiles::StoreFile(info.path), false, info.display_name, error);
+  const std::filesystem::path file = Profiles::StoreFile(info.path);
+  if (file.empty()) {
+    if (error) *error = "The path '" + info.path + "' of the message store is not valid on this machine.";
+    return MAPI_E_NOT_FOUND;
+  }
+  auto db = StoreDb::Open(file, false, info.display_name, error);
   if (!db) return MAPI_E_NOT_FOUND;
   if (db->Uid() != info.uid) {
     if (error) *error = "The message store file '" + info.path + "' holds another store.";

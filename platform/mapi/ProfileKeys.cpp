@@ -1,129 +1,97 @@
-// Registry values of the profiles in a SQLite table of the machine root: keys and value names
-// ignore case as the registry does.
+// Registry values of the profiles, under HKEY_CURRENT_USER of the machine root's registry, so
+// that anything reading the registry (the personal folders path of a store) sees what MAPI keeps.
 #include "platform/mapi/ProfileKeys.h"
 
-#include <sqlite3.h>
-
-#include <mutex>
-
-#include "platform/win/MachineRoot.h"
+#include "platform/win/WinRegistry.h"
 
 namespace platform {
 namespace {
 
-struct Db {
-  std::mutex mu;
-  sqlite3* db = nullptr;
-  uint64_t generation = 0;
+// An open key that closes itself.
+class Key {
+ public:
+  Key(const std::string& path, bool create) {
+    LONG rc = create ? RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                       &key_, nullptr)
+                     : RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key_);
+    if (rc != ERROR_SUCCESS) key_ = nullptr;
+  }
+  ~Key() {
+    if (key_) RegCloseKey(key_);
+  }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
 };
 
-Db& State() {
-  static Db* d = new Db();
-  return *d;
-}
-
-// The open database of the current machine root (reopened after a root change).
-sqlite3* Handle(Db& d) {
-  uint64_t gen = MachineRoot::Generation();
-  if (d.db && d.generation == gen) return d.db;
-  if (d.db) sqlite3_close_v2(d.db);
-  d.db = nullptr;
-  std::error_code ec;
-  std::filesystem::path dir = MachineRoot::Path() / "mapi";
-  std::filesystem::create_directories(dir, ec);
-  if (sqlite3_open((dir / "profiles.db").c_str(), &d.db) != SQLITE_OK) return nullptr;
-  sqlite3_busy_timeout(d.db, 30000);
-  sqlite3_exec(d.db, "PRAGMA journal_mode=WAL;"
-                     "CREATE TABLE IF NOT EXISTS reg(key TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE,"
-                     " value BLOB, PRIMARY KEY(key, name))",
-               nullptr, nullptr, nullptr);
-  d.generation = gen;
-  return d.db;
-}
-
-bool Put(const std::string& key, const std::string& name, const std::string& value, bool blob) {
-  Db& d = State();
-  std::lock_guard<std::mutex> lock(d.mu);
-  sqlite3* db = Handle(d);
-  if (!db) return false;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO reg(key, name, value) VALUES(?, ?, ?)", -1, &st, nullptr);
-  sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-  if (blob)
-    sqlite3_bind_blob(st, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  else
-    sqlite3_bind_text(st, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  bool ok = sqlite3_step(st) == SQLITE_DONE;
-  sqlite3_finalize(st);
-  return ok;
+bool Put(const std::string& path, const std::string& name, const std::string& value, DWORD type) {
+  Key key(path, true);
+  if (!key.get()) return false;
+  std::string data = value;
+  if (type == REG_SZ) data.push_back('\0');
+  return RegSetValueExA(key.get(), name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                        static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
 }  // namespace
 
 bool ProfileKeys::PutString(const std::string& key, const std::string& name, const std::string& value) {
-  return Put(key, name, value, false);
+  return Put(key, name, value, REG_SZ);
 }
 
 bool ProfileKeys::PutBinary(const std::string& key, const std::string& name, const std::string& bytes) {
-  return Put(key, name, bytes, true);
+  return Put(key, name, bytes, REG_BINARY);
 }
 
-std::optional<std::string> ProfileKeys::Get(const std::string& key, const std::string& name) {
-  Db& d = State();
-  std::lock_guard<std::mutex> lock(d.mu);
-  sqlite3* db = Handle(d);
-  if (!db) return std::nullopt;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT value FROM reg WHERE key=? AND name=?", -1, &st, nullptr);
-  sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-  std::optional<std::string> out;
-  if (sqlite3_step(st) == SQLITE_ROW) {
-    const void* data = sqlite3_column_blob(st, 0);
-    out = data ? std::string(static_cast<const char*>(data), sqlite3_column_bytes(st, 0)) : std::string();
-  }
-  sqlite3_finalize(st);
-  return out;
+bool ProfileKeys::PutDword(const std::string& key, const std::string& name, DWORD value) {
+  std::string bytes(reinterpret_cast<const char*>(&value), sizeof value);
+  return Put(key, name, bytes, REG_DWORD);
 }
 
-std::vector<std::string> ProfileKeys::Subkeys(const std::string& key) {
-  Db& d = State();
-  std::lock_guard<std::mutex> lock(d.mu);
+std::optional<std::string> ProfileKeys::Get(const std::string& path, const std::string& name) {
+  Key key(path, false);
+  if (!key.get()) return std::nullopt;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+  std::string data(size, '\0');
+  if (size && RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+                  ERROR_SUCCESS)
+    return std::nullopt;
+  data.resize(size);
+  // Strings are stored with their terminating zero.
+  if ((type == REG_SZ || type == REG_EXPAND_SZ) && !data.empty() && data.back() == '\0') data.pop_back();
+  return data;
+}
+
+std::optional<DWORD> ProfileKeys::GetDword(const std::string& key, const std::string& name) {
+  auto bytes = Get(key, name);
+  if (!bytes || bytes->size() != sizeof(DWORD)) return std::nullopt;
+  DWORD v = 0;
+  std::copy(bytes->begin(), bytes->end(), reinterpret_cast<char*>(&v));
+  return v;
+}
+
+std::vector<std::string> ProfileKeys::Subkeys(const std::string& path) {
   std::vector<std::string> out;
-  sqlite3* db = Handle(d);
-  if (!db) return out;
-  const std::string prefix = key + "\\";
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT DISTINCT key FROM reg WHERE substr(key, 1, ?) = ? COLLATE NOCASE ORDER BY rowid", -1,
-                     &st, nullptr);
-  sqlite3_bind_int(st, 1, static_cast<int>(prefix.size()));
-  sqlite3_bind_text(st, 2, prefix.c_str(), -1, SQLITE_TRANSIENT);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string rest = reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) + prefix.size();
-    rest = rest.substr(0, rest.find('\\'));
-    bool seen = false;
-    for (const auto& o : out) seen = seen || sqlite3_stricmp(o.c_str(), rest.c_str()) == 0;
-    if (!seen && !rest.empty()) out.push_back(rest);
+  Key key(path, false);
+  if (!key.get()) return out;
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD size = sizeof name;
+    if (RegEnumKeyExA(key.get(), index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    out.emplace_back(name, size);
   }
-  sqlite3_finalize(st);
   return out;
 }
 
-bool ProfileKeys::DeleteTree(const std::string& key) {
-  Db& d = State();
-  std::lock_guard<std::mutex> lock(d.mu);
-  sqlite3* db = Handle(d);
-  if (!db) return false;
-  const std::string prefix = key + "\\";
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "DELETE FROM reg WHERE key = ? OR substr(key, 1, ?) = ? COLLATE NOCASE", -1, &st, nullptr);
-  sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(st, 2, static_cast<int>(prefix.size()));
-  sqlite3_bind_text(st, 3, prefix.c_str(), -1, SQLITE_TRANSIENT);
-  bool ok = sqlite3_step(st) == SQLITE_DONE;
-  sqlite3_finalize(st);
-  return ok;
+bool ProfileKeys::DeleteTree(const std::string& path) {
+  // The registry deletes only keys without sub-keys: the leaves go first.
+  for (const auto& sub : Subkeys(path))
+    if (!DeleteTree(path + "\\" + sub)) return false;
+  return RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str()) == ERROR_SUCCESS;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/mapi/ProfileKeys.h"
 #include "platform/mapi/StoreDb.h"
 #include "platform/win/MachineRoot.h"
+#include "platform/win/PathMap.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -57,10 +59,22 @@ std::string FindProfile(const std::string& name) {
   return "";
 }
 
+// Stores keep the order they were added in (the registry lists keys by name).
+constexpr const char* kOrderValue = "Order";
+
+DWORD NextOrder(const std::string& profile) {
+  DWORD next = 1;
+  for (const auto& sub : ProfileKeys::Subkeys(ProfileKey(profile)))
+    next = std::max<DWORD>(next, ProfileKeys::GetDword(ProfileKey(profile) + "\\" + sub, kOrderValue).value_or(0) + 1);
+  return next;
+}
+
 HRESULT AddStore(const std::string& profile, const std::string& path, const std::string& display_name,
                  const std::string& provider, bool is_default, ProfileStoreInfo* out) {
   std::string error;
-  auto db = StoreDb::Open(Profiles::StoreFile(path), true, display_name, &error);
+  const fs::path file = Profiles::StoreFile(path);
+  if (file.empty()) return MAPI_E_INVALID_PARAMETER;
+  auto db = StoreDb::Open(file, true, display_name, &error);
   if (!db) return MAPI_E_DISK_ERROR;
   ProfileStoreInfo info;
   info.instance_key = Random16();
@@ -74,7 +88,8 @@ HRESULT AddStore(const std::string& profile, const std::string& path, const std:
   bool ok = ProfileKeys::PutString(key, "001e3001", display_name) && ProfileKeys::PutString(key, "001e3006", provider) &&
             ProfileKeys::PutString(key, "001e6700", path) && ProfileKeys::PutBinary(key, "0102300c", info.uid) &&
             ProfileKeys::PutBinary(key, "01023d0c", info.service_uid) &&
-            ProfileKeys::PutBinary(key, "01020ff6", info.instance_key);
+            ProfileKeys::PutBinary(key, "01020ff6", info.instance_key) &&
+            ProfileKeys::PutDword(key, kOrderValue, NextOrder(profile));
   if (ok && is_default) ok = ProfileKeys::PutString(ProfileKey(profile), "DefaultStore", Hex(info.instance_key));
   if (!ok) return MAPI_E_CALL_FAILED;
   if (out) *out = info;
@@ -95,17 +110,18 @@ fs::path SharedSessionFile() { return MachineRoot::Path() / "mapi" / "shared_ses
 }  // namespace
 
 fs::path Profiles::StoreFile(const std::string& path) {
-  // "X:\dir\file" lies in the drive folder of the machine root; anything else is a path here.
-  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-      (path[2] == '\\' || path[2] == '/')) {
-    std::string rest = path.substr(3);
-    for (char& c : rest)
-      if (c == '\\') c = '/';
-    std::string drive = "drive_";
-    drive += static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
-    return MachineRoot::Path() / drive / rest;
+  // The profile's own mailbox files lie in the machine root under their Linux path; every other
+  // path is a Windows path of the machine, confined to it.
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(MachineRoot::Path(), ec);
+  const fs::path direct = fs::path(path).lexically_normal();
+  if (!path.empty() && path[0] == '/') {
+    auto rel = direct.lexically_relative(root);
+    if (!rel.empty() && *rel.begin() != ".." && rel.string() != ".") return direct;
   }
-  return fs::path(path);
+  fs::path out;
+  if (MapPath(path, &out) != ERROR_SUCCESS) return fs::path();
+  return out;
 }
 
 HRESULT Profiles::Create(const std::string& name, const std::string& user_name, const std::string& user_address,
@@ -155,6 +171,7 @@ bool Profiles::Load(const std::string& name, ProfileInfo& out) {
   out.user_name = ProfileKeys::Get(key, "UserName").value_or("");
   out.user_address = ProfileKeys::Get(key, "UserAddress").value_or("");
   const std::string default_store = ProfileKeys::Get(key, "DefaultStore").value_or("");
+  std::vector<DWORD> order;
   for (const auto& sub : ProfileKeys::Subkeys(key)) {
     const std::string skey = key + "\\" + sub;
     ProfileStoreInfo s;
@@ -166,8 +183,15 @@ bool Profiles::Load(const std::string& name, ProfileInfo& out) {
     s.provider_display = ProfileKeys::Get(skey, "001e3006").value_or("");
     s.path = ProfileKeys::Get(skey, "001e6700").value_or("");
     s.is_default = Upper(sub) == Upper(default_store);
+    order.push_back(ProfileKeys::GetDword(skey, kOrderValue).value_or(0));
     out.stores.push_back(std::move(s));
   }
+  std::vector<size_t> index(out.stores.size());
+  for (size_t k = 0; k < index.size(); ++k) index[k] = k;
+  std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) { return order[a] < order[b]; });
+  std::vector<ProfileStoreInfo> sorted;
+  for (size_t k : index) sorted.push_back(std::move(out.stores[k]));
+  out.stores = std::move(sorted);
   return true;
 }
 

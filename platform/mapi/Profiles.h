@@ -51,7 +51,9 @@ class Profiles {
   static std::string DefaultProfile();
   static void SetDefaultProfile(const std::string& name);
 
-  // Where the database of a store path lives on this machine.
+  // Where the database of a store path lives on this machine: a Windows path through the
+  // machine's path map (letter case ignored, confined to the machine root), or the Linux path of
+  // a mailbox file inside the root. Empty when the path is not valid here.
   static std::filesystem::path StoreFile(const std::string& path);
 
   // The session the running mail client shares with MAPI_ALLOW_OTHERS: its profile while the
