@@ -163,6 +163,8 @@ struct IMAPISession : public IUnknown {
 typedef IMAPISession* LPMAPISESSION;
 
 // ---- Functions ------------------------------------------------------------------------
+// Fails with the armed fault (MapiFaults, this process) or, in every process of the machine
+// root, with the HRESULT written in hexadecimal in the machine setting "MAPIInitializeFails".
 HRESULT MAPIInitialize(LPVOID lpMapiInit);
 void MAPIUninitialize();
 // lpszProfileName NULL/empty with MAPI_ALLOW_OTHERS joins the session that the running mail

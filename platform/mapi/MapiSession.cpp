@@ -1,11 +1,13 @@
 // MAPI sessions of the stand-in: initialisation, logon by profile, to the mail client's shared
 // session or through the profile chooser, and the session's stores, status and entries.
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/MapiObjects.h"
+#include "platform/win/MachineRoot.h"
 
 namespace platform {
 namespace {
@@ -205,6 +207,9 @@ using platform::Profiles;
 
 HRESULT MAPIInitialize(LPVOID) {
   if (auto f = MapiFaults::Hit("MAPIInitialize")) return f->hr;
+  // The machine-wide switch reaches programs that a test starts as separate processes.
+  std::string failure = platform::MachineRoot::Setting("MAPIInitializeFails");
+  if (!failure.empty()) return HRESULT(strtoul(failure.c_str(), nullptr, 16));
   ++platform::g_initialized;
   return S_OK;
 }
