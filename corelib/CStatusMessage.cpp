@@ -3,6 +3,9 @@
 #include "corelib/CStatusMessage.h"
 
 #include "platform/mapi/MapiCore.h"
+#include "platform/mfc/AfxMessageBox.h"
+#include "platform/mfc/CWnd.h"
+#include "platform/win/WinDesktop.h"
 #include "platform/win/WinErrors.h"
 
 namespace {
@@ -220,3 +223,28 @@ void CStatusMessage::AddVerInstallError(DWORD flags) {
 void CStatusMessage::AddSupportLine() { AddLine(GetSupportText(), TRUE); }
 
 void CStatusMessage::AppendCode(HRESULT code) { AddLine("(" + Hex(DWORD(code)) + ")", TRUE); }
+
+void CStatusMessage::SetOwner(CWnd* pWnd) {
+  if (pWnd == NULL) return;
+  m_hOwner = pWnd->GetSafeHwnd();
+  if (m_hOwner != NULL && IsWindow(m_hOwner)) pWnd->GetWindowText(m_Caption);
+}
+
+int CStatusMessage::Show(UINT type) {
+  if (!m_Caption.IsEmpty()) return MessageBoxA(m_hOwner, m_Text, m_Caption, type);
+  return AfxMessageBox(m_Text, type);
+}
+
+int CStatusMessage::ShowError() { return Show(MB_ICONERROR | MB_OK); }
+
+int CStatusMessage::AskYesNo() { return Show(MB_ICONWARNING | MB_YESNO); }
+
+int CStatusMessage::ShowWarning(BOOL withCancel) { return Show(MB_ICONWARNING | (withCancel ? MB_OKCANCEL : MB_OK)); }
+
+int CStatusMessage::AskAbortRetryIgnore() { return Show(MB_ICONERROR | MB_ABORTRETRYIGNORE); }
+
+int CStatusMessage::WarnAbortRetryIgnore(BOOL unused) { return Show(MB_ICONWARNING | MB_ABORTRETRYIGNORE); }
+
+int CStatusMessage::AskRetryCancel() { return Show(MB_ICONERROR | MB_RETRYCANCEL); }
+
+int CStatusMessage::ShowInfo() { return Show(MB_ICONINFORMATION | MB_OK); }

@@ -1,11 +1,14 @@
-// The exact failure texts of the status object: lines above and below, the Windows, MAPI,
-// storage and file-install error texts.
+// The exact failure texts of the status object (lines above and below, the Windows, MAPI,
+// storage and file-install error texts) and the message boxes that show them.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "corelib/CStatusMessage.h"
 #include "platform/mapi/MapiCore.h"
+#include "platform/mfc/CWnd.h"
+#include "platform/win/DesktopDriver.h"
+#include "support/TestRoot.h"
 
 namespace {
 
@@ -212,6 +215,68 @@ TEST(CStatusMessageTest, SupportLineAndCode) {
   status.SetText("No messages are currently selected or they could not be accessed.");
   status.AppendCode(HRESULT(0x80020009));
   EXPECT_EQ(status.GetText(), "No messages are currently selected or they could not be accessed.\n(80020009)");
+}
+
+}  // namespace
+
+namespace {
+
+// The last message box shown in the machine root.
+platform::BoxRecord LastBox() {
+  std::vector<platform::BoxRecord> boxes = platform::Desktop::Boxes();
+  return boxes.empty() ? platform::BoxRecord() : boxes.back();
+}
+
+TEST(CStatusMessageBoxTest, OwnerCaptionAndBoxTypes) {
+  zbtest::ScopedTestRoot root;
+  platform::Desktop::SetApplicationTitle("Zorbel");
+  CStatusMessage status;
+  status.SetText("Could not open a message.\nNot found. (8004010f)");
+
+  // No caption: the application's own box, even with an owner (a window with an empty title).
+  CWnd untitled;
+  ASSERT_TRUE(untitled.CreateEx(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, NULL, NULL));
+  status.SetOwner(&untitled);
+  EXPECT_EQ(status.ShowError(), IDOK);
+  EXPECT_EQ(LastBox().caption, "Zorbel");
+  EXPECT_EQ(LastBox().owner, nullptr);
+  EXPECT_EQ(LastBox().text, "Could not open a message.\nNot found. (8004010f)");
+
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, "STATIC", "Global Settings", WS_POPUP, 0, 0, 10, 10, NULL, NULL));
+  status.SetOwner(&window);
+  status.SetOwner(NULL);  // changes nothing
+  const struct {
+    int (*show)(CStatusMessage&);
+    UINT type;
+    int answer;  // the default button, as no driver answers
+  } cases[] = {
+      {[](CStatusMessage& s) { return s.ShowError(); }, MB_ICONERROR | MB_OK, IDOK},
+      {[](CStatusMessage& s) { return s.AskYesNo(); }, MB_ICONWARNING | MB_YESNO, IDYES},
+      {[](CStatusMessage& s) { return s.ShowWarning(FALSE); }, MB_ICONWARNING | MB_OK, IDOK},
+      {[](CStatusMessage& s) { return s.ShowWarning(TRUE); }, MB_ICONWARNING | MB_OKCANCEL, IDOK},
+      {[](CStatusMessage& s) { return s.AskAbortRetryIgnore(); }, MB_ICONERROR | MB_ABORTRETRYIGNORE, IDABORT},
+      {[](CStatusMessage& s) { return s.WarnAbortRetryIgnore(); }, MB_ICONWARNING | MB_ABORTRETRYIGNORE, IDABORT},
+      {[](CStatusMessage& s) { return s.AskRetryCancel(); }, MB_ICONERROR | MB_RETRYCANCEL, IDRETRY},
+      {[](CStatusMessage& s) { return s.ShowInfo(); }, MB_ICONINFORMATION | MB_OK, IDOK},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.show(status), c.answer) << c.type;
+    platform::BoxRecord box = LastBox();
+    EXPECT_EQ(box.type, c.type);
+    EXPECT_EQ(box.caption, "Global Settings");
+    EXPECT_EQ(box.owner, window.GetSafeHwnd());
+  }
+
+  // A window object without its window yet: no owner, the caption stays.
+  CWnd notYetCreated;
+  status.SetOwner(&notYetCreated);
+  status.ShowInfo();
+  EXPECT_EQ(LastBox().caption, "Global Settings");
+  EXPECT_EQ(LastBox().owner, nullptr);
+
+  window.DestroyWindow();
+  untitled.DestroyWindow();
 }
 
 }  // namespace
