@@ -25,6 +25,10 @@ CString StripQuotes(const CString& piece) {
 void SplitString(const CString& text, const CString& separator, CStringArray& pieces) {
   pieces.RemoveAll();
   if (text.IsEmpty()) return;
+  if (separator.IsEmpty()) {  // nothing to cut at; searching for "" would never advance
+    pieces.Add(text);
+    return;
+  }
   const BOOL commaForm = separator == ",";
   const int separatorLength = separator.GetLength();
   int start = 0;  // the remaining text is text.Mid(start)

@@ -52,6 +52,7 @@ TEST(SplitStringTest, CutsAtEverySeparatorWithTheCommaQuoteRule) {
       {"\"a,b\",", ",", {"a,b", ""}},
       {"\"a\"$b", "$", {"\"a\"", "b"}},  // quotes mean nothing to other separators
       {"key%$%value", "%$%", {"key", "value"}},
+      {"a,b", "", {"a,b"}},  // no separator: one piece, no endless loop
   };
   CStringArray pieces;
   pieces.Add("left over");
