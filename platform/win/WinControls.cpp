@@ -7,6 +7,7 @@
 #include <mutex>
 #include <strings.h>
 
+#include "platform/win/WinCommCtrl.h"
 #include "platform/win/WinWindows.h"
 #include "platform/win/WindowManager.h"
 
@@ -226,8 +227,31 @@ LRESULT ListMessage(HWND hwnd, bool combo, UINT msg, WPARAM wParam, LPARAM lPara
       const bool multi = (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
       return multi ? s->items[wParam].selected : int(wParam) == s->current;
     }
-    if (msg == LB_GETSELCOUNT)
+    // A single-selection list answers LB_ERR to the multiple-selection queries, as on Windows.
+    const bool multiSel = (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+    if (msg == LB_GETSELCOUNT) {
+      if (!multiSel) return LB_ERR;
       return LRESULT(std::count_if(s->items.begin(), s->items.end(), [](const ListItem& i) { return i.selected; }));
+    }
+    if (msg == LB_GETSELITEMS) {
+      if (!multiSel) return LB_ERR;
+      int* out = reinterpret_cast<int*>(lParam);
+      LRESULT n = 0;
+      for (size_t i = 0; i < s->items.size() && n < LRESULT(wParam); ++i)
+        if (s->items[i].selected) out[n++] = int(i);
+      return n;
+    }
+    // The first item from wParam + 1 on whose text starts with the given text, any letter case.
+    if (msg == LB_FINDSTRING) {
+      const char* text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      size_t n = s->items.size(), len = strlen(text);
+      size_t start = int(wParam) < 0 ? 0 : (size_t(wParam) + 1) % std::max<size_t>(n, 1);
+      for (size_t k = 0; k < n; ++k) {
+        size_t i = (start + k) % n;
+        if (strncasecmp(s->items[i].text.c_str(), text, len) == 0) return LRESULT(i);
+      }
+      return LB_ERR;
+    }
   }
   *handled = false;
   return 0;
@@ -270,6 +294,7 @@ void EnsureStandardClasses() {
       RegisterClassA(&wc);
     }
   });
+  EnsureCommonControlClasses();
 }
 
 }  // namespace platform

@@ -350,6 +350,8 @@ BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDC
 #define LB_GETTEXTLEN 0x018A
 #define LB_GETCOUNT 0x018B
 #define LB_FINDSTRINGEXACT 0x01A2
+#define LB_FINDSTRING 0x018F
+#define LB_GETSELITEMS 0x0191
 #define LB_GETITEMDATA 0x0199
 #define LB_SETITEMDATA 0x019A
 #define LB_GETSELCOUNT 0x0190
