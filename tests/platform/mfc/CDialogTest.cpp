@@ -10,6 +10,7 @@
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/ResourceTable.h"
 #include "platform/win/WinErrors.h"
+#include "support/TestResources.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -28,14 +29,7 @@ DIALOG 10101
 END
 )";
 
-void AddTemplates() {
-  static bool added = [] {
-    std::string error;
-    EXPECT_TRUE(platform::ResourceTable::Get().AddText(kTemplates, "test", &error)) << error;
-    return true;
-  }();
-  (void)added;
-}
+void AddTemplates() { zbtest::AddTestResources(kTemplates); }
 
 // A hidden command window as the tray program makes it: template 129, user messages in its
 // map, every WM_COMMAND taken by OnCommand.

@@ -15,6 +15,7 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinThreads.h"
 #include "platform/win/WinWindows.h"
+#include "support/TestResources.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -38,14 +39,7 @@ DIALOG 10002
 END
 )";
 
-void AddTemplates() {
-  static bool added = [] {
-    std::string error;
-    EXPECT_TRUE(platform::ResourceTable::Get().AddText(kTemplates, "test", &error)) << error;
-    return true;
-  }();
-  (void)added;
-}
+void AddTemplates() { zbtest::AddTestResources(kTemplates); }
 
 std::vector<std::string>* g_log = nullptr;
 
