@@ -9,9 +9,8 @@
 #include "corelib/CSystemInfo.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/PathMap.h"
-#include "platform/win/WinHandles.h"
 #include "platform/win/WinProcesses.h"
-#include "platform/win/WinSync.h"
+#include "StartedProgram.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -24,31 +23,10 @@ std::filesystem::path Mapped(const char* windowsPath) {
   return path;
 }
 
-// Starts the idle helper under a Windows program name; ends it when destroyed.
-class IdleProcess {
+// The idle helper running under a Windows program name.
+class IdleProcess : public zbtest::StartedProgram {
  public:
-  explicit IdleProcess(const char* windowsPath) {
-    std::filesystem::path target = Mapped(windowsPath);
-    std::filesystem::create_directories(target.parent_path());
-    std::filesystem::copy_file(zbtest::TestProgram("idle_program"), target,
-                               std::filesystem::copy_options::overwrite_existing);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    std::string commandLine = std::string("\"") + windowsPath + "\"";
-    started_ = CreateProcessA(NULL, commandLine.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info_);
-    EXPECT_TRUE(started_) << windowsPath << ": " << GetLastError();
-  }
-  ~IdleProcess() {
-    if (!started_) return;
-    TerminateProcess(info_.hProcess, 0);
-    WaitForSingleObject(info_.hProcess, 5000);
-    CloseHandle(info_.hProcess);
-    CloseHandle(info_.hThread);
-  }
-
- private:
-  BOOL started_ = FALSE;
-  PROCESS_INFORMATION info_ = {};
+  explicit IdleProcess(const char* windowsPath) : zbtest::StartedProgram("idle_program", windowsPath) {}
 };
 
 TEST(CSystemInfoTest, LogonUserName) {

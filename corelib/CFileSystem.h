@@ -1,0 +1,114 @@
+// The one class through which the system touches files, folders and drives: existence tests,
+// sizes and times, folder creation and listing, whole text files read and written line by
+// line, copies with a pending copy beside a file in use, and the standard folders.
+#pragma once
+
+#include "corelib/CIndexedArray.h"
+#include "corelib/CStatusMessage.h"
+#include "platform/mfc/Afx.h"
+#include "platform/mfc/CTime.h"
+#include "platform/win/WinFiles.h"
+
+class CFileSystem {
+ public:
+  CFileSystem();
+  ~CFileSystem();
+  CFileSystem(const CFileSystem&) = delete;
+  CFileSystem& operator=(const CFileSystem&) = delete;
+
+  // ---- Existence, size and time ----------------------------------------------------------
+  // TRUE with bFound set when the test could be made; a missing file, folder, server or share
+  // is "not found", not a failure. A search pattern is allowed.
+  BOOL FileExists(LPCTSTR pszPath, BOOL& bFound);
+  // Any file-system entry of that name counts as found.
+  BOOL FolderExists(LPCTSTR pszFolder, BOOL& bFound);
+  // The low 32 bits of the size of the first match.
+  BOOL QueryFileSize(LPCTSTR pszPath, DWORD& dwSize);
+  BOOL QueryFileTime(LPCTSTR pszPath, CTime& time);
+
+  // ---- Standard folders (each kept with a trailing "\") ----------------------------------
+  BOOL GetTempFolder();
+  BOOL GetDesktopFolder();
+  BOOL GetSystemFolder();
+  // Common files, current, program files, system, temporary and Windows folders, in that
+  // order; stops at the first that cannot be found.
+  BOOL FetchStandardFolders();
+
+  // ---- Paths and drives ------------------------------------------------------------------
+  // A path on a mapped network drive becomes its UNC form; one trailing "\" is removed.
+  static void ConvertToUncPath(CString& strPath);
+  // "\\server\share" of a UNC path, else the first three characters ("C:\").
+  static CString GetPathRoot(const CString& strPath, int& nLength);
+  BOOL ListDrives(CStringArray& drives);
+  // The drive's type and its volume label, or for a network drive "share on 'Server'".
+  // Always TRUE.
+  BOOL GetDriveDescription(LPCTSTR pszRoot, CString& strText, UINT& nDriveType);
+  static CString GetFileNamePart(const CString& strPath);
+  // Replaces the characters Windows forbids in file names and trims blanks at both ends.
+  static void MakeSafeFileName(CString& strText, LPCTSTR pszReplacement);
+
+  // ---- Folders ---------------------------------------------------------------------------
+  // Creates the folder and its missing parents; an existing folder counts as created. With
+  // bAsk a failure is offered for retry.
+  BOOL MakeDirectory(LPCTSTR pszFolder, BOOL bAsk = FALSE);
+  // Removes an empty folder; with bAsk a failure offers Abort, Retry and Ignore.
+  BOOL RemoveDirectory(LPCTSTR pszFolder, BOOL bAsk = FALSE);
+  // The names (not paths) in the folder that match the pattern, without "." and "..": every
+  // entry with bAllEntries, else only sub-folders.
+  BOOL FindFolderEntries(LPCTSTR pszFolder, CStringArray& names, BOOL bAllEntries, LPCTSTR pszPattern);
+  // The same with the arguments in the order the windows use; bSubfoldersOnly is the
+  // opposite of bAllEntries.
+  BOOL FindFolderEntries(LPCTSTR pszFolder, LPCTSTR pszPattern, CStringArray& names, BOOL bSubfoldersOnly);
+  BOOL ListFolderEntries(LPCTSTR pszFolder, CStringArray& names);
+
+  // ---- Text files (CR LF lines, read and written whole) ----------------------------------
+  // All lines, or at most nMaxLines when it is 1 or more. With bAsk a failure is offered
+  // for retry.
+  BOOL ReadLines(LPCTSTR pszPath, CStringArray& lines, BOOL bAsk = FALSE, int nMaxLines = 0);
+  // The lines joined by "\n"; "" on failure.
+  BOOL ReadTextFile(LPCTSTR pszPath, CString& strText);
+  // Overwrites the file, or appends to it (creating it when missing).
+  BOOL WriteLines(LPCTSTR pszPath, const CStringArray& lines, BOOL bOverwrite, BOOL bAsk = FALSE);
+  BOOL WriteLine(LPCTSTR pszPath, LPCTSTR pszLine, BOOL bOverwrite, BOOL bAsk = FALSE);
+
+  // ---- Files -----------------------------------------------------------------------------
+  // A missing file counts as deleted. With bAsk (or bRetry) a failure offers Abort, Retry
+  // and Ignore.
+  BOOL RemoveFile(LPCTSTR pszPath, BOOL bAsk = FALSE, BOOL bRetry = FALSE);
+  // Copies with overwriting. With bPendingCopy a destination in use gets its pending copy
+  // (the last character of its name replaced by "_") instead. With bAsk a failure asks
+  // Retry/Cancel, or Abort/Retry/Ignore with bAbortRetryIgnore.
+  BOOL CopyOneFile(LPCTSTR pszSource, LPCTSTR pszDestination, BOOL bAsk = FALSE, BOOL bAbortRetryIgnore = FALSE,
+                   BOOL bPendingCopy = FALSE);
+  // Moves a file; a failure always asks Retry/Cancel.
+  BOOL MoveOneFile(LPCTSTR pszSource, LPCTSTR pszDestination);
+  BOOL RenameFile(LPCTSTR pszOldPath, LPCTSTR pszNewPath);
+  BOOL ChangeFileAttributes(LPCTSTR pszPath, DWORD dwAttributes, BOOL bAsk = FALSE);
+
+  // The name of the pending copy of a file: its last character replaced by "_".
+  static CString GetPendingCopyName(const CString& strPath);
+
+  CString GetStatusText() const { return m_Status.GetText(); }
+
+  CStatusMessage m_Status;
+  CString m_strTempFolder;
+  CString m_strDesktopFolder;
+  CString m_strCurrentFolder;  // the setup's source folder
+  CString m_strSystemFolder;
+  CString m_strProgramFilesFolder;
+  CString m_strCommonFilesFolder;
+  CString m_strWindowsFolder;
+
+  // File types: upper-case extension without dot -> description, description -> index into
+  // m_FileTypes, and per type its upper-case extensions.
+  CMapStringToString m_ExtensionMap;
+  CMapStringToPtr m_TypeIndexMap;
+  CIndexedArray<CStringArray> m_FileTypes;
+
+ private:
+  BOOL MakeDirectoryOnce(const CString& strFolder);
+  BOOL ReadLinesOnce(const CString& strPath, CStringArray& lines, int nMaxLines);
+  BOOL WriteLinesOnce(const CString& strPath, const CStringArray& lines, BOOL bOverwrite);
+  BOOL KeepFolder(DWORD dwLength, const char* pszFolder, LPCTSTR pszFailure, CString& strFolder);
+  BOOL ReadFolderValue(HKEY hRoot, LPCTSTR pszKey, LPCTSTR pszValueName, LPCTSTR pszFailure, CString& strFolder);
+};
