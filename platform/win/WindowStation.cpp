@@ -18,6 +18,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -332,7 +333,10 @@ void WindowStation::EnsureServing() {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   ::unlink(path.c_str());  // left by an ended process that had this pid
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+  // Only processes of the same user reach the windows, as only the user's own session does on
+  // Windows.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
+      ::listen(fd, 64) != 0) {
     ::close(fd);
     return;
   }

@@ -32,6 +32,13 @@ DIALOG 10001
   CONTROL 1 BUTTON "OK" 105 80 50 14 BS_DEFPUSHBUTTON | WS_TABSTOP
   CONTROL 2 BUTTON "Cancel" 160 80 50 14 WS_TABSTOP
 END
+DIALOG 10003
+  CAPTION "Pick"
+  SIZE 0 0 200 100
+  CONTROL 1010 LISTBOX "" 5 5 90 60 LBS_NOTIFY
+  CONTROL 1011 COMBOBOX "" 100 5 90 60 CBS_DROPDOWNLIST
+  CONTROL 1 BUTTON "OK" 105 80 50 14 BS_DEFPUSHBUTTON
+END
 DIALOG 10002
   CAPTION "Inner"
   SIZE 0 0 100 50
@@ -353,6 +360,49 @@ TEST(WindowsTest, DriverFillsAndEndsAModalDialog) {
                                              "clicked 1067 checked 1", "clicked 1265 checked 1",
                                              "clicked 1266 checked 1", end}));
   }
+}
+
+INT_PTR CALLBACK PickProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    for (const char* s : {"Inbox", "Sent Items", "Junk E-mail"}) {
+      SendDlgItemMessageA(dlg, 1010, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendDlgItemMessageA(dlg, 1011, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    }
+    return TRUE;
+  }
+  if (msg != WM_COMMAND) return FALSE;
+  int id = LOWORD(wParam), code = HIWORD(wParam);
+  if ((id == 1010 && code == LBN_SELCHANGE) || (id == 1011 && code == CBN_SELCHANGE)) {
+    char text[64];
+    GetDlgItemTextA(dlg, 1011, text, sizeof text);
+    Log(std::to_string(id) + " selects " + std::to_string(SendDlgItemMessageA(dlg, id, id == 1010 ? LB_GETCURSEL : CB_GETCURSEL, 0, 0)) +
+        (id == 1011 ? std::string(" ") + text : ""));
+  }
+  if (id == IDOK) EndDialog(dlg, IDOK);
+  return TRUE;
+}
+
+class PickDriver : public platform::DesktopDriver {
+ public:
+  void OnWindowShown(const platform::DesktopWindow& w) override {
+    EXPECT_TRUE(platform::Desktop::Select(w.hwnd, 1010, 2));
+    EXPECT_TRUE(platform::Desktop::Select(w.hwnd, 1011, 1));
+    EXPECT_FALSE(platform::Desktop::Select(w.hwnd, 1011, 7));
+    platform::Desktop::Click(w.hwnd, IDOK);
+  }
+};
+
+TEST(WindowsTest, DriverSelectsListAndComboItems) {
+  zbtest::ScopedTestRoot root;
+  AddTemplates();
+  std::vector<std::string> log;
+  g_log = &log;
+  PickDriver driver;
+  platform::Desktop::SetDriver(&driver);
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(10003), nullptr, PickProc, 0), IDOK);
+  platform::Desktop::SetDriver(nullptr);
+  g_log = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"1010 selects 2", "1011 selects 1 Sent Items"}));
 }
 
 std::vector<UINT_PTR>* g_ticks = nullptr;
