@@ -13,6 +13,16 @@ template <typename TYPE, typename ARG_TYPE = const TYPE&>
 class CArray : public CObject {
  public:
   CArray() = default;
+  // Not copyable, as in the class library, but movable, so that arrays can be held by value
+  // in containers that move their elements when they grow.
+  CArray(CArray&& other) noexcept : CObject(), m_data(std::move(other.m_data)), m_nGrowBy(other.m_nGrowBy) {}
+  CArray& operator=(CArray&& other) noexcept {
+    if (this != &other) {
+      m_data = std::move(other.m_data);
+      m_nGrowBy = other.m_nGrowBy;
+    }
+    return *this;
+  }
 
   INT_PTR GetSize() const { return INT_PTR(m_data.size()); }
   INT_PTR GetCount() const { return GetSize(); }
