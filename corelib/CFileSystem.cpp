@@ -344,25 +344,28 @@ BOOL CFileSystem::ListFolderEntries(LPCTSTR pszFolder, CStringArray& names) {
   return FindFolderEntries(pszFolder, names, TRUE, "*.*");
 }
 
+BOOL CFileSystem::FileFailure(const CString& strText, LONG lOsError) {
+  m_Status.SetText(strText);
+  m_Status.AddWin32Error((DWORD)lOsError);
+  return FALSE;
+}
+
 BOOL CFileSystem::ReadLinesOnce(const CString& strPath, CStringArray& lines, int nMaxLines) {
   lines.RemoveAll();
   CStdioFile file;
   CFileException error;
   if (!file.Open(strPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeText, &error)) {
-    m_Status.SetText("Could not locate or read the file '" + strPath + "'");
-    m_Status.AddWin32Error((DWORD)error.m_lOsError);
-    return FALSE;
+    return FileFailure("Could not locate or read the file '" + strPath + "'", error.m_lOsError);
   }
   try {
     CString strLine;
     while ((nMaxLines < 1 || lines.GetSize() < nMaxLines) && file.ReadString(strLine)) lines.Add(strLine);
     file.Close();
   } catch (CFileException* pError) {
-    m_Status.SetText("Could not locate or read the file '" + strPath + "'");
-    m_Status.AddWin32Error((DWORD)pError->m_lOsError);
+    LONG lOsError = pError->m_lOsError;
     pError->Delete();
     file.Abort();
-    return FALSE;
+    return FileFailure("Could not locate or read the file '" + strPath + "'", lOsError);
   }
   return TRUE;
 }
@@ -389,20 +392,17 @@ BOOL CFileSystem::WriteLinesOnce(const CString& strPath, const CStringArray& lin
   CStdioFile file;
   CFileException error;
   if (!file.Open(strPath, nFlags, &error)) {
-    m_Status.SetText("Could not write to the file '" + strPath + "'");
-    m_Status.AddWin32Error((DWORD)error.m_lOsError);
-    return FALSE;
+    return FileFailure("Could not write to the file '" + strPath + "'", error.m_lOsError);
   }
   try {
     if (!bOverwrite) file.SeekToEnd();
     for (INT_PTR i = 0; i < lines.GetSize(); ++i) file.WriteString(lines[i] + "\n");
     file.Close();
   } catch (CFileException* pError) {
-    m_Status.SetText("Could not write to the file '" + strPath + "'");
-    m_Status.AddWin32Error((DWORD)pError->m_lOsError);
+    LONG lOsError = pError->m_lOsError;
     pError->Delete();
     file.Abort();
-    return FALSE;
+    return FileFailure("Could not write to the file '" + strPath + "'", lOsError);
   }
   return TRUE;
 }

@@ -109,6 +109,7 @@ class CFileSystem {
   BOOL MakeDirectoryOnce(const CString& strFolder);
   BOOL ReadLinesOnce(const CString& strPath, CStringArray& lines, int nMaxLines);
   BOOL WriteLinesOnce(const CString& strPath, const CStringArray& lines, BOOL bOverwrite);
+  BOOL FileFailure(const CString& strText, LONG lOsError);
   BOOL KeepFolder(DWORD dwLength, const char* pszFolder, LPCTSTR pszFailure, CString& strFolder);
   BOOL ReadFolderValue(HKEY hRoot, LPCTSTR pszKey, LPCTSTR pszValueName, LPCTSTR pszFailure, CString& strFolder);
 };
