@@ -9,6 +9,7 @@
 #include "corelib/CIndexedArray.h"
 #include "corelib/CIntArray.h"
 #include "corelib/CSPropArray.h"
+#include "platform/mfc/CStringArray.h"
 
 namespace {
 
@@ -138,6 +139,16 @@ TEST_F(CIndexedArrayTest, MovingAnArrayHandsOverItsElements) {
   destroyed.clear();
   target = CIndexedArray<Tracked>();
   EXPECT_EQ(destroyed, (std::vector<std::string>{"a"}));
+}
+
+TEST(CIndexedArrayOfArraysTest, StringArraysMoveWithTheStorage) {
+  CIndexedArray<CStringArray> extensions;  // the shape of the file-type table
+  for (int i = 0; i < 30; ++i) {
+    extensions.SetSize(i + 1);
+    extensions[i].Add(i % 2 ? "DOC" : "TXT");
+  }
+  EXPECT_EQ(extensions[0][0], "TXT");
+  EXPECT_EQ(extensions[29][0], "DOC");
 }
 
 TEST(NamedArraysTest, CarryRunTimeClassesWithDynamicCreation) {
