@@ -22,8 +22,8 @@ class CBinaryValue : public CObject {
   // The byte at the position; 0 outside the buffer.
   BYTE GetByte(int position) const;
   // The first byte, NULL when empty; valid until the next change.
-  BYTE* GetData() { return m_Bytes.GetData(); }
-  const BYTE* GetData() const { return m_Bytes.GetData(); }
+  BYTE* GetData() { return IsEmpty() ? NULL : m_Bytes.GetData(); }
+  const BYTE* GetData() const { return IsEmpty() ? NULL : m_Bytes.GetData(); }
   // Empties the buffer; the read cursor is not reset.
   void Clear() { m_Bytes.RemoveAll(); }
 
