@@ -1,0 +1,269 @@
+// Construction, start-up, idle check and destruction of the tray application, and the routing
+// of command texts.
+#include "engine/CProcessorApp.h"
+
+#include <cstring>
+
+#include "corelib/CRegistryKey.h"
+#include "corelib/CSystemInfo.h"
+#include "dialogs/framework/CKLVDialog.h"
+#include "dialogs/settings/CDirBrowseDlg.h"
+#include "platform/mapi/MapiCore.h"
+#include "platform/win/WinFiles.h"
+#include "platform/win/WinHandles.h"
+#include "platform/win/WinProcesses.h"
+#include "platform/win/WinResources.h"
+#include "platform/win/WinSync.h"
+#include "platform/win/WinThreads.h"
+
+namespace {
+
+const char kAdminExeName[] = "KLVSZBADMIN";
+const int kWatchTurns = 120;
+const DWORD kWatchInterval = 500;
+
+// The folder browse dialog's resources: template, tree, path edit and New button, the 13 tree
+// images, the New-folder template and its two controls.
+const int kDirBrowseResources[20] = {212, 1010, 1109, 1023, 205, 201, 202, 204, 199, 206,
+                                     207, 210, 208, 211, 200, 203, 209, 213, 1205, 1066};
+
+typedef DWORD (*GetModuleFileNameExAProc)(HANDLE hProcess, HMODULE hModule, LPSTR pszFileName, DWORD nSize);
+
+// Whether the window belongs to a running Outlook: the image of its process ends in
+// "OUTLOOK.EXE" (letter case ignored). Any window of another program is refused, so a sender
+// cannot choose the owner of the program's windows.
+BOOL IsOutlookWindow(HWND hWnd) {
+  DWORD pid = 0;
+  if (!::IsWindow(hWnd) || !::GetWindowThreadProcessId(hWnd, &pid) || !pid) return FALSE;
+  HMODULE hPsapi = ::LoadLibraryA("PSAPI.DLL");
+  if (!hPsapi) return FALSE;
+  BOOL bOutlook = FALSE;
+  GetModuleFileNameExAProc pGetName = (GetModuleFileNameExAProc)::GetProcAddress(hPsapi, "GetModuleFileNameExA");
+  HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (pGetName && hProcess) {
+    char path[MAX_PATH + 1] = {0};
+    if (pGetName(hProcess, NULL, path, MAX_PATH)) {
+      CString image = path;
+      image.MakeUpper();
+      bOutlook = image.Right(11) == "OUTLOOK.EXE";
+    }
+  }
+  if (hProcess) ::CloseHandle(hProcess);
+  ::FreeLibrary(hPsapi);
+  return bOutlook;
+}
+
+}  // namespace
+
+CProcessorApp::CProcessorApp()
+    : m_bAdminEdition(FALSE),
+      m_hLastCommandWnd(NULL),
+      m_hOutlookWnd(NULL),
+      m_pConfig(NULL),
+      m_LastServerCheck(0),
+      m_nRefreshCount(0),
+      m_hInstanceLock(INVALID_HANDLE_VALUE) {
+  memset(&m_IconData, 0, sizeof(m_IconData));
+  m_pConfig = new CConfigZB;
+  m_bAdminEdition = FALSE;
+  m_hLastCommandWnd = NULL;
+  m_hOutlookWnd = NULL;
+  m_strInstallFolder = CRegistryKey::GetAppPath("Kelvanta");
+  CDirBrowseDlg::SetResourceIds(kDirBrowseResources);
+  m_nRefreshCount = 0;
+}
+
+CProcessorApp::~CProcessorApp() {
+  delete m_pConfig;
+  m_pConfig = NULL;
+  MAPIUninitialize();
+  if (m_hInstanceLock != INVALID_HANDLE_VALUE) ::CloseHandle(m_hInstanceLock);
+}
+
+void CProcessorApp::WriteLog(const CString& message) {
+  if (m_pConfig) m_pConfig->WriteLog(message);
+}
+
+CString CProcessorApp::GetCommandWindowTitle() const {
+  return m_bAdminEdition ? m_strWindowTitle + " Admin" : m_strWindowTitle;
+}
+
+BOOL CProcessorApp::TakeInstanceLock(const CString& strExeFile) {
+  char temp[MAX_PATH + 1] = {0};
+  if (!::GetTempPathA(MAX_PATH, temp)) return FALSE;
+  CString path = CString(temp) + strExeFile + ".lck";
+  m_hInstanceLock = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  return m_hInstanceLock != INVALID_HANDLE_VALUE;
+}
+
+BOOL CProcessorApp::InitInstance() {
+  AfxInitRichEdit();
+
+  m_bAdminEdition = CString(m_pszExeName) == kAdminExeName;
+  CString strExeFile = m_bAdminEdition ? "KLVSZBADMIN.exe" : "KLVSZB.exe";
+
+  CSystemInfo info;
+  BOOL bSecond = FALSE;
+  if (!info.IsSecondInstance(strExeFile, bSecond)) {
+    WriteLog("EXE: " + info.GetStatusText());
+    return FALSE;
+  }
+  // Two copies started together both count two; the lock lets exactly one of them stay.
+  if (!TakeInstanceLock(strExeFile)) return FALSE;
+
+  CKLVDialog::SetBusyCursor(135);
+  CKLVDialog::SetDialogIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(179)));
+
+  ::CreateDirectoryA(m_strInstallFolder + "Temp", NULL);
+
+  m_strWindowTitle = "Kelvanta Zorbel";
+  m_CommandWindow.CreateModeless();
+
+  memset(&m_IconData, 0, 488);
+  m_IconData.cbSize = 488;
+  m_IconData.hWnd = m_CommandWindow.GetSafeHwnd();
+  m_IconData.uID = 100;
+  m_IconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  m_IconData.uCallbackMessage = WM_USER + 1;
+  m_IconData.hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(179));
+  strncpy(m_IconData.szTip, m_strWindowTitle, sizeof(m_IconData.szTip) - 1);
+
+  ::SetPriorityClass(::GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+
+  m_pMainWnd = &m_CommandWindow;
+
+  MAPIINIT_0 init = {MAPI_INIT_VERSION, MAPI_MULTITHREAD_NOTIFICATIONS};
+  HRESULT hr = MAPIInitialize(&init);
+  if (FAILED(hr)) {
+    m_Status.SetText("Could not initialize MAPI.");
+    m_Status.AddMapiError(hr, NULL);
+    WriteLog(m_Status.GetText());
+    return FALSE;
+  }
+
+  WriteLog("MAPI Initialized");
+  Run();
+  return FALSE;
+}
+
+BOOL CProcessorApp::OnIdle(LONG lCount) {
+  if (IsOutlookGone()) EndSession(TRUE, TRUE);
+  return FALSE;
+}
+
+UINT CProcessorApp::OutlookWatchThread(LPVOID pParam) {
+  CProcessorApp* pApp = static_cast<CProcessorApp*>(pParam);
+  HANDLE hWait = ::CreateEventA(NULL, TRUE, FALSE, NULL);
+  for (int turn = 0; turn < kWatchTurns; ++turn) {
+    ::WaitForSingleObject(hWait, kWatchInterval);
+    if (pApp->IsOutlookGone()) {
+      pApp->OnIdle(0);
+      break;
+    }
+  }
+  ::CloseHandle(hWait);
+  return 0;
+}
+
+BOOL CProcessorApp::IsOutlookGone() {
+  if (m_bAdminEdition) return FALSE;
+  if (m_hOutlookWnd && !::IsWindow(m_hOutlookWnd)) return TRUE;
+  CSystemInfo info;
+  BOOL bRunning = FALSE;
+  if (!info.IsProcessRunning("Outlook.exe", bRunning)) return FALSE;
+  return !bRunning;
+}
+
+void CProcessorApp::RouteCommandText(const CString& text) {
+  CommandMap map;
+  map.ParseCommandText(text);
+  if (map.IsEmpty()) return;
+
+  int nContext = 0, nEvent = 0;
+  if (!map.LookupNumber(CMDKEY_CONTEXT, nContext)) return;
+  if (!map.LookupNumber(CMDKEY_EVENT_ID, nEvent)) return;
+
+  BOOL bOpenOrClose = nContext == CMD_CONTEXT_VIEWER && (nEvent == CMD_EVENT_OPEN || nEvent == CMD_EVENT_CLOSE);
+  if (nContext != CMD_CONTEXT_DIRECT) {
+    CString strMainID;
+    if (!map.Lookup(CMDKEY_MAIN_ID, strMainID)) return;
+    if (strMainID != CMD_MAIN_ID_ADDIN) {
+      if (strMainID != m_strMainID || m_strMainID.IsEmpty()) EndSession(FALSE, TRUE);
+      if (!bOpenOrClose && (m_strMainID.IsEmpty() || m_strProfileName.IsEmpty())) {
+        if (!OnOutlookOpen()) EndSession(TRUE, TRUE);
+      }
+      m_strMainID = strMainID;
+    }
+  }
+
+  switch (nContext) {
+    case CMD_CONTEXT_VIEWER: {
+      int nWindow = 0;
+      if ((!m_hOutlookWnd || !::IsWindow(m_hOutlookWnd)) && map.LookupNumber(CMDKEY_WINDOW_HANDLE, nWindow)) {
+        HWND hWnd = (HWND)(UINT_PTR)(UINT)nWindow;
+        if (IsOutlookWindow(hWnd)) m_hOutlookWnd = hWnd;
+      }
+      if (nEvent == CMD_EVENT_COMMAND) {
+        DispatchCommand(map, nContext);
+      } else if (nEvent == CMD_EVENT_OPEN) {
+        if (!OnOutlookOpen()) EndSession(TRUE, TRUE);
+      } else if (nEvent == CMD_EVENT_CLOSE) {
+        WriteLog("Outlook closing...");
+        EndSession(TRUE, TRUE);
+      }
+      break;
+    }
+    case CMD_CONTEXT_READ_MESSAGE:
+      if (nEvent == CMD_EVENT_COMMAND)
+        DispatchCommand(map, nContext);
+      else if (nEvent == CMD_EVENT_CLOSE)
+        OnMessageRead(map);
+      break;
+    case CMD_CONTEXT_DIRECT:
+      if (nEvent == CMD_EVENT_COMMAND) {
+        DispatchCommand(map, nContext);
+      } else if (nEvent == CMD_EVENT_QUIT) {
+        CloseTrackedDialogs();
+        ::PostQuitMessage(0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Operations of the session handling, the dispatcher and the read-message handler -------
+// Only what start-up and shutdown need is here; the rest comes with the session, dispatcher
+// and message handler code.
+
+BOOL CProcessorApp::OnOutlookOpen() {
+  m_Status.SetText("Could not open the Outlook session: session handling is not available yet.");
+  WriteLog(m_Status.GetText());
+  return FALSE;
+}
+
+void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
+  CloseTrackedDialogs();
+  m_hOutlookWnd = NULL;
+  m_strMainID.Empty();
+  m_strProfileName.Empty();
+  CString line;
+  line.Format("Total object refreshes since opening: %d", m_nRefreshCount);
+  WriteLog(line);
+  WriteLog("Checking mail session...");
+  WriteLog("Completed");
+  if (bQuit) {
+    if (m_IconData.hWnd) ::Shell_NotifyIconA(NIM_DELETE, &m_IconData);
+    ::PostThreadMessageA(m_nThreadID, WM_QUIT, 0, 0);
+  }
+}
+
+void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
+  CString index;
+  map.Lookup(CMDKEY_COMMAND_INDEX, index);
+  WriteLog("* Command: " + index + " - commands are not available yet.");
+}
+
+void CProcessorApp::CloseTrackedDialogs() { m_OpenDialogs.RemoveAll(); }
+
+void CProcessorApp::OnMessageRead(CommandMap& map) { WriteLog("Message read: the message handler is not available yet."); }

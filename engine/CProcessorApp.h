@@ -1,0 +1,82 @@
+// The tray program's application object: the edition, the install folder, the hidden command
+// window, the configuration object of the current profile, the state of the Outlook session
+// and the notification icon. It routes the command texts that Outlook's side sends.
+#pragma once
+
+#include "corelib/CStatusMessage.h"
+#include "engine/CCommandWindow.h"
+#include "engine/CommandMap.h"
+#include "engine/CConfigZB.h"
+#include "platform/mfc/Afx.h"
+#include "platform/mfc/CWinApp.h"
+#include "platform/win/WinDesktop.h"
+
+// Contexts and events of the command protocol.
+#define CMD_CONTEXT_MENU 0
+#define CMD_CONTEXT_VIEWER 2
+#define CMD_CONTEXT_READ_MESSAGE 7
+#define CMD_CONTEXT_DIRECT 12345
+#define CMD_EVENT_COMMAND 2
+#define CMD_EVENT_OPEN 3
+#define CMD_EVENT_CLOSE 6
+#define CMD_EVENT_QUIT 25
+
+class CProcessorApp : public CWinApp {
+ public:
+  CProcessorApp();
+  ~CProcessorApp() override;
+
+  // Start-up up to and including the message loop; always FALSE, so that the class library's
+  // shutdown follows the loop.
+  BOOL InitInstance() override;
+  // Ends the session and quits when Outlook has gone; never asks for more idle time.
+  BOOL OnIdle(LONG lCount) override;
+  // Watches Outlook's exit every half second for the first minute after it opened.
+  static UINT OutlookWatchThread(LPVOID pParam);
+
+  // Parses one command text and hands it to the session handling, the dispatcher or the
+  // read-message handler by its context and event.
+  void RouteCommandText(const CString& text);
+
+  // Session handling, the dispatcher and the read-message handler. Virtual so that a test can
+  // see which one the routing chose.
+  virtual BOOL OnOutlookOpen();
+  virtual void EndSession(BOOL bQuit, BOOL bStop);
+  virtual void DispatchCommand(CommandMap& map, int nContext);
+  virtual void CloseTrackedDialogs();
+  virtual void OnMessageRead(CommandMap& map);
+  // TRUE when Outlook's window has died or no Outlook process runs; FALSE in the
+  // administrator edition and when the process list cannot be read.
+  BOOL IsOutlookGone();
+
+  CConfigZB* GetConfig() const { return m_pConfig; }
+  BOOL IsAdminEdition() const { return m_bAdminEdition; }
+  const CString& GetWindowTitle() const { return m_strWindowTitle; }
+  // The command window's own title: "Kelvanta Zorbel", with " Admin" in that edition.
+  CString GetCommandWindowTitle() const;
+  HWND GetOutlookWindow() const { return m_hOutlookWnd; }
+  const CString& GetMainID() const { return m_strMainID; }
+  void SetProfileName(const CString& name) { m_strProfileName = name; }
+
+ protected:
+  // The single-instance decision: the process list as before, settled by an exclusive lock of
+  // this edition in the Windows temporary folder, held until the program ends.
+  BOOL TakeInstanceLock(const CString& strExeFile);
+  void WriteLog(const CString& message);
+
+  CStatusMessage m_Status;
+  BOOL m_bAdminEdition;
+  CString m_strInstallFolder;
+  CString m_strWindowTitle;
+  CString m_strMainID;
+  CString m_strProfileName;
+  HWND m_hLastCommandWnd;
+  HWND m_hOutlookWnd;
+  CCommandWindow m_CommandWindow;
+  CConfigZB* m_pConfig;
+  CMapPtrToPtr m_OpenDialogs;
+  CTime m_LastServerCheck;
+  int m_nRefreshCount;
+  NOTIFYICONDATA m_IconData;
+  HANDLE m_hInstanceLock;
+};
