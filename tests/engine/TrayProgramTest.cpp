@@ -1,0 +1,148 @@
+// The tray program KLVSZB.exe in a machine root of its own: start-up, the single instance of
+// each edition, quitting by command text, and a failed MAPI initialisation.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "corelib/CRegistryKey.h"
+#include "corelib/CStatusMessage.h"
+#include "platform/win/DesktopDriver.h"
+#include "platform/win/MachineRoot.h"
+#include "platform/win/WinWindows.h"
+#include "support/TestRoot.h"
+#include "tests/engine/EngineTestPrograms.h"
+
+namespace {
+
+using zbtest::Quote;
+
+const char kInstallFolder[] = "Program Files\\Kelvanta\\Zorbel\\";
+
+class TrayProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string bin = std::string(ZB_BINARY_DIR) + "/bin/";
+    tray_ = zbtest::InstallProgram(root_, bin + "KLVSZB.exe", std::string(kInstallFolder) + "KLVSZB.exe");
+    admin_ = zbtest::InstallProgram(root_, bin + "KLVSZB.exe", std::string(kInstallFolder) + "KLVSZBADMIN.exe");
+    sender_ = zbtest::InstallProgram(root_, zbtest::TestProgram("send_command_text"), "Tools\\send.exe");
+    outlookPath_ = zbtest::InstallProgram(root_, zbtest::TestProgram("fake_outlook"),
+                                          "Program Files\\Microsoft Office\\OFFICE11\\OUTLOOK.EXE");
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kelvanta",
+                         KEY_ALL_ACCESS, TRUE));
+    ASSERT_TRUE(key.SetStringValue("Path", CString("C:\\") + kInstallFolder));
+  }
+
+  void TearDown() override {
+    if (outlook_) {
+      ::TerminateProcess(outlook_, 0);
+      ::CloseHandle(outlook_);
+    }
+  }
+
+  // The tray program quits at its first idle moment when no Outlook runs, as it should.
+  void StartOutlook() { outlook_ = zbtest::StartProgram(Quote(outlookPath_) + " 30"); }
+
+  // The window with that title, waiting at most 5 seconds for it.
+  static HWND WaitForWindow(const char* title) {
+    for (int i = 0; i < 500; ++i) {
+      if (HWND h = ::FindWindowA(NULL, title)) return h;
+      ::Sleep(10);
+    }
+    return NULL;
+  }
+
+  DWORD Send(const char* title, const std::string& text) {
+    return zbtest::WaitServing(zbtest::StartProgram(Quote(sender_) + " " + Quote(title) + " " + Quote(text) + " post"),
+                               5000);
+  }
+
+  std::string ReadLog() {
+    std::ifstream in(root_.Path() / "drive_c/Program Files/Kelvanta/Zorbel/ZB - General Operations.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static int CountProcesses(const std::string& fileName) {
+    int count = 0;
+    for (const auto& p : platform::ListProcesses()) {
+      std::string path = p.image_path;
+      if (path.size() >= fileName.size() && path.compare(path.size() - fileName.size(), fileName.size(), fileName) == 0)
+        ++count;
+    }
+    return count;
+  }
+
+  zbtest::ScopedTestRoot root_;
+  std::string tray_, admin_, sender_, outlookPath_;
+  HANDLE outlook_ = NULL;
+};
+
+const char kQuit[] = "%%%Context$$$12345%%%Event ID$$$25";
+
+TEST_F(TrayProgramTest, StartsOnceAnswersByTitleAndQuitsByCommand) {
+  StartOutlook();
+  HANDLE tray = zbtest::StartProgram(Quote(tray_));
+  ASSERT_NE(tray, nullptr);
+  HWND hwnd = WaitForWindow("Kelvanta Zorbel");
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(hwnd));
+  EXPECT_NE(ReadLog().find("MAPI Initialized"), std::string::npos);
+
+  // A second copy under the same name leaves at once, without a window of its own.
+  HANDLE second = zbtest::StartProgram(Quote(tray_));
+  EXPECT_EQ(zbtest::WaitServing(second, 5000), 0u);
+  EXPECT_EQ(::FindWindowA(NULL, "Kelvanta Zorbel"), hwnd);
+
+  // The administrator edition runs beside it, visible, under its own title.
+  HANDLE admin = zbtest::StartProgram(Quote(admin_));
+  HWND adminWnd = WaitForWindow("Kelvanta Zorbel Admin");
+  ASSERT_NE(adminWnd, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(adminWnd));
+
+  EXPECT_EQ(Send("Kelvanta Zorbel", kQuit), 0u);
+  EXPECT_EQ(zbtest::WaitServing(tray, 5000), 0u);
+  EXPECT_EQ(Send("Kelvanta Zorbel Admin", kQuit), 0u);
+  EXPECT_EQ(zbtest::WaitServing(admin, 5000), 0u);
+  EXPECT_EQ(CountProcesses("KLVSZB.exe") + CountProcesses("KLVSZBADMIN.exe"), 0);
+  EXPECT_EQ(::FindWindowA(NULL, "Kelvanta Zorbel"), nullptr);
+}
+
+TEST_F(TrayProgramTest, TwoCopiesStartedTogetherLeaveOne) {
+  StartOutlook();
+  HANDLE first = zbtest::StartProgram(Quote(tray_));
+  HANDLE second = zbtest::StartProgram(Quote(tray_));
+  ASSERT_NE(WaitForWindow("Kelvanta Zorbel"), nullptr);
+  // One of them leaves; the other keeps running.
+  DWORD codeFirst = STILL_ACTIVE, codeSecond = STILL_ACTIVE;
+  for (int i = 0; i < 500 && codeFirst == STILL_ACTIVE && codeSecond == STILL_ACTIVE; ++i) {
+    ::Sleep(10);
+    ::GetExitCodeProcess(first, &codeFirst);
+    ::GetExitCodeProcess(second, &codeSecond);
+  }
+  EXPECT_TRUE((codeFirst == STILL_ACTIVE) != (codeSecond == STILL_ACTIVE));
+  EXPECT_EQ(CountProcesses("KLVSZB.exe"), 1);
+
+  EXPECT_EQ(Send("Kelvanta Zorbel", kQuit), 0u);
+  EXPECT_EQ(zbtest::WaitServing(first, 5000), 0u);
+  EXPECT_EQ(zbtest::WaitServing(second, 5000), 0u);
+}
+
+TEST_F(TrayProgramTest, FailedMapiInitialisationShowsNothingAndExits) {
+  platform::MachineRoot::SetSetting("MAPIInitializeFails", "80004005");
+  StartOutlook();
+  HANDLE tray = zbtest::StartProgram(Quote(tray_));
+  ASSERT_NE(tray, nullptr);
+  EXPECT_NE(zbtest::WaitServing(tray, 5000), DWORD(STILL_ACTIVE));
+  std::string log = ReadLog();
+  EXPECT_NE(log.find("Could not initialize MAPI."), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string(GetMapiErrorText(HRESULT(0x80004005)))), std::string::npos) << log;
+  EXPECT_EQ(log.find("MAPI Initialized"), std::string::npos);
+  EXPECT_TRUE(platform::Desktop::Boxes().empty());
+  EXPECT_EQ(CountProcesses("KLVSZB.exe"), 0);
+}
+
+}  // namespace
