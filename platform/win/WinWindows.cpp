@@ -471,8 +471,15 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         nowVisible = (w.style & WS_VISIBLE) != 0;
         minimizedChanged = wasMin != w.minimized;
         rc = w.rect;
-      }))
-    return FALSE;
+      })) {
+    // A window of another process is shown by its owner.
+    platform::StationFields r;
+    if (!AskOwner(hWnd, {"SHOW", std::to_string(Value(hWnd)), std::to_string(nCmdShow)}, &r) || r.size() < 2 ||
+        r[0] != "1")
+      return FALSE;
+    SetLastError(0);
+    return r[1] == "1";
+  }
   if (wasVisible != nowVisible) WindowManager::SendLocal(hWnd, WM_SHOWWINDOW, nowVisible, 0);
   if (minimizedChanged) {
     bool minimized = IsIconic(hWnd);

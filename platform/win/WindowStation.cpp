@@ -4,7 +4,8 @@
 //   ISWINDOW h -> 1|0            GETTEXT h -> 1|0, text       SETTEXT h text -> 1|0
 //   POST h msg wp lp -> 1|0      SEND h msg wp lp -> 1|0, result
 //   THREAD h -> tid (0: none)    FIND hasClass class hasTitle title -> h (0: none)
-//   DLGITEM h id -> h            INFO h -> 1|0, class, text, style, exstyle, id, parent,
+//   DLGITEM h id -> h            SHOW h cmd -> 1|0, was visible
+//   INFO h -> 1|0, class, text, style, exstyle, id, parent,
 //                                             owner, template id, left, top, right, bottom
 //   CHILDREN h -> handles        DRIVER ... -> the desktop's answer
 #include "platform/win/WindowStation.h"
@@ -208,13 +209,17 @@ StationFields Handle(const StationFields& r) {
   if (op == "FIND" && r.size() > 4)
     return {Str(FindLocal(r[1] == "1" ? r[2].c_str() : nullptr, r[3] == "1" ? r[4].c_str() : nullptr))};
   if (op == "DLGITEM") return {Str(GetDlgItem(H(r, 1), int(Num(r, 2))))};
+  if (op == "SHOW") {
+    if (!WindowManager::IsLocal(H(r, 1))) return {"0", "0"};
+    return {"1", ShowWindow(H(r, 1), int(Num(r, 2))) ? "1" : "0"};
+  }
   if (op == "INFO") {
     auto w = WindowManager::Snapshot(H(r, 1));
     if (!w) return {"0"};
     return {"1",
             w->className,
             w->text,
-            Str(intptr_t(w->style)),
+            Str(intptr_t(w->style | (w->minimized ? WS_MINIMIZE : 0))),
             Str(intptr_t(w->exStyle)),
             Str(intptr_t(w->id)),
             Str(w->parent),

@@ -81,6 +81,18 @@ TEST(WindowStationTest, FindSetTextPostSendAcrossProcesses) {
   EXPECT_EQ(SendMessageA(peer.hwnd, WM_USER, 8, 0), 4);
   EXPECT_EQ(peer.ReadLine(), "USER 8 %%%Context$$$2");
 
+  // Placement of a foreign window, as the dispatcher restores a minimised window.
+  EXPECT_FALSE(ShowWindow(peer.hwnd, SW_SHOWMINIMIZED));
+  WINDOWPLACEMENT wp{};
+  ASSERT_TRUE(GetWindowPlacement(peer.hwnd, &wp));
+  EXPECT_EQ(wp.showCmd, UINT(SW_SHOWMINIMIZED));
+  EXPECT_TRUE(ShowWindow(peer.hwnd, SW_RESTORE));
+  ASSERT_TRUE(GetWindowPlacement(peer.hwnd, &wp));
+  EXPECT_EQ(wp.showCmd, UINT(SW_SHOWNORMAL));
+  EXPECT_TRUE(IsWindowVisible(peer.hwnd));
+  EXPECT_TRUE(SetForegroundWindow(peer.hwnd));
+  EXPECT_TRUE(BringWindowToTop(peer.hwnd));
+
   PostMessageA(peer.hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(peer.ReadLine(), "BYE");
   EXPECT_EQ(peer.Close(), 0);
