@@ -55,6 +55,7 @@ struct QueueHolder {
       sm->done = true;
       sm->sender->cv.notify_all();
     }
+    queue.reset();
   }
 };
 thread_local QueueHolder t_holder;
