@@ -2,6 +2,7 @@
 // platform/win.
 #include "platform/mfc/CWinApp.h"
 
+#include "platform/mfc/CWnd.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinProcesses.h"
 #include "platform/win/WinThreads.h"
@@ -88,6 +89,9 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, in
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
   app->SetCurrentHandles(hInstance);
-  if (!app->InitInstance()) return app->ExitInstance();
+  if (!app->InitInstance()) {
+    if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
+    return app->ExitInstance();
+  }
   return app->Run();
 }
