@@ -4,8 +4,6 @@
 #include "corelib/CDateTimeFormat.h"
 #include "corelib/CRegistryKey.h"
 #include "rules/CCodeGenerator.h"
-#include "platform/win/WinFiles.h"
-#include "platform/win/WinHandles.h"
 
 IMPLEMENT_DYNCREATE(CConfigZB, CObject)
 
@@ -14,18 +12,6 @@ namespace {
 const char kLogFileName[] = "ZB - General Operations.log";
 const DWORD kLogLimit = 102400;
 const DWORD kDebugLogLimit = 307200;
-
-// Appends the text at the end of the file, creating it; other writers may append meanwhile.
-BOOL AppendToFile(const CString& path, const CString& text) {
-  HANDLE file = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  ::SetFilePointer(file, 0, NULL, FILE_END);
-  DWORD written = 0;
-  BOOL ok = ::WriteFile(file, (LPCTSTR)text, DWORD(text.GetLength()), &written, NULL);
-  ::CloseHandle(file);
-  return ok && written == DWORD(text.GetLength());
-}
 
 }  // namespace
 
@@ -69,25 +55,22 @@ void CConfigZB::WriteLog(const CString& message, LPCTSTR pszFile) {
   if (pszFile) {
     path = pszFile;
   } else {
+    // Started afresh when too large or last written on another day of the month; a missing
+    // or unreadable log skips the checks.
     path = GetLogFileName();
-    CFileFind find;
-    if (find.FindFile(path) ) {
-      find.FindNextFile();
-      CTime written;
-      DWORD limit = IsAnyDebugOn() ? kDebugLogLimit : kLogLimit;
-      if (find.GetLength() > limit) {
-        ::DeleteFileA(path);
-      } else if (find.GetLastWriteTime(written) && written.GetDay() != CTime::GetCurrentTime().GetDay()) {
-        ::DeleteFileA(path);
-      }
-      find.Close();
-    }
+    DWORD dwSize = 0;
+    CTime written;
+    if (m_FileSystem.QueryFileSize(path, dwSize) && dwSize > (IsAnyDebugOn() ? kDebugLogLimit : kLogLimit))
+      m_FileSystem.RemoveFile(path);
+    else if (m_FileSystem.QueryFileTime(path, written) && written.GetDay() != CTime::GetCurrentTime().GetDay())
+      m_FileSystem.RemoveFile(path);
   }
 
   CString line = FormatDateTime(CTime::GetCurrentTime()) + ": ";
   if (m_General.bDebugGeneral) line += m_strInstanceTag + " : " + m_strProfileName + " : ";
-  line += text + "\r\n";
-  AppendToFile(path, line);
+  CStringArray lines;
+  lines.Add(line + text);
+  m_FileSystem.WriteLines(path, lines, FALSE);
 }
 
 void CConfigZB::LogStatusText(const CString& prefix) {

@@ -3,6 +3,7 @@
 // that every part of the tray program writes through it.
 #pragma once
 
+#include "corelib/CFileSystem.h"
 #include "corelib/CStatusMessage.h"
 #include "platform/mfc/Afx.h"
 
@@ -35,6 +36,8 @@ class CConfigZB : public CObject {
   CString m_strInstanceTag;
   // Ends in "\" unless empty.
   CString m_strDataFolder;
+  // Every data-file and log operation goes through it.
+  CFileSystem m_FileSystem;
 
   // Engine control flags: single 32-bit values, each written by one thread, polled by another.
   volatile LONG m_bStopRequested;

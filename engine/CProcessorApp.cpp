@@ -114,7 +114,7 @@ BOOL CProcessorApp::InitInstance() {
   CKLVDialog::SetBusyCursor(135);
   CKLVDialog::SetDialogIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(179)));
 
-  ::CreateDirectoryA(m_strInstallFolder + "Temp", NULL);
+  m_FileSystem.MakeDirectory(m_strInstallFolder + "Temp");
 
   m_strWindowTitle = "Kelvanta Zorbel";
   m_CommandWindow.CreateModeless();

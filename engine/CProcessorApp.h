@@ -3,6 +3,7 @@
 // and the notification icon. It routes the command texts that Outlook's side sends.
 #pragma once
 
+#include "corelib/CFileSystem.h"
 #include "corelib/CStatusMessage.h"
 #include "engine/CCommandWindow.h"
 #include "engine/CommandMap.h"
@@ -66,6 +67,7 @@ class CProcessorApp : public CWinApp {
 
   CStatusMessage m_Status;
   BOOL m_bAdminEdition;
+  CFileSystem m_FileSystem;
   CString m_strInstallFolder;
   CString m_strWindowTitle;
   CString m_strMainID;
