@@ -55,6 +55,8 @@ class CRoutingProbe : public CProcessorApp {
   BOOL openSucceeds = TRUE;
 };
 
+std::string HandleText(HWND hwnd) { return std::to_string(long(reinterpret_cast<intptr_t>(hwnd))); }
+
 CString Item(const char* key, const char* value) { return CString("%%%") + key + "$$$" + value; }
 
 using zbtest::PumpMessages;
@@ -241,6 +243,32 @@ TEST(CommandWindowTest, SenderInAnotherProcessIsRoutedAndTitleRestored) {
   EXPECT_TRUE(app.trace.empty());
   ::GetWindowTextA(hwnd, title, sizeof(title));
   EXPECT_STREQ(title, "Kelvanta Zorbel");
+}
+
+TEST(CommandRoutingTest, AdoptsOnlyAnOutlookWindow) {
+  zbtest::ScopedTestRoot root;
+  std::string outlook = zbtest::InstallProgram(root, zbtest::TestProgram("fake_outlook"),
+                                               "Program Files\\Microsoft Office\\OFFICE11\\OUTLOOK.EXE");
+  HANDLE process = zbtest::StartProgram(Quote(outlook) + " 20");
+  ASSERT_NE(process, nullptr);
+  HWND outlookWnd = NULL;
+  for (int i = 0; i < 500 && !(outlookWnd = ::FindWindowA(NULL, "Microsoft Outlook")); ++i) ::Sleep(10);
+  ASSERT_NE(outlookWnd, nullptr);
+
+  CRoutingProbe app;
+  ASSERT_TRUE(app.CreateCommandWindow());
+  CString command = Item("Main ID", "COMADDIN") + Item("Event ID", "2") + Item("Command Index", "1");
+  // A window of another program is refused; a read window's handle is never looked at.
+  app.RouteCommandText(command + Item("Context", "2") + Item("Window Handle", HandleText(app.CommandWindow()).c_str()));
+  EXPECT_EQ(app.GetOutlookWindow(), nullptr);
+  app.RouteCommandText(command + Item("Context", "7") + Item("Window Handle", HandleText(outlookWnd).c_str()));
+  EXPECT_EQ(app.GetOutlookWindow(), nullptr);
+  app.RouteCommandText(command + Item("Context", "2") + Item("Window Handle", HandleText(outlookWnd).c_str()));
+  EXPECT_EQ(app.GetOutlookWindow(), outlookWnd);
+
+  ::TerminateProcess(process, 0);
+  ::WaitForSingleObject(process, 5000);
+  ::CloseHandle(process);
 }
 
 }  // namespace
