@@ -66,7 +66,17 @@ fs::path StationDir() {
   return dir;
 }
 
-fs::path SocketPath(DWORD pid) { return StationDir() / (std::to_string(pid) + ".sock"); }
+// Sockets live in the station folder; when its path is too long for a socket address they
+// live in a private folder under /tmp named after the root instead.
+fs::path SocketDir() {
+  fs::path dir = StationDir();
+  if (dir.string().size() + 16 < sizeof(sockaddr_un::sun_path)) return dir;
+  fs::path alt = fs::path("/tmp") / ("zorbel-winsta-" + std::to_string(std::hash<std::string>{}(dir.string())));
+  ::mkdir(alt.c_str(), 0700);
+  return alt;
+}
+
+fs::path SocketPath(DWORD pid) { return SocketDir() / (std::to_string(pid) + ".sock"); }
 
 // Drops what belongs to an earlier root. Call with St().mu held.
 void SyncGenerationLocked(StationState& s) {
@@ -376,7 +386,7 @@ bool WindowStation::Call(DWORD pid, const StationFields& request, StationFields*
 std::vector<DWORD> WindowStation::OtherProcesses() {
   std::vector<DWORD> out;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(StationDir(), ec)) {
+  for (const auto& e : fs::directory_iterator(SocketDir(), ec)) {
     if (e.path().extension() != ".sock") continue;
     DWORD pid = DWORD(std::atoll(e.path().stem().c_str()));
     if (pid && pid != DWORD(::getpid())) out.push_back(pid);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 
 #include "platform/win/DesktopDriver.h"
+#include "platform/win/MachineRoot.h"
 #include "platform/win/WinDesktop.h"
 #include "platform/win/WinErrors.h"
 #include "platform/win/WinMessages.h"
@@ -131,6 +133,19 @@ TEST(WindowStationTest, WindowsOfAKilledProcessAreGone) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
   EXPECT_EQ(SendMessageA(peer.hwnd, WM_USER + 5, 1, 1), 0);
   EXPECT_EQ(GetWindowThreadProcessId(peer.hwnd, nullptr), 0u);
+}
+
+TEST(WindowStationTest, RootWithALongPathStillConnects) {
+  zbtest::ScopedTestRoot root;
+  std::filesystem::path deep = root.Path() / std::string(60, 'd') / std::string(60, 'e');
+  platform::MachineRoot::Use(deep);
+  Peer peer("owner Deep");
+  ASSERT_TRUE(peer.Ready());
+  EXPECT_EQ(FindWindowA(nullptr, "Deep"), peer.hwnd);
+  EXPECT_EQ(SendMessageA(peer.hwnd, WM_USER + 5, 1, 2), 3);
+  PostMessageA(peer.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(peer.ReadLine(), "BYE");
+  platform::MachineRoot::Use(root.Path());
 }
 
 TEST(WindowStationTest, HandlesOfTwoProcessesNeverCollide) {
