@@ -51,6 +51,7 @@ struct StationState {
   uintptr_t end = 0;
   std::vector<Block> blocks;  // known blocks of the root
   int listenFd = -1;
+  std::string socketPath;
   WindowStation::Handler driverHandler = nullptr;
 };
 
@@ -88,7 +89,9 @@ void SyncGenerationLocked(StationState& s) {
   if (s.listenFd >= 0) {
     ::shutdown(s.listenFd, SHUT_RDWR);
     ::close(s.listenFd);
+    ::unlink(s.socketPath.c_str());
     s.listenFd = -1;
+    s.socketPath.clear();
   }
 }
 
@@ -356,7 +359,16 @@ void WindowStation::EnsureServing() {
     return;
   }
   s.listenFd = fd;
+  s.socketPath = path.string();
   std::thread(AcceptLoop, fd).detach();
+  // A process that ends normally takes its socket away; a crashed one leaves it refusing.
+  static std::once_flag atExit;
+  std::call_once(atExit, [] {
+    std::atexit([] {
+      std::lock_guard<std::mutex> lock(St().mu);
+      if (!St().socketPath.empty()) ::unlink(St().socketPath.c_str());
+    });
+  });
 }
 
 bool WindowStation::Call(DWORD pid, const StationFields& request, StationFields* reply) {
