@@ -3,11 +3,14 @@
 
 #include <string>
 
+#include "platform/mfc/CWinApp.h"
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/WinResources.h"
 
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
-  std::string caption = platform::Desktop::ApplicationTitle();
+  // The application's name is the caption, as the class library's own box shows it.
+  CWinApp* app = AfxGetApp();
+  std::string caption = app && app->m_pszAppName ? app->m_pszAppName : platform::Desktop::ApplicationTitle();
   return ::MessageBoxA(nullptr, lpszText, caption.c_str(), nType);
 }
 

@@ -1,4 +1,5 @@
-// The class library's message box: the application's title as caption, owned by no window.
+// The class library's message box: the application's name as caption (the desktop's application
+// title when there is no application object), owned by no window.
 #pragma once
 
 #include "platform/win/WinDesktop.h"
