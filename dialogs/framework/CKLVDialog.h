@@ -1,27 +1,223 @@
-// The dialog base class of the system's windows: a dialog on one template that keeps its
-// template id, and the process-wide defaults every such dialog shares (busy cursor, small
-// icon). Control bindings, anchors and the other framework services are added here as the
-// windows need them.
+// The dialog base class of the system's windows. A window declares its controls as bindings
+// (and its tab pages) before DoModal; the class fills the controls from the bound members when
+// the window opens, exchanges their values through shadow copies, enables dependants as the
+// user works, routes every control event to a virtual hook, and writes the members only when
+// the window commits on OK.
 #pragma once
 
+#include "corelib/CStatusMessage.h"
+#include "dialogs/framework/CControlBinding.h"
+#include "dialogs/framework/CKLVListBoxHotSpots.h"
+#include "dialogs/framework/CKLVListCtrl.h"
+#include "dialogs/framework/CKLVTreeCtrl.h"
+#include "dialogs/framework/CStableArray.h"
+#include "dialogs/framework/CTabInfo.h"
+#include "platform/mfc/CDataExchange.h"
 #include "platform/mfc/CDialog.h"
+#include "platform/win/WinOwnerDraw.h"
+
+class CKLVDialog;
+
+// The application's hooks: called with every framework dialog when it has opened and when it
+// has really ended (OK accepted, Cancel, close box, CloseDialog).
+typedef void (*KLVDialogHook)(CKLVDialog* pDialog);
+// Checks the values of a plain dialog on OK; FALSE keeps it open.
+typedef BOOL (*KLVApplyCallback)(CKLVDialog* pDialog);
+// The folder pickers the folder and mail-folder actions open, installed by the program (they
+// live with the settings windows). The folder browser gets the starting path in rPath and
+// leaves the chosen one there; the mail-folder picker gets the starting entry ID in rEntryId
+// and leaves the chosen one there with its display path in rDisplayPath. Both answer the
+// window's result (IDOK when something was chosen).
+typedef INT_PTR (*KLVFolderBrowser)(CWnd* pParent, const CString& caption, int nTreeOption, CString& rPath);
+typedef INT_PTR (*KLVMailFolderPicker)(CWnd* pParent, const CString& caption, CMapiSession* pSession, int nOption,
+                                       CMapPtrToPtr* pFolderSet, CBinaryValue& rEntryId, CString& rDisplayPath);
 
 class CKLVDialog : public CDialog {
+  DECLARE_DYNCREATE(CKLVDialog)
+
  public:
+  CKLVDialog();
   // nTemplateId: the dialog template; pParent NULL for a top-level dialog.
   CKLVDialog(UINT nTemplateId, CWnd* pParent);
   ~CKLVDialog() override;
 
-  // Creates the window modeless from the template and parent; the class library's result.
-  BOOL CreateModeless();
-
+  // ---- Process-wide settings ---------------------------------------------------------------
   // The cursor resource every dialog shows while busy.
   static void SetBusyCursor(UINT nCursorId);
   static UINT GetBusyCursor();
   // The small icon every dialog sets when it opens.
   static void SetDialogIcon(HICON hIcon);
   static HICON GetDialogIcon();
+  // The application's open and close hooks; either may be NULL.
+  static void SetGlobalHooks(KLVDialogHook pfnInit, KLVDialogHook pfnClose);
+  static void SetFolderPickers(KLVFolderBrowser pfnBrowser, KLVMailFolderPicker pfnMailPicker);
 
+  // ---- Creation ----------------------------------------------------------------------------
+  // Creates the window modeless from the template and parent; the class library's result.
+  BOOL CreateModeless();
+
+  // ---- Declarations (before DoModal) -----------------------------------------------------------
+  // Appends a binding to the dialog (nTabId 0) or to page nPage of tab control nTabId; nothing
+  // when that tab control or page was not declared.
+  virtual void BindControl(int nKind, int nId, void* pVariable, int nControllingId = 0, int nTabId = 0,
+                           int nPage = 0, int bAlwaysDisabled = 0);
+  void SetRadioValue(int nId, int nValue, int nTabId = 0, int nPage = 0);
+  void SetInvertDependants(int nId, int nTabId = 0, int nPage = 0);
+  void SetControlText(int nId, const CString& text, int nTabId = 0, int nPage = 0);
+  void SetComboStrings(int nId, const CStringArray& strings, int nTabId = 0, int nPage = 0);
+  void SetListStrings(int nId, const CStringArray& strings, int nTabId = 0, int nPage = 0);
+  void SetReadOnly(int nId, int bReadOnly, int nTabId = 0, int nPage = 0);
+  void SetDateRange(int nId, const CTime& earliest, const CTime& latest, int nTabId = 0, int nPage = 0);
+  void SetRange(int nId, int nMinimum, int nMaximum, int nTabId = 0, int nPage = 0);
+  void SetScrollRange(int nId, int nMinimum, int nMaximum, int nTabId = 0, int nPage = 0);
+  void SetMaxLength(int nId, int nCharacters, int nTabId = 0, int nPage = 0);
+  void SetControlVisible(int nId, int bVisible, int nTabId = 0, int nPage = 0);
+  void AddEnableIndex(int nId, int nIndex, int nTabId = 0, int nPage = 0);
+  void SetActionParameters(int nId, const CPropArray& params, int nTabId = 0, int nPage = 0);
+  // A push button that ends the dialog with its own id; with bCommit the values are read and
+  // written to the members first (OnApply is not asked).
+  void SetCloseButton(int nId, int bCommit);
+
+  void AddTabControl(int nTabId);
+  void AddTabPage(int nTabId, const CString& caption, int nTemplateId);
+
+  // ---- Look-ups ------------------------------------------------------------------------------
+  CControlBinding* FindBinding(int nId, int nTabId = 0, int nPage = 0, int bSearchAll = 0);
+  CControlBinding* FindBindingOfKind(int nId, int nKind);
+  CTabInfo* FindTab(int nTabId);
+  CTabPageInfo* FindPage(int nTabId, int nPage);
+  // The dialog's own item, else the item of an open page; NULL when none.
+  CWnd* FindDlgItem(int nId);
+
+  // ---- Values ----------------------------------------------------------------------------------
+  // Moves values between shadows and members: bLoad members to shadows, else shadows to
+  // members (after reading the controls). pIds limits it to those control ids (DWORDs);
+  // bOpenPagesOnly limits the stored page bindings to those of open pages.
+  void UpdateBoundData(BOOL bLoad, const CDWordArray* pIds = NULL, BOOL bOpenPagesOnly = FALSE);
+  void CopyBindingValue(CControlBinding* pBinding, BOOL bLoad);
+  void UpdateControlStates();
+  void SyncRadioGroup(int nRadioId);
+  void SyncPageRadioGroups();
+
+  // ---- Tab pages -------------------------------------------------------------------------------
+  // Shows page nPage of tab control nTabId (closing the open one first); always 0.
+  virtual int SetActivePage(int nTabId, int nPage);
+  void ClosePage(int nTabId);
+  void CloseAllPages();
+
+  // ---- Ending and placing ----------------------------------------------------------------------
+  // Ends the modal dialog with nResult; runs the close hook.
+  void CloseDialog(int nResult);
+  void CenterOver(CWnd* pWnd, BOOL bStayOnTop);
+  void RestoreOwnerChain();
+
+  // ---- Folder actions for bindings of any owner ------------------------------------------------
+  // The folder browser starting at the target's text; a binding that belongs to no window
+  // (or whose target this dialog does not know) is its own target.
+  void BrowseForDirectory(CControlBinding* pButton, const CString& caption);
+  // The mail-folder picker starting at the button's folder shadow; the chosen entry ID goes to
+  // the folder shadow and its display path to the target control (or, without one, to the
+  // button's own text shadow).
+  void ChooseMailFolder(CControlBinding* pButton, const CString& caption);
+
+  // ---- Hooks -------------------------------------------------------------------------------------
+  virtual void OnSelChangeUpdate(int nId);
+  virtual void OnDataExchange(CDataExchange* pDX, int bPage, int nTemplateId, CKLVDialog* pDialog);
+  virtual void OnFileChosen(int nButtonId, const CString& path);
+  virtual int OnTrackbarChange(int nId, int nPosition);
+  virtual int OnScrollChange(int nId, int nPosition);
+  virtual BOOL OnListAdd(int nListId, CString& text);
+  virtual BOOL OnListModify(int nListId, CString& text);
+  virtual int OnComboSelChange(int nId, int nIndex);
+  virtual int OnRadioChange(int nRadioId, int nValue);
+  virtual int OnSpinChange(int nSpinId, int nValue);
+  virtual void OnListRemove(int nListId, CString& text);
+  virtual void OnTreeNotify(int nId, NMHDR* pNotify, LRESULT* pResult);
+  virtual void OnListNotify(int nId, NMHDR* pNotify, LRESULT* pResult);
+  virtual void CreateRunTimeControls();
+  virtual void OnPageClosing(CTabInfo* pTab);
+  virtual void OnSaveListCtrl(int nListId, CKLVListCtrl* pList);
+  virtual void OnSaveTreeCtrl(int nTreeId, CKLVTreeCtrl* pTree);
+  virtual BOOL OnApply();
+  virtual void OnClosing();
+  virtual void OnListItemChanged(int nListId, CKLVListCtrl* pList, void* pItemData);
+  virtual void OnFillListCtrl(int nListId, CKLVListCtrl* pList);
+  virtual void OnFillTreeCtrl(int nTreeId, CKLVTreeCtrl* pTree);
+  virtual void OnTreeCtrlNotify(int nTreeId, CKLVTreeCtrl* pTree, NMHDR* pNotify);
+  virtual void OnListColumnClick(int nListId, CKLVListCtrl* pList, NMLISTVIEW* pNotify);
+  virtual void OnEditChange(int nId);
+  virtual void OnButton(int nId);
+  virtual void OnRadio(int nRadioId);
+  virtual void OnCheckBox(int nCheckId);
+  virtual void OnSelChange(int nId);
+  virtual void OnOwnerDraw(int nId, LPDRAWITEMSTRUCT lpDrawItemStruct);
+  virtual BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+  // ---- State ---------------------------------------------------------------------------------------
+  CStatusMessage m_Status;
+  CStableArray<CTabInfo> m_Tabs;
+  CStableArray<CControlBinding> m_Bindings;
+  int m_nFirstClientWidth;
+  int m_nFirstClientHeight;
+  int m_nInitialPage;
+  int m_bOpened;
+  int m_bEmbeddedPage;
+  int m_bTabPage;
+  int m_bSkipExchange;
+  int m_nLastClickedId;
   UINT m_nTemplateId;
   CWnd* m_pParent;
+  CString m_Caption;
+  int m_bListFilling;
+  int m_bListDispatch;
+  int m_bBusy;
+  CWnd* m_pCenterOver;
+  int m_bStayOnTop;  // kept on top after centring (the "ALWAYS ON TOP" setting)
+  CKLVListBoxHotSpots m_HotSpots;
+  KLVApplyCallback m_pfnApply;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  void PreInitDialog() override;
+
+  // Message handlers (one map entry per notification covers the ids 0 to 6000).
+  afx_msg void OnCommandRange(UINT nId);
+  afx_msg void OnSelChangeRange(UINT nId);
+  afx_msg void OnEditChangeRange(UINT nId);
+  afx_msg void OnTabSelChange(UINT nId, NMHDR* pNotify, LRESULT* pResult);
+  afx_msg void OnTreeNotifyRange(UINT nId, NMHDR* pNotify, LRESULT* pResult);
+  afx_msg void OnListNotifyRange(UINT nId, NMHDR* pNotify, LRESULT* pResult);
+  afx_msg void OnClose();
+  afx_msg LRESULT OnDrawItemMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnVScrollMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnHScrollMessage(WPARAM wParam, LPARAM lParam);
+
+  void OnButtonClicked(int nId);
+  void CheckSpinBuddies(CWnd* pEdited);
+  void DispatchListNotify(int nId, CWnd* pControl, NMHDR* pNotify);
+  void DispatchTreeNotify(int nId, CWnd* pControl, NMHDR* pNotify);
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void InitBinding(CControlBinding* pBinding);
+  BOOL ExchangeBinding(CDataExchange* pDX, CControlBinding* pBinding);
+  void ReplayPageBindings(CTabPageInfo* pPage, CKLVDialog* pPageDialog);
+  CKLVDialog* OwningDialog();
+  CKLVDialog* ParentDialog() const;
+  CKLVDialog* NearestDialogAncestor() const;
+  void BeginBusy();
+  void EndBusy();
+  // Reads the controls and commits every open page; FALSE (focus on the bad control) when a
+  // value could not be read.
+  BOOL ReadAllControls();
+  void EndWithResult(int nResult);
+  CStableArray<CControlBinding>* BindingsOf(int nTabId, int nPage);
+  CControlBinding* FindIn(CStableArray<CControlBinding>& bindings, int nId);
+  HWND Item(int nId) const;
 };
