@@ -67,6 +67,35 @@ HRESULT ErrorState::LastError(HRESULT hr, ULONG flags, LPMAPIERROR* out) {
   return S_OK;
 }
 
+namespace {
+const unsigned char kOneOffUid[16] = {0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19,
+                                      0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x02};
+}  // namespace
+
+std::string OneOffEntryId(const std::string& name, const std::string& type, const std::string& address) {
+  std::string id(4, '\0');
+  id.append(reinterpret_cast<const char*>(kOneOffUid), 16);
+  id += std::string("\0\0\0\0", 4);
+  id += name + '\0' + type + '\0' + address + '\0';
+  return id;
+}
+
+bool DecodeOneOff(const std::string& eid, std::string& name, std::string& type, std::string& address) {
+  if (eid.size() < 24 || eid.compare(4, 16, reinterpret_cast<const char*>(kOneOffUid), 16) != 0) return false;
+  std::vector<std::string> parts;
+  size_t pos = 24;
+  while (parts.size() < 3) {
+    size_t end = eid.find('\0', pos);
+    if (end == std::string::npos) return false;
+    parts.push_back(eid.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  name = parts[0];
+  type = parts[1];
+  address = parts[2];
+  return true;
+}
+
 std::string BinOf(const SBinary& b) {
   return b.lpb ? std::string(reinterpret_cast<const char*>(b.lpb), b.cb) : std::string();
 }

@@ -162,7 +162,36 @@ struct IMAPISession : public IUnknown {
 };
 typedef IMAPISession* LPMAPISESSION;
 
+// ---- Profile administration -----------------------------------------------------------
+struct IMsgServiceAdmin : public IUnknown {
+  virtual HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lppMAPIError) = 0;
+  // Rows of PR_SERVICE_UID, PR_SERVICE_NAME, PR_DISPLAY_NAME, PR_INSTANCE_KEY (default columns:
+  // PR_SERVICE_UID only, as the system reads it).
+  virtual HRESULT GetMsgServiceTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
+  // Adds a service; only "MSPST MS" (personal folders) can be added (else MAPI_E_NOT_FOUND).
+  virtual HRESULT CreateMsgService(LPSTR lpszService, LPSTR lpszDisplayName, ULONG_PTR ulUIParam, ULONG ulFlags) = 0;
+  virtual HRESULT DeleteMsgService(LPMAPIUID lpUID) = 0;
+  // Gives a new personal folders service its PR_PST_PATH (a Windows path; the file is created as
+  // a message store when missing) and PR_DISPLAY_NAME: it becomes a store of the profile.
+  virtual HRESULT ConfigureMsgService(LPMAPIUID lpUID, ULONG_PTR ulUIParam, ULONG ulFlags, ULONG cValues,
+                                      LPSPropValue lpProps) = 0;
+};
+typedef IMsgServiceAdmin* LPSERVICEADMIN;
+
+struct IProfAdmin : public IUnknown {
+  virtual HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lppMAPIError) = 0;
+  // Rows of PR_DISPLAY_NAME and PR_DEFAULT_PROFILE.
+  virtual HRESULT GetProfileTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
+  virtual HRESULT CreateProfile(LPSTR lpszProfileName, LPSTR lpszPassword, ULONG_PTR ulUIParam, ULONG ulFlags) = 0;
+  virtual HRESULT DeleteProfile(LPSTR lpszProfileName, ULONG ulFlags) = 0;
+  virtual HRESULT SetDefaultProfile(LPSTR lpszProfileName, ULONG ulFlags) = 0;
+  virtual HRESULT AdminServices(LPSTR lpszProfileName, LPSTR lpszPassword, ULONG_PTR ulUIParam, ULONG ulFlags,
+                                LPSERVICEADMIN* lppServiceAdmin) = 0;
+};
+typedef IProfAdmin* LPPROFADMIN;
+
 // ---- Functions ------------------------------------------------------------------------
+HRESULT MAPIAdminProfiles(ULONG ulFlags, LPPROFADMIN* lppProfAdmin);
 // Fails with the armed fault (MapiFaults, this process) or, in every process of the machine
 // root, with the HRESULT written in hexadecimal in the machine setting "MAPIInitializeFails".
 HRESULT MAPIInitialize(LPVOID lpMapiInit);

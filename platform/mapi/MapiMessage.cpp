@@ -18,18 +18,6 @@ const std::vector<ULONG> kMessageComputed = {
 const std::vector<ULONG> kAttachComputed = {PROP_ID(PR_ATTACH_NUM), PROP_ID(PR_OBJECT_TYPE), PROP_ID(PR_RECORD_KEY),
                                             PROP_ID(PR_INSTANCE_KEY)};
 
-// The published one-off entry ID form: flags, the one-off provider UID, version and flags,
-// then display name, address type and address, each ended by a zero byte.
-std::string OneOffEntryId(const std::string& name, const std::string& type, const std::string& address) {
-  static const unsigned char kOneOffUid[16] = {0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19,
-                                               0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x02};
-  std::string out(4, '\0');
-  out.append(reinterpret_cast<const char*>(kOneOffUid), 16);
-  out += std::string("\0\0\0\0", 4);
-  out += name + '\0' + type + '\0' + address + '\0';
-  return out;
-}
-
 int64_t NowFileTime() { return Clock::NowUnixMicros() * 10 + 116444736000000000LL; }
 
 size_t EstimateSize(const PropMap& props) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,23 @@ HRESULT GetPropListFrom(const PropMap& props, LPSPropTagArray* out);
 HRESULT ApplySetProps(PropMap& target, ULONG count, LPSPropValue values, const std::vector<ULONG>& computed,
                       LPSPropProblemArray* problems);
 std::string BinOf(const SBinary& b);
+
+// QueryInterface of an object that is `self` under IID_IUnknown and each of `iids`.
+template <typename Itf>
+HRESULT QueryAs(Itf* self, REFIID riid, void** ppv, std::initializer_list<const IID*> iids) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  bool known = riid == IID_IUnknown;
+  for (const IID* iid : iids) known = known || riid == *iid;
+  if (!known) return E_NOINTERFACE;
+  *ppv = self;
+  self->AddRef();
+  return S_OK;
+}
+// The published one-off entry ID form (flags, the one-off provider UID, version and flags, then
+// display name, address type and address, each ended by a zero byte), and its parts.
+std::string OneOffEntryId(const std::string& name, const std::string& type, const std::string& address);
+bool DecodeOneOff(const std::string& eid, std::string& name, std::string& type, std::string& address);
 
 class StoreObj;
 class MessageObj;
@@ -163,6 +182,7 @@ class StreamObj : public IStream, public RefCounted {
 class StoreObj : public IMsgStore, public RefCounted, public ErrorState {
  public:
   StoreObj(std::shared_ptr<StoreDb> db, ProfileStoreInfo info, bool writable);
+  ~StoreObj() override;
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
   ULONG AddRef() override { return AddRefImpl(); }
   ULONG Release() override { return ReleaseImpl(); }
@@ -198,8 +218,8 @@ class StoreObj : public IMsgStore, public RefCounted, public ErrorState {
   std::shared_ptr<StoreDb> db_;
   ProfileStoreInfo info_;
   bool writable_;
-  std::vector<std::pair<ULONG, LPMAPIADVISESINK>> sinks_;
-  ULONG next_connection_ = 1;
+  std::mutex connections_mu_;
+  std::vector<ULONG> connections_;  // Notifier registrations made through this object
 };
 
 class FolderObj : public IMAPIFolder, public RefCounted, public ErrorState {

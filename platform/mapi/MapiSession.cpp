@@ -7,6 +7,7 @@
 
 #include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/MapiObjects.h"
+#include "platform/mapi/Notifier.h"
 #include "platform/win/MachineRoot.h"
 
 namespace platform {
@@ -21,12 +22,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
     if (publisher_) Profiles::WithdrawSharedSession();
   }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IMAPISession) return E_NOINTERFACE;
-    *ppv = static_cast<IMAPISession*>(this);
-    AddRef();
-    return S_OK;
+    return QueryAs(static_cast<IMAPISession*>(this), riid, ppv, {&IID_IMAPISession});
   }
   ULONG AddRef() override { return AddRefImpl(); }
   ULONG Release() override { return ReleaseImpl(); }
@@ -143,12 +139,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
     ZB_FAULT("IMAPISession::QueryIdentity");
     if (!cb || !eid) return MAPI_E_INVALID_PARAMETER;
     // The user as a one-off address until an address book names it.
-    static const unsigned char kOneOffUid[16] = {0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19,
-                                                 0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x02};
-    std::string id(4, '\0');
-    id.append(reinterpret_cast<const char*>(kOneOffUid), 16);
-    id += std::string("\0\0\0\0", 4);
-    id += profile_.user_name + '\0' + "SMTP" + '\0' + profile_.user_address + '\0';
+    const std::string id = OneOffEntryId(profile_.user_name, "SMTP", profile_.user_address);
     void* buf = nullptr;
     MAPIAllocateBuffer(static_cast<ULONG>(id.size()), &buf);
     std::memcpy(buf, id.data(), id.size());
@@ -215,7 +206,7 @@ HRESULT MAPIInitialize(LPVOID) {
 }
 
 void MAPIUninitialize() {
-  if (platform::g_initialized > 0) --platform::g_initialized;
+  if (platform::g_initialized > 0 && --platform::g_initialized == 0) platform::Notifier::Shutdown();
 }
 
 HRESULT MAPILogonEx(ULONG_PTR ui, LPSTR profile_name, LPSTR, ULONG flags, LPMAPISESSION* out) {

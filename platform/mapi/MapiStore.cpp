@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/mapi/MapiObjects.h"
+#include "platform/mapi/Notifier.h"
 
 namespace platform {
 
@@ -134,25 +135,44 @@ HRESULT StoreObj::DeleteProps(LPSPropTagArray tags, LPSPropProblemArray* problem
   return FAILED(hr) ? Report(hr, db_->LastError()) : S_OK;
 }
 
-HRESULT StoreObj::Advise(ULONG, LPENTRYID, ULONG mask, LPMAPIADVISESINK sink, ULONG* connection) {
+HRESULT StoreObj::Advise(ULONG cb, LPENTRYID eid, ULONG mask, LPMAPIADVISESINK sink, ULONG* connection) {
   ZB_FAULT("IMsgStore::Advise");
   if (!sink || !connection || !mask) return MAPI_E_INVALID_PARAMETER;
-  sink->AddRef();
-  sinks_.emplace_back(next_connection_, sink);
-  *connection = next_connection_++;
+  int64_t folder = 0;
+  if (cb && eid) {
+    auto e = db_->Parse(eid, cb);
+    if (!e) return Report(MAPI_E_INVALID_ENTRYID, "The entry ID names nothing in this message store.");
+    if (e->kind == EntryKind::kFolder) {
+      FolderRecord f;
+      HRESULT hr = db_->GetFolder(e->folder, f);
+      if (FAILED(hr)) return Report(hr, "The folder to watch no longer exists.");
+      folder = e->folder;
+    } else if (e->kind != EntryKind::kStore) {
+      return Report(MAPI_E_NO_SUPPORT, "Only a message store or one of its folders can be watched.");
+    }
+  }
+  *connection = Notifier::Advise(db_, folder, mask, sink);
+  std::lock_guard<std::mutex> lock(connections_mu_);
+  connections_.push_back(*connection);
   return S_OK;
 }
 
 HRESULT StoreObj::Unadvise(ULONG connection) {
   ZB_FAULT("IMsgStore::Unadvise");
-  for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
-    if (it->first == connection) {
-      it->second->Release();
-      sinks_.erase(it);
-      return S_OK;
-    }
+  {
+    std::lock_guard<std::mutex> lock(connections_mu_);
+    auto it = std::find(connections_.begin(), connections_.end(), connection);
+    if (it == connections_.end())
+      return Report(MAPI_E_NOT_FOUND, "No notification is registered under this connection.");
+    connections_.erase(it);
   }
-  return Report(MAPI_E_NOT_FOUND, "No notification is registered under this connection.");
+  Notifier::Unadvise(connection);
+  return S_OK;
+}
+
+StoreObj::~StoreObj() {
+  // Registrations end with the store object that made them.
+  for (ULONG c : connections_) Notifier::Unadvise(c);
 }
 
 HRESULT StoreObj::CompareEntryIDs(ULONG cb1, LPENTRYID id1, ULONG cb2, LPENTRYID id2, ULONG, ULONG* result) {

@@ -69,25 +69,47 @@ DWORD NextOrder(const std::string& profile) {
   return next;
 }
 
+// The registry value names of a store's or service's key.
+constexpr const char* kServiceNameValue = "001e3d09";
+constexpr const char* kServiceUidValue = "01023d0c";
+constexpr const char* kDisplayNameValue = "001e3001";
+
+std::string ServiceNameOf(const std::string& provider) {
+  return provider == Profiles::kPstProvider ? Profiles::kPstService : Profiles::kMailboxService;
+}
+
 HRESULT AddStore(const std::string& profile, const std::string& path, const std::string& display_name,
-                 const std::string& provider, bool is_default, ProfileStoreInfo* out) {
+                 const std::string& provider, bool is_default, const std::string& service_uid,
+                 ProfileStoreInfo* out) {
   std::string error;
   const fs::path file = Profiles::StoreFile(path);
   if (file.empty()) return MAPI_E_INVALID_PARAMETER;
   auto db = StoreDb::Open(file, true, display_name, &error);
   if (!db) return MAPI_E_DISK_ERROR;
+  // A file copied from another store (a template) would share its identity: it gets its own.
+  ProfileInfo current;
+  if (Profiles::Load(profile, current)) {
+    for (const auto& s : current.stores) {
+      if (s.uid != db->Uid()) continue;
+      if (Profiles::StoreFile(s.path) == file) return MAPI_E_COLLISION;  // the same file twice
+      if (FAILED(db->Rekey())) return MAPI_E_DISK_ERROR;
+      break;
+    }
+  }
   ProfileStoreInfo info;
   info.instance_key = Random16();
   info.uid = db->Uid();
-  info.service_uid = Random16();
+  info.service_uid = service_uid.empty() ? Random16() : service_uid;
   info.display_name = display_name;
   info.provider_display = provider;
   info.path = path;
   info.is_default = is_default;
   const std::string key = ProfileKey(profile) + "\\" + Hex(info.instance_key);
-  bool ok = ProfileKeys::PutString(key, "001e3001", display_name) && ProfileKeys::PutString(key, "001e3006", provider) &&
-            ProfileKeys::PutString(key, "001e6700", path) && ProfileKeys::PutBinary(key, "0102300c", info.uid) &&
-            ProfileKeys::PutBinary(key, "01023d0c", info.service_uid) &&
+  bool ok = ProfileKeys::PutString(key, kDisplayNameValue, display_name) &&
+            ProfileKeys::PutString(key, "001e3006", provider) && ProfileKeys::PutString(key, "001e6700", path) &&
+            ProfileKeys::PutBinary(key, "0102300c", info.uid) &&
+            ProfileKeys::PutBinary(key, kServiceUidValue, info.service_uid) &&
+            ProfileKeys::PutString(key, kServiceNameValue, ServiceNameOf(provider)) &&
             ProfileKeys::PutBinary(key, "01020ff6", info.instance_key) &&
             ProfileKeys::PutDword(key, kOrderValue, NextOrder(profile));
   if (ok && is_default) ok = ProfileKeys::PutString(ProfileKey(profile), "DefaultStore", Hex(info.instance_key));
@@ -139,7 +161,7 @@ HRESULT Profiles::Create(const std::string& name, const std::string& user_name, 
   if (!ProfileKeys::PutString(key, "UserName", user_name) || !ProfileKeys::PutString(key, "UserAddress", user_address))
     return MAPI_E_CALL_FAILED;
   const fs::path file = MachineRoot::Path() / "mapi" / "stores" / (Hex(Random16()) + ".zbstore");
-  HRESULT hr = AddStore(name, file.string(), "Mailbox - " + user_name, kMailboxProvider, true, nullptr);
+  HRESULT hr = AddStore(name, file.string(), "Mailbox - " + user_name, kMailboxProvider, true, "", nullptr);
   if (FAILED(hr)) {
     if (error) *error = "The mailbox store of the profile could not be created.";
     ProfileKeys::DeleteTree(key);
@@ -153,7 +175,83 @@ HRESULT Profiles::AddPersonalFolders(const std::string& profile, const std::stri
                                      const std::string& display_name, ProfileStoreInfo* out) {
   const std::string name = FindProfile(profile);
   if (name.empty()) return MAPI_E_NOT_FOUND;
-  return AddStore(name, path, display_name, kPstProvider, false, out);
+  return AddStore(name, path, display_name, kPstProvider, false, "", out);
+}
+
+std::vector<ServiceInfo> Profiles::Services(const std::string& profile) {
+  std::vector<ServiceInfo> out;
+  const std::string name = FindProfile(profile);
+  if (name.empty()) return out;
+  std::vector<std::pair<DWORD, ServiceInfo>> found;
+  for (const auto& sub : ProfileKeys::Subkeys(ProfileKey(name))) {
+    const std::string key = ProfileKey(name) + "\\" + sub;
+    ServiceInfo s;
+    s.uid = ProfileKeys::Get(key, kServiceUidValue).value_or("");
+    if (s.uid.size() != 16) continue;
+    s.service_name = ProfileKeys::Get(key, kServiceNameValue).value_or(kMailboxService);
+    s.display_name = ProfileKeys::Get(key, kDisplayNameValue).value_or("");
+    s.configured = ProfileKeys::Get(key, "01020ff6").has_value();
+    found.emplace_back(ProfileKeys::GetDword(key, kOrderValue).value_or(0), std::move(s));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& f : found) out.push_back(std::move(f.second));
+  return out;
+}
+
+HRESULT Profiles::CreateService(const std::string& profile, const std::string& service_name,
+                                const std::string& display_name, std::string* uid) {
+  const std::string name = FindProfile(profile);
+  if (name.empty()) return MAPI_E_NOT_FOUND;
+  if (Upper(service_name) != Upper(kPstService)) return MAPI_E_NOT_FOUND;  // the one service that can be added
+  const std::string service_uid = Random16();
+  // Not configured yet: a key of its own, named by the service UID, until it has a file.
+  const std::string key = ProfileKey(name) + "\\" + Hex(service_uid);
+  bool ok = ProfileKeys::PutBinary(key, kServiceUidValue, service_uid) &&
+            ProfileKeys::PutString(key, kServiceNameValue, kPstService) &&
+            ProfileKeys::PutString(key, kDisplayNameValue, display_name) &&
+            ProfileKeys::PutDword(key, kOrderValue, NextOrder(name));
+  if (!ok) return MAPI_E_CALL_FAILED;
+  if (uid) *uid = service_uid;
+  return S_OK;
+}
+
+HRESULT Profiles::ConfigurePersonalFolders(const std::string& profile, const std::string& service_uid,
+                                           const std::string& path, const std::string& display_name,
+                                           ProfileStoreInfo* out, std::string* error) {
+  const std::string name = FindProfile(profile);
+  if (name.empty()) return MAPI_E_NOT_FOUND;
+  auto fail = [&](HRESULT hr, const std::string& text) {
+    if (error) *error = text;
+    return hr;
+  };
+  for (const auto& s : Services(name)) {
+    if (s.uid != service_uid) continue;
+    if (s.service_name != kPstService) return fail(MAPI_E_NO_SUPPORT, "Only a personal folders service can be configured.");
+    if (s.configured) return fail(MAPI_E_NO_SUPPORT, "The personal folders service already has its file.");
+    if (path.empty()) return fail(MAPI_E_INVALID_PARAMETER, "A personal folders file needs a path.");
+    if (StoreFile(path).empty()) return fail(MAPI_E_INVALID_PARAMETER, "The path '" + path + "' is not valid.");
+    HRESULT hr = AddStore(name, path, display_name.empty() ? s.display_name : display_name, kPstProvider, false,
+                          service_uid, out);
+    if (hr == MAPI_E_COLLISION) return fail(hr, "The file '" + path + "' is already in the profile.");
+    if (FAILED(hr)) return fail(hr, "The personal folders file '" + path + "' could not be created or opened.");
+    ProfileKeys::DeleteTree(ProfileKey(name) + "\\" + Hex(service_uid));
+    return S_OK;
+  }
+  return fail(MAPI_E_NOT_FOUND, "The profile has no such message service.");
+}
+
+HRESULT Profiles::DeleteService(const std::string& profile, const std::string& service_uid) {
+  const std::string name = FindProfile(profile);
+  if (name.empty()) return MAPI_E_NOT_FOUND;
+  const std::string default_store = ProfileKeys::Get(ProfileKey(name), "DefaultStore").value_or("");
+  for (const auto& sub : ProfileKeys::Subkeys(ProfileKey(name))) {
+    const std::string key = ProfileKey(name) + "\\" + sub;
+    if (ProfileKeys::Get(key, kServiceUidValue).value_or("") != service_uid) continue;
+    if (Upper(sub) == Upper(default_store)) return MAPI_E_NO_ACCESS;  // the mailbox stays
+    // The file stays on disk, as when a personal folders service is removed from a profile.
+    return ProfileKeys::DeleteTree(key) ? S_OK : MAPI_E_CALL_FAILED;
+  }
+  return MAPI_E_NOT_FOUND;
 }
 
 HRESULT Profiles::Delete(const std::string& name) {

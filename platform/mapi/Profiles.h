@@ -24,6 +24,15 @@ struct ProfileStoreInfo {
   bool is_default = false;
 };
 
+// A message service of a profile: every store's service, and personal folders services created
+// but not yet given their file.
+struct ServiceInfo {
+  std::string uid;  // 16 bytes (PR_SERVICE_UID)
+  std::string service_name;  // "MSPST MS" or "MSEMS"
+  std::string display_name;
+  bool configured = false;  // has its store
+};
+
 struct ProfileInfo {
   std::string name;
   std::string user_name;
@@ -37,6 +46,8 @@ class Profiles {
       "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
   static constexpr const char* kPstProvider = "Personal Folders";
   static constexpr const char* kMailboxProvider = "Microsoft Exchange Message Store";
+  static constexpr const char* kPstService = "MSPST MS";
+  static constexpr const char* kMailboxService = "MSEMS";
 
   // Creates a profile with its mailbox store ("Mailbox - " + user name), made the default
   // profile when `make_default` or when it is the first. MAPI_E_COLLISION when it exists.
@@ -46,6 +57,19 @@ class Profiles {
   static HRESULT AddPersonalFolders(const std::string& profile, const std::string& path,
                                     const std::string& display_name, ProfileStoreInfo* out = nullptr);
   static HRESULT Delete(const std::string& name);
+
+  // Message services of a profile in the order they were added.
+  static std::vector<ServiceInfo> Services(const std::string& profile);
+  // Adds a personal folders service ("MSPST MS", the only one that can be added) without a file.
+  static HRESULT CreateService(const std::string& profile, const std::string& service_name,
+                               const std::string& display_name, std::string* uid);
+  // Gives a new personal folders service its file (created when missing; a copy of another
+  // store's file gets an identity of its own): it becomes a store of the profile.
+  static HRESULT ConfigurePersonalFolders(const std::string& profile, const std::string& service_uid,
+                                          const std::string& path, const std::string& display_name,
+                                          ProfileStoreInfo* out, std::string* error);
+  // Removes a service and its store from the profile (not the default store; the file stays).
+  static HRESULT DeleteService(const std::string& profile, const std::string& service_uid);
   static bool Load(const std::string& name, ProfileInfo& out);  // name compared ignoring case
   static std::vector<std::string> List();
   static std::string DefaultProfile();

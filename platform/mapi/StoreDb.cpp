@@ -379,6 +379,17 @@ void StoreDb::Rollback() {
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+HRESULT StoreDb::Rekey() {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  const std::string uid = RandomBytes(16);
+  sqlite3_stmt* st = Stmt("UPDATE store_info SET value=? WHERE key='uid'");
+  StmtScope scope{st};
+  sqlite3_bind_blob(st, 1, uid.data(), static_cast<int>(uid.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st) != SQLITE_DONE) return Fail("give the store a new identity");
+  uid_ = uid;
+  return S_OK;
+}
+
 std::string StoreDb::EntryIdOf(EntryKind kind, int64_t folder, int64_t key) const {
   EntryId e;
   e.store_uid = uid_;
@@ -961,6 +972,11 @@ HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& ei
   if (move) {
     sqlite3_stmt* upd = Stmt("UPDATE messages SET folder=?, ekey=? WHERE id=?");
     for (int64_t id : ids) {
+      int64_t old_key = 0;
+      if (FAILED(hr = MessageKey(id, from, old_key))) {
+        Rollback();
+        return hr;
+      }
       const int64_t key = NewKey();
       StmtScope scope{upd};
       sqlite3_bind_int64(upd, 1, to);
@@ -971,14 +987,20 @@ HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& ei
         Rollback();
         return hr;
       }
-      PutU64(detail, static_cast<uint64_t>(id));
+      PutU64(detail, static_cast<uint64_t>(old_key));
       PutU64(detail, static_cast<uint64_t>(key));
     }
   } else {
     std::vector<MessageRecord> copies;
-    if (FAILED(hr = ExportMessages(ids, copies)) || FAILED(hr = ImportMessages(to, copies))) {
+    if (FAILED(hr = ExportMessages(ids, copies)) || FAILED(hr = ImportMessages(to, copies, false))) {
       Rollback();
       return hr;
+    }
+    for (size_t k = 0; k < ids.size(); ++k) {
+      int64_t old_key = 0;
+      MessageKey(ids[k], from, old_key);
+      PutU64(detail, static_cast<uint64_t>(old_key));
+      PutU64(detail, static_cast<uint64_t>(copies[k].key));
     }
   }
   LogChange(move ? fnevObjectMoved : fnevObjectCopied, MAPI_MESSAGE, "", FolderEntryId(to), "", FolderEntryId(from),
@@ -999,11 +1021,12 @@ HRESULT StoreDb::ExportMessages(const std::vector<int64_t>& ids, std::vector<Mes
   return S_OK;
 }
 
-HRESULT StoreDb::ImportMessages(int64_t to, std::vector<MessageRecord>& msgs) {
+HRESULT StoreDb::ImportMessages(int64_t to, std::vector<MessageRecord>& msgs, bool log) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   HRESULT hr = Begin();
   if (FAILED(hr)) return hr;
   sqlite3_stmt* ins = Stmt("INSERT INTO messages(folder, ekey) VALUES(?, ?)");
+  std::string detail;  // the new keys
   for (auto& m : msgs) {
     m.folder = to;
     m.key = NewKey();
@@ -1023,8 +1046,9 @@ HRESULT StoreDb::ImportMessages(int64_t to, std::vector<MessageRecord>& msgs) {
       Rollback();
       return hr;
     }
+    PutU64(detail, static_cast<uint64_t>(m.key));
   }
-  LogChange(fnevObjectCreated, MAPI_MESSAGE, "", FolderEntryId(to), "", "");
+  if (log && !msgs.empty()) LogChange(fnevObjectCreated, MAPI_MESSAGE, "", FolderEntryId(to), "", "", detail);
   return Commit();
 }
 
@@ -1034,8 +1058,13 @@ HRESULT StoreDb::DeleteMessageIds(int64_t from, const std::vector<int64_t>& ids)
   if (FAILED(hr)) return hr;
   const char* sqls[] = {"DELETE FROM mprops WHERE msg=?", "DELETE FROM recipients WHERE msg=?",
                         "DELETE FROM attachments WHERE msg=?", "DELETE FROM messages WHERE id=?"};
-  std::string detail;
+  std::string detail;  // the keys of the deleted messages
   for (int64_t id : ids) {
+    int64_t key = 0;
+    if (FAILED(hr = MessageKey(id, from, key))) {
+      Rollback();
+      return hr;
+    }
     for (const char* sql : sqls) {
       sqlite3_stmt* st = Stmt(sql);
       StmtScope scope{st};
@@ -1046,7 +1075,7 @@ HRESULT StoreDb::DeleteMessageIds(int64_t from, const std::vector<int64_t>& ids)
         return hr;
       }
     }
-    PutU64(detail, static_cast<uint64_t>(id));
+    PutU64(detail, static_cast<uint64_t>(key));
   }
   if (!ids.empty()) LogChange(fnevObjectDeleted, MAPI_MESSAGE, "", FolderEntryId(from), "", "", detail);
   return Commit();
@@ -1068,6 +1097,63 @@ void StoreDb::LogChange(ULONG event, ULONG obj_type, const std::string& eid, con
       sqlite3_bind_blob(st, 3 + k, blobs[k]->data(), static_cast<int>(blobs[k]->size()), SQLITE_TRANSIENT);
   }
   sqlite3_step(st);
+}
+
+HRESULT StoreDb::SaveNewMail(MessageRecord& m) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  HRESULT hr = Begin();
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = SaveMessage(m))) {
+    Rollback();
+    return hr;
+  }
+  auto cls = m.props.find(PROP_ID(PR_MESSAGE_CLASS));
+  auto flags = m.props.find(PROP_ID(PR_MESSAGE_FLAGS));
+  std::string detail;
+  PutU32(detail, flags == m.props.end() ? 0u : static_cast<uint32_t>(flags->second.i));
+  detail += cls == m.props.end() ? std::string("IPM.Note") : cls->second.s;
+  LogChange(fnevNewMail, MAPI_MESSAGE, EntryIdOf(EntryKind::kMessage, m.folder, m.key), FolderEntryId(m.folder), "", "",
+            detail);
+  hr = Commit();
+  if (FAILED(hr)) m.id = 0;
+  return hr;
+}
+
+HRESULT StoreDb::LastChange(int64_t& seq) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT COALESCE(MAX(seq), 0) FROM changes");
+  StmtScope scope{st};
+  if (sqlite3_step(st) != SQLITE_ROW) return Fail("read the change log");
+  seq = sqlite3_column_int64(st, 0);
+  return S_OK;
+}
+
+HRESULT StoreDb::ReadChanges(int64_t after, int64_t limit, std::vector<ChangeRecord>& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st =
+      Stmt("SELECT seq, event, objtype, eid, parent, old_eid, old_parent, detail FROM changes WHERE seq>? ORDER BY seq "
+           "LIMIT ?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, after);
+  sqlite3_bind_int64(st, 2, limit);
+  auto blob = [&](int col) {
+    const void* data = sqlite3_column_blob(st, col);
+    return data ? std::string(static_cast<const char*>(data), sqlite3_column_bytes(st, col)) : std::string();
+  };
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    ChangeRecord c;
+    c.seq = sqlite3_column_int64(st, 0);
+    c.event = static_cast<ULONG>(sqlite3_column_int64(st, 1));
+    c.obj_type = static_cast<ULONG>(sqlite3_column_int64(st, 2));
+    c.eid = blob(3);
+    c.parent = blob(4);
+    c.old_eid = blob(5);
+    c.old_parent = blob(6);
+    c.detail = blob(7);
+    out.push_back(std::move(c));
+  }
+  return rc == SQLITE_DONE ? S_OK : Fail("read the change log");
 }
 
 }  // namespace platform

@@ -66,6 +66,15 @@ struct FolderRecord {
   PropMap props;  // PR_DISPLAY_NAME, PR_CONTAINER_CLASS, PR_FOLDER_TYPE and whatever was set
 };
 
+// One record of a store's change log.
+struct ChangeRecord {
+  int64_t seq = 0;
+  ULONG event = 0;     // fnev* value
+  ULONG obj_type = 0;  // MAPI_FOLDER, MAPI_MESSAGE
+  std::string eid, parent, old_eid, old_parent;
+  std::string detail;  // new mail: message flags (4 bytes) and class; bulk records: message keys
+};
+
 // Folder numbers of a new store.
 enum : int64_t { kRootFolder = 1, kIpmSubtree = 2 };
 
@@ -79,6 +88,8 @@ class StoreDb {
   ~StoreDb();
 
   const std::string& Uid() const { return uid_; }
+  // Gives the store a new identity (a file copied from another store); its entry IDs change.
+  HRESULT Rekey();
   const std::filesystem::path& Path() const { return path_; }
   std::string EntryIdOf(EntryKind kind, int64_t folder, int64_t key) const;
   std::string StoreEntryId() const { return EntryIdOf(EntryKind::kStore, 0, 0); }
@@ -134,8 +145,18 @@ class StoreDb {
   HRESULT ResolveMessages(int64_t from, const std::vector<std::string>& eids, std::vector<int64_t>& ids);
   // Whole messages for a copy into another store, and their insertion there.
   HRESULT ExportMessages(const std::vector<int64_t>& ids, std::vector<MessageRecord>& out);
-  HRESULT ImportMessages(int64_t to, std::vector<MessageRecord>& msgs);
+  // `log` false: the caller logs the change itself (a copy within the store).
+  HRESULT ImportMessages(int64_t to, std::vector<MessageRecord>& msgs, bool log = true);
   HRESULT DeleteMessageIds(int64_t from, const std::vector<int64_t>& ids);
+
+  // Saves a new message as delivered mail: the change log records it as new mail too.
+  HRESULT SaveNewMail(MessageRecord& m);
+
+  // The change log: the sequence number of its last record, and the records after `after`.
+  // Records of several messages (moves, copies, deletions) carry no entry ID; their detail holds
+  // the message keys (old key and new key per message for moves and copies).
+  HRESULT LastChange(int64_t& seq);
+  HRESULT ReadChanges(int64_t after, int64_t limit, std::vector<ChangeRecord>& out);
 
   // Appends one record to the change log (inside the caller's transaction when one is open).
   void LogChange(ULONG event, ULONG obj_type, const std::string& eid, const std::string& parent,

@@ -1,7 +1,10 @@
 // Tests of the profiles in the registry, the paths of their stores and profile administration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "MapiTestSupport.h"
 #include "platform/mapi/Profiles.h"
@@ -64,6 +67,111 @@ TEST(MapiProfileTest, StorePathsMapLikeWindowsPathsAndStayInTheMachine) {
   EXPECT_EQ(platform::Profiles::StoreFile("/etc/passwd"), root.Path() / "drive_c" / "etc" / "passwd");
   EXPECT_TRUE(platform::Profiles::StoreFile("Q:\\nowhere.pst").empty());
   EXPECT_EQ(platform::Profiles::AddPersonalFolders("Nobody", "C:\\x.pst", "x"), MAPI_E_NOT_FOUND);
+}
+
+// The way the system adds a personal folders file: note the services, create one, find the new
+// row, configure it with a display name and a path.
+std::string AddPst(const std::string& profile, const std::string& path, const std::string& name, HRESULT* hr_out) {
+  LPPROFADMIN admin = nullptr;
+  EXPECT_EQ(MAPIAdminProfiles(0, &admin), S_OK);
+  LPSERVICEADMIN services = nullptr;
+  std::string p = profile;
+  EXPECT_EQ(admin->AdminServices(p.data(), nullptr, 0, 0, &services), S_OK);
+  auto uids = [&] {
+    std::vector<std::string> out;
+    LPMAPITABLE t = nullptr;
+    services->GetMsgServiceTable(0, &t);
+    LPSRowSet rows = nullptr;
+    t->QueryRows(50, 0, &rows);
+    for (ULONG r = 0; r < rows->cRows; ++r)
+      out.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb), rows->aRow[r].lpProps[0].Value.bin.cb);
+    FreeProws(rows);
+    t->Release();
+    return out;
+  };
+  const auto before = uids();
+  char service[] = "MSPST MS", display[] = "Personal Folders File (.pst)";
+  EXPECT_EQ(services->CreateMsgService(service, display, 0, 0), S_OK);
+  std::string fresh;
+  for (const auto& u : uids())
+    if (std::find(before.begin(), before.end(), u) == before.end()) fresh = u;
+  EXPECT_EQ(fresh.size(), 16u);
+  SPropValue v[2] = {};
+  v[0].ulPropTag = PR_DISPLAY_NAME;
+  v[0].Value.lpszA = const_cast<char*>(name.c_str());
+  v[1].ulPropTag = PR_PST_PATH;
+  v[1].Value.lpszA = const_cast<char*>(path.c_str());
+  MAPIUID uid;
+  std::memcpy(uid.ab, fresh.data(), 16);
+  *hr_out = services->ConfigureMsgService(&uid, 0, 0, 2, v);
+  services->Release();
+  admin->Release();
+  return fresh;
+}
+
+TEST(MapiProfileTest, ConfiguredPersonalFoldersBecomeAStoreThatANewLogonOpens) {
+  ScopedTestRoot root;
+  LPMAPISESSION first = LogonTestProfile("Test");
+  ASSERT_NE(first, nullptr);
+  HRESULT hr = E_FAIL;
+  AddPst("Test", "C:\\Archive\\2004.pst", "2004", &hr);
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_TRUE(std::filesystem::exists(root.Path() / "drive_c" / "Archive" / "2004.pst"));
+  // A copy of that file (the way a yearly file is made from a template) is a store of its own.
+  std::filesystem::copy_file(root.Path() / "drive_c" / "Archive" / "2004.pst",
+                             root.Path() / "drive_c" / "Archive" / "2005.pst");
+  AddPst("Test", "c:\\archive\\2005.pst", "2005", &hr);
+  ASSERT_EQ(hr, S_OK);
+  // The same file twice is refused; the half-made service is left without a store.
+  AddPst("Test", "C:\\ARCHIVE\\2004.pst", "again", &hr);
+  EXPECT_EQ(hr, MAPI_E_COLLISION);
+
+  LPMAPISESSION second = nullptr;
+  char name[] = "Test";
+  ASSERT_EQ(MAPILogonEx(0, name, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION, &second), S_OK);
+  LPMAPITABLE stores = nullptr;
+  ASSERT_EQ(second->GetMsgStoresTable(0, &stores), S_OK);
+  LPSRowSet rows = nullptr;
+  stores->QueryRows(10, 0, &rows);
+  ASSERT_EQ(rows->cRows, 3u);
+  std::set<std::string> uids;
+  for (ULONG r = 1; r < 3; ++r) {
+    const auto& row = rows->aRow[r];
+    EXPECT_STREQ(row.lpProps[0].Value.lpszA, r == 1 ? "2004" : "2005");
+    EXPECT_STREQ(row.lpProps[2].Value.lpszA, "Personal Folders");
+    uids.insert(std::string(reinterpret_cast<char*>(row.lpProps[1].Value.bin.lpb), 16));
+    LPMDB pst = nullptr;
+    const SBinary& eid = row.lpProps[4].Value.bin;
+    ASSERT_EQ(second->OpenMsgStore(0, eid.cb, reinterpret_cast<LPENTRYID>(eid.lpb), nullptr, MDB_WRITE, &pst), S_OK);
+    LPMAPIFOLDER inbox = OpenFolderByName(pst, "Inbox");
+    ASSERT_NE(inbox, nullptr);
+    AddMessage(inbox, "archived " + std::to_string(r));
+    EXPECT_EQ(ReadSubjects(inbox).size(), 1u);  // the copy does not share the original's messages
+    inbox->Release();
+    pst->Release();
+    // The registry entry that the personal folders path is read from.
+    const std::string key = std::string(platform::Profiles::kProfilesKey) + "\\Test\\" +
+                            Hex(std::string(reinterpret_cast<char*>(row.lpProps[5].Value.bin.lpb), 16));
+    EXPECT_EQ(RegString(key, "001e6700"), r == 1 ? "C:\\Archive\\2004.pst" : "c:\\archive\\2005.pst");
+  }
+  EXPECT_EQ(uids.size(), 2u);
+  FreeProws(rows);
+  stores->Release();
+
+  LPPROFADMIN admin = nullptr;
+  ASSERT_EQ(MAPIAdminProfiles(0, &admin), S_OK);
+  LPSERVICEADMIN services = nullptr;
+  ASSERT_EQ(admin->AdminServices(name, nullptr, 0, 0, &services), S_OK);
+  char other[] = "MSEMS", none[] = "";
+  EXPECT_EQ(services->CreateMsgService(other, none, 0, 0), MAPI_E_NOT_FOUND);
+  char nobody[] = "Nobody";
+  LPSERVICEADMIN missing = nullptr;
+  EXPECT_EQ(admin->AdminServices(nobody, nullptr, 0, 0, &missing), MAPI_E_NOT_FOUND);
+  services->Release();
+  admin->Release();
+  second->Release();
+  first->Release();
+  MAPIUninitialize();
 }
 
 }  // namespace

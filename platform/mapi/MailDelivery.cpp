@@ -1,0 +1,509 @@
+// Internet mail into a store through GMime: the MIME tree of each message is walked once for its
+// body, RTF body and attachments; header texts are decoded and turned into the 8-bit Windows
+// code page that the stand-in's strings use. A message GMime cannot read is refused on its own.
+#include "platform/mapi/MailDelivery.h"
+
+#include <gmime/gmime.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+
+#include "platform/mapi/CompressedRtf.h"
+#include "platform/mapi/MapiObjects.h"
+#include "platform/mapi/Profiles.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+void InitGMime() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
+}
+
+// Owns a GObject reference.
+template <typename T>
+struct GRef {
+  T* p = nullptr;
+  explicit GRef(T* v = nullptr) : p(v) {}
+  ~GRef() {
+    if (p) g_object_unref(p);
+  }
+  GRef(const GRef&) = delete;
+  GRef& operator=(const GRef&) = delete;
+};
+
+struct GFreeText {
+  char* p;
+  ~GFreeText() { g_free(p); }
+};
+
+// UTF-8 to the Windows code page of the stand-in's 8-bit strings; what it cannot show becomes "?".
+std::string Ansi(const char* utf8) {
+  if (!utf8) return "";
+  gsize written = 0;
+  char* out = g_convert_with_fallback(utf8, -1, "WINDOWS-1252", "UTF-8", "?", nullptr, &written, nullptr);
+  if (out) {
+    std::string s(out, written);
+    g_free(out);
+    return s;
+  }
+  // Not valid UTF-8: keep ASCII, mark the rest.
+  std::string s;
+  for (const char* c = utf8; *c; ++c) s += (static_cast<unsigned char>(*c) < 0x80) ? *c : '?';
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+int64_t FileTimeOf(GDateTime* dt) {
+  return (static_cast<int64_t>(g_date_time_to_unix(dt)) + 11644473600LL) * 10000000LL;
+}
+
+int64_t FileTimeNow() {
+  using namespace std::chrono;
+  return (duration_cast<seconds>(system_clock::now().time_since_epoch()).count() + 11644473600LL) * 10000000LL;
+}
+
+std::string Header(GMimeObject* obj, const char* name) {
+  const char* v = g_mime_object_get_header(obj, name);
+  return v ? Trim(v) : "";
+}
+
+// Bytes of a leaf part with its transfer encoding undone.
+std::string PartBytes(GMimePart* part) {
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  if (!content) return "";
+  GRef<GMimeStream> mem(g_mime_stream_mem_new());
+  g_mime_data_wrapper_write_to_stream(content, mem.p);
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.p));
+  return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : "";
+}
+
+// The text of a text part in the stand-in's code page; a charset GMime does not know is read as
+// Latin-1 rather than lost.
+std::string PartText(GMimePart* part) {
+  if (GMIME_IS_TEXT_PART(part)) {
+    char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
+    if (text) {
+      GFreeText hold{text};
+      if (g_utf8_validate(text, -1, nullptr)) return Ansi(text);
+    }
+  }
+  std::string raw = PartBytes(part);
+  gsize written = 0;
+  char* utf8 = g_convert(raw.data(), static_cast<gssize>(raw.size()), "UTF-8", "ISO-8859-1", nullptr, &written, nullptr);
+  if (!utf8) return raw;
+  GFreeText hold{utf8};
+  return Ansi(utf8);
+}
+
+std::string StripHtml(const std::string& html) {
+  std::string out;
+  bool in_tag = false;
+  for (char c : html) {
+    if (c == '<') in_tag = true;
+    else if (c == '>') in_tag = false;
+    else if (!in_tag) out += c;
+  }
+  return out;
+}
+
+struct Walk {
+  std::string body, html, rtf;
+  std::vector<AttachRecord> attachments;
+  LONG next = 0;
+
+  void AddAttachment(const std::string& name, const std::string& mime, const std::string& data) {
+    AttachRecord a;
+    a.num = next++;
+    std::string file = name.empty() ? "attachment" + std::to_string(a.num + 1) : name;
+    auto dot = file.rfind('.');
+    a.props[PROP_ID(PR_ATTACH_METHOD)] = Prop::Long(PR_ATTACH_METHOD, ATTACH_BY_VALUE);
+    a.props[PROP_ID(PR_ATTACH_LONG_FILENAME)] = Prop::String(PR_ATTACH_LONG_FILENAME, file);
+    a.props[PROP_ID(PR_ATTACH_FILENAME)] = Prop::String(PR_ATTACH_FILENAME, ShortName(file));
+    if (dot != std::string::npos) a.props[PROP_ID(PR_ATTACH_EXTENSION)] = Prop::String(PR_ATTACH_EXTENSION, file.substr(dot));
+    a.props[PROP_ID(PR_ATTACH_MIME_TAG)] = Prop::String(PR_ATTACH_MIME_TAG, mime);
+    a.props[PROP_ID(PR_ATTACH_SIZE)] = Prop::Long(PR_ATTACH_SIZE, static_cast<LONG>(std::min<size_t>(data.size(), 0x7FFFFFFF)));
+    a.props[PROP_ID(PR_RENDERING_POSITION)] = Prop::Long(PR_RENDERING_POSITION, -1);
+    a.props[PROP_ID(PR_ATTACH_DATA_BIN)] = Prop::Binary(PR_ATTACH_DATA_BIN, data);
+    attachments.push_back(std::move(a));
+  }
+
+  // The 8.3 form of a file name, as a mail client fills PR_ATTACH_FILENAME.
+  static std::string ShortName(const std::string& name) {
+    auto dot = name.rfind('.');
+    std::string stem = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    auto clean = [](std::string s, size_t n) {
+      std::string out;
+      for (char c : s)
+        if (c != ' ' && c != '.' && out.size() < n) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return out;
+    };
+    std::string s = clean(stem, stem.size() > 8 ? 6 : 8);
+    if (stem.size() > 8) s += "~1";
+    ext = clean(ext, 3);
+    return ext.empty() ? s : s + "." + ext;
+  }
+
+  void Visit(GMimeObject* obj) {
+    if (!obj) return;
+    if (GMIME_IS_MULTIPART(obj)) {
+      GMimeMultipart* mp = GMIME_MULTIPART(obj);
+      const int n = g_mime_multipart_get_count(mp);
+      for (int k = 0; k < n; ++k) Visit(g_mime_multipart_get_part(mp, k));
+      return;
+    }
+    if (GMIME_IS_MESSAGE_PART(obj)) {
+      GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(obj));
+      std::string data;
+      std::string name = "message.eml";
+      if (inner) {
+        GFreeText text{g_mime_object_to_string(GMIME_OBJECT(inner), nullptr)};
+        if (text.p) data = text.p;
+        std::string subject = Ansi(g_mime_message_get_subject(inner));
+        if (!subject.empty()) name = subject + ".eml";
+      }
+      AddAttachment(name, "message/rfc822", data);
+      return;
+    }
+    if (!GMIME_IS_PART(obj)) return;
+    GMimePart* part = GMIME_PART(obj);
+    GMimeContentType* ct = g_mime_object_get_content_type(obj);
+    const std::string type = ct ? Upper(std::string(g_mime_content_type_get_media_type(ct) ? g_mime_content_type_get_media_type(ct) : "") +
+                                        "/" + (g_mime_content_type_get_media_subtype(ct) ? g_mime_content_type_get_media_subtype(ct) : ""))
+                                : "TEXT/PLAIN";
+    const char* disposition = g_mime_object_get_disposition(obj);
+    const bool attachment = disposition && Upper(disposition) == "ATTACHMENT";
+    const char* filename = g_mime_part_get_filename(part);
+    if (!attachment && type == "TEXT/PLAIN" && !filename) {
+      body += body.empty() ? PartText(part) : "\r\n" + PartText(part);
+    } else if (!attachment && type == "TEXT/HTML" && html.empty() && !filename) {
+      html = PartText(part);
+    } else if (!attachment && (type == "TEXT/RTF" || type == "APPLICATION/RTF") && rtf.empty()) {
+      rtf = PartBytes(part);
+    } else {
+      AddAttachment(Ansi(filename), ct ? Ansi(g_mime_content_type_get_mime_type(ct)) : "", PartBytes(part));
+    }
+  }
+};
+
+void AddPeople(GMimeMessage* msg, GMimeAddressType kind, LONG type, MessageRecord& m, std::string& display) {
+  InternetAddressList* list = g_mime_message_get_addresses(msg, kind);
+  if (!list) return;
+  std::vector<InternetAddressList*> lists{list};
+  for (size_t l = 0; l < lists.size(); ++l) {
+    const int n = internet_address_list_length(lists[l]);
+    for (int k = 0; k < n; ++k) {
+      InternetAddress* a = internet_address_list_get_address(lists[l], k);
+      if (INTERNET_ADDRESS_IS_GROUP(a)) {
+        lists.push_back(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
+        continue;
+      }
+      if (!INTERNET_ADDRESS_IS_MAILBOX(a)) continue;
+      const std::string addr = Ansi(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
+      std::string name = Ansi(internet_address_get_name(a));
+      if (name.empty()) name = addr;
+      PropMap r;
+      r[PROP_ID(PR_DISPLAY_NAME)] = Prop::String(PR_DISPLAY_NAME, name);
+      r[PROP_ID(PR_ADDRTYPE)] = Prop::String(PR_ADDRTYPE, "SMTP");
+      r[PROP_ID(PR_EMAIL_ADDRESS)] = Prop::String(PR_EMAIL_ADDRESS, addr);
+      r[PROP_ID(PR_RECIPIENT_TYPE)] = Prop::Long(PR_RECIPIENT_TYPE, type);
+      r[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, OneOffEntryId(name, "SMTP", addr));
+      r[PROP_ID(PR_ROWID)] = Prop::Long(PR_ROWID, static_cast<LONG>(m.next_rowid++));
+      m.recipients.push_back(std::move(r));
+      display += display.empty() ? name : "; " + name;
+    }
+  }
+}
+
+// The time the message reached its last hop: the date of the topmost Received header.
+bool ReceivedTime(GMimeObject* obj, int64_t& out) {
+  const char* received = g_mime_object_get_header(obj, "Received");
+  if (!received) return false;
+  const char* semi = strrchr(received, ';');
+  if (!semi) return false;
+  GDateTime* dt = g_mime_utils_header_decode_date(semi + 1);
+  if (!dt) return false;
+  out = FileTimeOf(dt);
+  g_date_time_unref(dt);
+  return true;
+}
+
+// Everything the rules read of one parsed message.
+void FillMessage(GMimeMessage* msg, size_t raw_size, bool read, MessageRecord& m) {
+  GMimeObject* obj = GMIME_OBJECT(msg);
+  auto set = [&](Prop p) { m.props[p.Id()] = std::move(p); };
+  set(Prop::String(PR_MESSAGE_CLASS, "IPM.Note"));
+  set(Prop::String(PR_SUBJECT, Ansi(g_mime_message_get_subject(msg))));
+
+  InternetAddressList* from = g_mime_message_get_from(msg);
+  InternetAddress* sender = from && internet_address_list_length(from) > 0 ? internet_address_list_get_address(from, 0) : nullptr;
+  if (sender && INTERNET_ADDRESS_IS_MAILBOX(sender)) {
+    const std::string addr = Ansi(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender)));
+    std::string name = Ansi(internet_address_get_name(sender));
+    if (name.empty()) name = addr;
+    set(Prop::String(PR_SENDER_NAME, name));
+    set(Prop::String(PR_SENDER_EMAIL_ADDRESS, addr));
+    set(Prop::String(PR_SENDER_ADDRTYPE, "SMTP"));
+    set(Prop::Binary(PR_SENDER_ENTRYID, OneOffEntryId(name, "SMTP", addr)));
+    set(Prop::String(PR_SENT_REPRESENTING_NAME, name));
+    set(Prop::String(PR_SENT_REPRESENTING_EMAIL_ADDRESS, addr));
+  }
+  std::string to, cc, bcc;
+  AddPeople(msg, GMIME_ADDRESS_TYPE_TO, MAPI_TO, m, to);
+  AddPeople(msg, GMIME_ADDRESS_TYPE_CC, MAPI_CC, m, cc);
+  AddPeople(msg, GMIME_ADDRESS_TYPE_BCC, MAPI_BCC, m, bcc);
+  set(Prop::String(PR_DISPLAY_TO, to));
+  set(Prop::String(PR_DISPLAY_CC, cc));
+  set(Prop::String(PR_DISPLAY_BCC, bcc));
+  m.recipients_loaded = true;
+
+  int64_t submit = FileTimeNow(), delivery = 0;
+  if (GDateTime* date = g_mime_message_get_date(msg)) submit = FileTimeOf(date);
+  if (!ReceivedTime(obj, delivery)) delivery = submit;
+  set(Prop::Time(PR_CLIENT_SUBMIT_TIME, submit));
+  set(Prop::Time(PR_MESSAGE_DELIVERY_TIME, delivery));
+
+  Walk walk;
+  walk.Visit(g_mime_message_get_mime_part(msg));
+  std::string body = walk.body.empty() && !walk.html.empty() ? StripHtml(walk.html) : walk.body;
+  set(Prop::String(PR_BODY, body));
+  if (!walk.rtf.empty()) {
+    set(Prop::Binary(PR_RTF_COMPRESSED, RtfCompress(walk.rtf)));
+    set(Prop::Bool(PR_RTF_IN_SYNC, true));
+  }
+  const bool has_attach = !walk.attachments.empty();
+  m.attachments = std::move(walk.attachments);
+  m.next_attach = walk.next;
+  m.attachments_loaded = true;
+  set(Prop::Bool(PR_HASATTACH, has_attach));
+
+  // Importance: the Importance header, else X-Priority (1-2 high, 4-5 low).
+  LONG importance = 1;
+  const std::string imp = Upper(Header(obj, "Importance")), prio = Header(obj, "X-Priority");
+  if (imp == "HIGH") importance = 2;
+  else if (imp == "LOW") importance = 0;
+  else if (!prio.empty() && (prio[0] == '1' || prio[0] == '2')) importance = 2;
+  else if (!prio.empty() && (prio[0] == '4' || prio[0] == '5')) importance = 0;
+  set(Prop::Long(PR_IMPORTANCE, importance));
+  const std::string sens = Upper(Header(obj, "Sensitivity"));
+  set(Prop::Long(PR_SENSITIVITY, sens == "PERSONAL" ? 1 : sens == "PRIVATE" ? 2 : sens == "COMPANY-CONFIDENTIAL" ? 3 : 0));
+
+  Prop categories;
+  categories.tag = kCategoriesTag;
+  std::string keywords = Header(obj, "Keywords");
+  if (!keywords.empty()) {
+    GFreeText decoded{g_mime_utils_header_decode_text(nullptr, keywords.c_str())};
+    std::string all = Ansi(decoded.p) + ",";
+    for (size_t start = 0, comma; (comma = all.find(',', start)) != std::string::npos; start = comma + 1) {
+      std::string one = Trim(all.substr(start, comma - start));
+      if (!one.empty()) categories.mv.push_back(one);
+    }
+  }
+  if (!categories.mv.empty()) set(categories);
+  const std::string flag = Header(obj, "X-Message-Flag");
+  if (!flag.empty()) set(Prop::String(kFlagRequestTag, flag));
+
+  GFreeText headers{g_mime_object_get_headers(obj, nullptr)};
+  std::string header_text = headers.p ? headers.p : "";
+  constexpr size_t kMaxHeaders = 1 << 20;  // a hostile header block is kept in part
+  if (header_text.size() > kMaxHeaders) header_text.resize(kMaxHeaders);
+  set(Prop::String(PR_TRANSPORT_MESSAGE_HEADERS, header_text));
+
+  set(Prop::Long(PR_MESSAGE_SIZE, static_cast<LONG>(std::min<size_t>(raw_size, 0x7FFFFFFF))));
+  // An mbox keeps the read state in its Status header.
+  if (Header(obj, "Status").find('R') != std::string::npos) read = true;
+  set(Prop::Long(PR_MESSAGE_FLAGS, (read ? MSGFLAG_READ : 0) | (has_attach ? MSGFLAG_HASATTACH : 0)));
+}
+
+bool StartsWithFrom(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[5] = {};
+  in.read(head, 5);
+  return in.gcount() == 5 && std::string(head, 5) == "From ";
+}
+
+}  // namespace
+
+HRESULT MailDelivery::OpenTarget(const std::string& profile, const std::string& store, const std::string& folder,
+                                 std::unique_ptr<MailDelivery>& out, std::string* error) {
+  auto fail = [&](HRESULT hr, const std::string& text) {
+    if (error) *error = text;
+    return hr;
+  };
+  ProfileInfo info;
+  const std::string name = profile.empty() ? Profiles::DefaultProfile() : profile;
+  if (name.empty() || !Profiles::Load(name, info)) return fail(MAPI_E_NOT_FOUND, "There is no mail profile '" + name + "'.");
+  const ProfileStoreInfo* target = nullptr;
+  for (const auto& s : info.stores)
+    if (store.empty() ? s.is_default : Upper(s.display_name) == Upper(store)) target = &s;
+  if (!target) return fail(MAPI_E_NOT_FOUND, "The profile '" + info.name + "' has no message store '" + store + "'.");
+  StoreObj* obj = nullptr;
+  std::string why;
+  HRESULT hr = OpenProfileStore(*target, true, &obj, &why);
+  if (FAILED(hr)) return fail(hr, "The message store '" + target->display_name + "' could not be opened. " + why);
+  std::shared_ptr<StoreDb> db = obj->Db();
+  obj->Release();
+
+  int64_t id = db->DefaultFolder("inbox");
+  if (!folder.empty()) {
+    id = kIpmSubtree;
+    std::string rest = folder;
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    rest += '\\';
+    for (size_t start = 0, sep; (sep = rest.find('\\', start)) != std::string::npos; start = sep + 1) {
+      const std::string part = rest.substr(start, sep - start);
+      if (part.empty()) continue;
+      std::vector<FolderRecord> kids;
+      if (FAILED(hr = db->ListChildren(id, kids))) return fail(hr, db->LastError());
+      int64_t found = 0;
+      for (const auto& k : kids) {
+        auto n = k.props.find(PROP_ID(PR_DISPLAY_NAME));
+        if (n != k.props.end() && Upper(n->second.s) == Upper(part)) found = k.id;
+      }
+      if (!found) return fail(MAPI_E_NOT_FOUND, "The message store '" + target->display_name + "' has no folder '" + folder + "'.");
+      id = found;
+    }
+  }
+  out = std::make_unique<MailDelivery>(std::move(db), id);
+  return S_OK;
+}
+
+HRESULT MailDelivery::DeliverText(const std::string& text, const std::string& origin, bool read, DeliveryResult& result) {
+  InitGMime();
+  GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
+  GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
+  GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, nullptr));
+  if (!msg.p) {
+    ++result.refused;
+    result.problems.push_back(origin + ": not a mail message; it was not delivered.");
+    return S_OK;
+  }
+  MessageRecord m;
+  m.folder = folder_;
+  FillMessage(msg.p, text.size(), read, m);
+  HRESULT hr = db_->SaveNewMail(m);
+  if (FAILED(hr)) {
+    ++result.refused;
+    result.problems.push_back(origin + ": the message store refused the message: " + db_->LastError());
+    return hr;
+  }
+  ++result.delivered;
+  return S_OK;
+}
+
+HRESULT MailDelivery::DeliverFile(const fs::path& file, bool read, DeliveryResult& result) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    ++result.refused;
+    result.problems.push_back(file.string() + ": the file could not be read.");
+    return MAPI_E_NOT_FOUND;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (Trim(text).empty()) {
+    ++result.refused;
+    result.problems.push_back(file.string() + ": the file is empty.");
+    return S_OK;
+  }
+  return DeliverText(text, file.string(), read, result);
+}
+
+HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) {
+  InitGMime();
+  // The whole mbox goes into the store as one transaction per message; GMime reads the file
+  // through a stream and finds the "From " separators itself.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    ++result.refused;
+    result.problems.push_back(file.string() + ": the file could not be read.");
+    return MAPI_E_NOT_FOUND;
+  }
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.data(), data.size()));
+  GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
+  g_mime_parser_set_format(parser.p, GMIME_FORMAT_MBOX);
+  HRESULT hr = S_OK;
+  for (int number = 1; !g_mime_parser_eos(parser.p); ++number) {
+    const gint64 before = g_mime_parser_tell(parser.p);
+    GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, nullptr));
+    const std::string origin = file.string() + ", message " + std::to_string(number);
+    if (!msg.p) {
+      const std::string rest =
+          before >= static_cast<gint64>(data.size()) ? "" : Trim(data.substr(static_cast<size_t>(before)));
+      // Only the end of the file, or the unreadable tail of a message cut off in the middle.
+      if (rest.empty() || (rest.compare(0, 5, "From ") != 0 && g_mime_parser_eos(parser.p))) break;
+      if (g_mime_parser_tell(parser.p) <= before) {
+        // Nothing more can be read: the rest of the file is not in mbox form.
+        ++result.refused;
+        result.problems.push_back(origin + ": the rest of the file is not a mail message; it was not delivered.");
+        break;
+      }
+      ++result.refused;
+      result.problems.push_back(origin + ": not a mail message; it was not delivered.");
+      continue;
+    }
+    const gint64 start = g_mime_parser_get_mbox_marker_offset(parser.p);
+    const gint64 end = g_mime_parser_tell(parser.p);
+    MessageRecord m;
+    m.folder = folder_;
+    FillMessage(msg.p, end > start ? static_cast<size_t>(end - start) : 0, false, m);
+    if (FAILED(hr = db_->SaveNewMail(m))) {
+      ++result.refused;
+      result.problems.push_back(origin + ": the message store refused the message: " + db_->LastError());
+      return hr;
+    }
+    ++result.delivered;
+  }
+  return S_OK;
+}
+
+HRESULT MailDelivery::DeliverMaildir(const fs::path& dir, DeliveryResult& result) {
+  HRESULT hr = S_OK;
+  for (const char* sub : {"new", "cur"}) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(dir / sub, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec)) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+      // Maildir flags follow ":2," in the name; "S" means seen.
+      const std::string name = f.filename().string();
+      const auto info = name.find(":2,");
+      const bool read = info != std::string::npos && name.find('S', info) != std::string::npos;
+      HRESULT one = DeliverFile(f, read, result);
+      if (FAILED(one) && one != MAPI_E_NOT_FOUND) return one;  // the store failed, not the file
+    }
+  }
+  return hr;
+}
+
+HRESULT MailDelivery::DeliverPath(const fs::path& source, DeliveryResult& result) {
+  std::error_code ec;
+  if (fs::is_directory(source, ec)) {
+    if (fs::is_directory(source / "cur", ec) || fs::is_directory(source / "new", ec)) return DeliverMaildir(source, result);
+    ++result.refused;
+    result.problems.push_back(source.string() + ": the folder is not a Maildir (it has no \"cur\" or \"new\").");
+    return MAPI_E_INVALID_PARAMETER;
+  }
+  if (!fs::exists(source, ec)) {
+    ++result.refused;
+    result.problems.push_back(source.string() + ": there is no such file.");
+    return MAPI_E_NOT_FOUND;
+  }
+  return StartsWithFrom(source) ? DeliverMbox(source, result) : DeliverFile(source, false, result);
+}
+
+}  // namespace platform

@@ -1,0 +1,365 @@
+// Tests of mail delivery, the delivery and dump tools, and notifications across processes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "MailFixture.h"
+#include "MapiTestSupport.h"
+#include "platform/mapi/CompressedRtf.h"
+#include "platform/mapi/MailDelivery.h"
+#include "support/TestRoot.h"
+
+using namespace zbtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Tool(const std::string& name) { return std::string(ZB_BINARY_DIR) + "/bin/" + name; }
+
+// Runs a command; its standard output (and error when asked) and exit code.
+int RunTool(const std::string& command, std::string* output) {
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+    if (output) output->append(buf, n);
+  const int status = ::pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class DeliveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = LogonTestProfile();
+    ASSERT_NE(session_, nullptr);
+    store_ = OpenDefaultStore(session_);
+    ASSERT_NE(store_, nullptr);
+    ULONG cb = 0;
+    LPENTRYID eid = nullptr;
+    ASSERT_EQ(store_->GetReceiveFolder(nullptr, 0, &cb, &eid, nullptr), S_OK);
+    ULONG type = 0;
+    ASSERT_EQ(store_->OpenEntry(cb, eid, nullptr, MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(&inbox_)), S_OK);
+    inbox_id_.assign(reinterpret_cast<char*>(eid), cb);
+    MAPIFreeBuffer(eid);
+  }
+  void TearDown() override {
+    if (inbox_) inbox_->Release();
+    if (store_) store_->Release();
+    if (session_) session_->Release();
+    MAPIUninitialize();
+  }
+
+  // Subject -> entry ID of the Inbox's messages.
+  std::map<std::string, std::string> InboxBySubject() {
+    std::map<std::string, std::string> out;
+    LPMAPITABLE t = nullptr;
+    inbox_->GetContentsTable(0, &t);
+    SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_SUBJECT}};
+    t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+    for (;;) {
+      LPSRowSet rows = nullptr;
+      t->QueryRows(200, 0, &rows);
+      const ULONG n = rows->cRows;
+      for (ULONG r = 0; r < n; ++r)
+        out[rows->aRow[r].lpProps[1].Value.lpszA] = BinOf(rows->aRow[r].lpProps[0].Value.bin);
+      FreeProws(rows);
+      if (!n) break;
+    }
+    t->Release();
+    return out;
+  }
+  static std::string BinOf(const SBinary& b) { return std::string(reinterpret_cast<char*>(b.lpb), b.cb); }
+
+  LPMESSAGE Open(const std::string& eid) {
+    ULONG type = 0;
+    LPUNKNOWN unk = nullptr;
+    std::string id = eid;
+    EXPECT_EQ(store_->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()), nullptr, 0,
+                                &type, &unk),
+              S_OK);
+    return static_cast<LPMESSAGE>(unk);
+  }
+
+  std::unique_ptr<platform::MailDelivery> Target() {
+    std::unique_ptr<platform::MailDelivery> d;
+    std::string error;
+    EXPECT_EQ(platform::MailDelivery::OpenTarget("Test", "", "", d, &error), S_OK) << error;
+    return d;
+  }
+
+  ScopedTestRoot root_;
+  LPMAPISESSION session_ = nullptr;
+  LPMDB store_ = nullptr;
+  LPMAPIFOLDER inbox_ = nullptr;
+  std::string inbox_id_;
+};
+
+int64_t FileTime(long long unix_seconds) { return (unix_seconds + 11644473600LL) * 10000000LL; }
+
+TEST_F(DeliveryTest, MboxOfVariedMessagesDeliversWithTheRightProperties) {
+  const int n = 300;
+  const fs::path mbox = root_.Path() / "fixture.mbox";
+  WriteFile(mbox, FixtureMbox(n));
+  auto target = Target();
+  platform::DeliveryResult result;
+  ASSERT_EQ(target->DeliverPath(mbox, result), S_OK);
+  EXPECT_EQ(result.delivered, n);
+  EXPECT_EQ(result.refused, 0);
+  auto by_subject = InboxBySubject();
+  ASSERT_EQ(by_subject.size(), static_cast<size_t>(n));
+
+  // One message of each body kind, with senders, recipients and flags varying among them.
+  for (int k : {0, 1, 2, 3, 4, 5, 6, 9, 10, 12, 14, 17}) {
+    SCOPED_TRACE("message " + std::to_string(k));
+    const FixtureFacts f = FixtureFactsOf(k);
+    ASSERT_TRUE(by_subject.count(f.subject)) << f.subject;
+    LPMESSAGE msg = Open(by_subject[f.subject]);
+    ASSERT_NE(msg, nullptr);
+    SizedSPropTagArray(12, tags) = {12,
+                                    {PR_SENDER_NAME, PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_MESSAGE_CLASS,
+                                     PR_IMPORTANCE, PR_SENSITIVITY, PR_MESSAGE_FLAGS, PR_HASATTACH,
+                                     PR_CLIENT_SUBMIT_TIME, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_BODY}};
+    ULONG count = 0;
+    LPSPropValue v = nullptr;
+    ASSERT_EQ(msg->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &v), S_OK);
+    EXPECT_STREQ(v[0].Value.lpszA, f.sender_name.c_str());
+    EXPECT_STREQ(v[1].Value.lpszA, f.sender_address.c_str());
+    EXPECT_STREQ(v[2].Value.lpszA, "SMTP");
+    EXPECT_STREQ(v[3].Value.lpszA, "IPM.Note");
+    EXPECT_EQ(v[4].Value.l, f.importance);
+    EXPECT_EQ(v[5].Value.l, f.sensitivity);
+    EXPECT_EQ((v[6].Value.l & MSGFLAG_READ) != 0, f.read);
+    const int kind = k % 7;
+    const bool attach = kind == kWithAttachment || kind == kWithMessage || kind == kBrokenMime;
+    EXPECT_EQ(v[7].Value.b != 0, attach);
+    const int64_t submit = (int64_t(v[8].Value.ft.dwHighDateTime) << 32) | v[8].Value.ft.dwLowDateTime;
+    const int64_t delivery = (int64_t(v[9].Value.ft.dwHighDateTime) << 32) | v[9].Value.ft.dwLowDateTime;
+    EXPECT_EQ(submit, FileTime(f.date_unix));
+    EXPECT_EQ(delivery, FileTime(f.date_unix + 300));
+    EXPECT_GT(v[10].Value.l, 150);
+    const std::string body = v[11].Value.lpszA;
+    if (kind == kLatin1)
+      EXPECT_EQ(body.substr(0, 5), "Gr\xFC\xDF" "e");
+    else
+      EXPECT_NE(body.find("Hello number " + std::to_string(k) + "."), std::string::npos) << body;
+    MAPIFreeBuffer(v);
+
+    // Recipients by type.
+    LPMAPITABLE rt = nullptr;
+    ASSERT_EQ(msg->GetRecipientTable(0, &rt), S_OK);
+    LPSRowSet rows = nullptr;
+    rt->QueryRows(50, 0, &rows);
+    int by_type[4] = {};
+    for (ULONG r = 0; r < rows->cRows; ++r) {
+      LPSPropValue type = PpropFindProp(rows->aRow[r].lpProps, rows->aRow[r].cValues, PR_RECIPIENT_TYPE);
+      LPSPropValue addrtype = PpropFindProp(rows->aRow[r].lpProps, rows->aRow[r].cValues, PR_ADDRTYPE);
+      ASSERT_TRUE(type && addrtype);
+      EXPECT_STREQ(addrtype->Value.lpszA, "SMTP");
+      ++by_type[type->Value.l & 3];
+    }
+    EXPECT_EQ(by_type[MAPI_TO], f.to);
+    EXPECT_EQ(by_type[MAPI_CC], f.cc);
+    EXPECT_EQ(by_type[MAPI_BCC], f.bcc);
+    FreeProws(rows);
+    rt->Release();
+
+    if (kind == kWithAttachment) {
+      LPATTACH a = nullptr;
+      ASSERT_EQ(msg->OpenAttach(0, nullptr, 0, &a), S_OK);
+      EXPECT_EQ(StringProp(a, PR_ATTACH_LONG_FILENAME), "report-" + std::to_string(k) + ".pdf");
+      EXPECT_EQ(StringProp(a, PR_ATTACH_DATA_BIN).size(), 300u);
+      a->Release();
+    }
+    if (kind == kWithRtf) {
+      std::string rtf;
+      ASSERT_EQ(platform::RtfDecompress(StringProp(msg, PR_RTF_COMPRESSED), rtf), S_OK);
+      EXPECT_NE(rtf.find("\\rtf1"), std::string::npos);
+    }
+    msg->Release();
+  }
+
+  // Categories come from the Keywords header.
+  LPMESSAGE msg = Open(by_subject[FixtureFactsOf(4).subject]);
+  SizedSPropTagArray(1, cat) = {1, {platform::kCategoriesTag}};
+  ULONG count = 0;
+  LPSPropValue v = nullptr;
+  ASSERT_EQ(msg->GetProps(reinterpret_cast<LPSPropTagArray>(&cat), 0, &count, &v), S_OK);
+  ASSERT_EQ(v[0].Value.MVszA.cValues, 2u);
+  EXPECT_STREQ(v[0].Value.MVszA.lppszA[0], "Business");
+  EXPECT_STREQ(v[0].Value.MVszA.lppszA[1], "Travel");
+  MAPIFreeBuffer(v);
+  msg->Release();
+}
+
+TEST_F(DeliveryTest, DeliveringTwiceGivesTwiceTheMessagesAndChangesNothingElse) {
+  const fs::path mbox = root_.Path() / "fixture.mbox";
+  WriteFile(mbox, FixtureMbox(40));
+  LPMAPIFOLDER sent = OpenFolderByName(store_, "Sent Items");
+  AddMessage(sent, "kept");
+  auto target = Target();
+  for (int round = 1; round <= 2; ++round) {
+    platform::DeliveryResult result;
+    ASSERT_EQ(target->DeliverPath(mbox, result), S_OK);
+    EXPECT_EQ(result.delivered, 40);
+  }
+  auto subjects = ReadSubjects(inbox_);
+  EXPECT_EQ(subjects.size(), 80u);
+  std::map<std::string, int> times;
+  for (const auto& s : subjects) ++times[s];
+  for (const auto& [s, t] : times) EXPECT_EQ(t, 2) << s;
+  EXPECT_EQ(ReadSubjects(sent), std::vector<std::string>{"kept"});
+  sent->Release();
+}
+
+TEST_F(DeliveryTest, ToolDeliversWhatItCanReadAndNamesWhatItCannot) {
+  const fs::path dir = root_.Path() / "input";
+  WriteFile(dir / "good.eml", FixtureMessage(6));
+  WriteFile(dir / "empty.eml", "");
+  std::string binary;
+  for (int k = 0; k < 4096; ++k) binary += static_cast<char>((k * 131) & 0xFF);
+  WriteFile(dir / "garbage.eml", binary);
+  WriteFile(dir / "huge-header.eml", "Subject: huge\r\nX-Long: " + std::string(3 << 20, 'x') + "\r\n\r\nbody\r\n");
+  WriteFile(dir / "charset.eml",
+            "Subject: =?x-no-such-charset?Q?odd=FF?=\r\nFrom: a@example.com\r\n"
+            "Content-Type: text/plain; charset=x-no-such-charset\r\n\r\nbody \xFF\xFE\r\n");
+  // An mbox cut off in the middle of its third message still gives its first ones.
+  std::string mbox = FixtureMbox(3);
+  WriteFile(dir / "cut.mbox", mbox.substr(0, mbox.size() - 60));
+  WriteFile(dir / "maildir" / "new" / "1.host", FixtureMessage(7));
+  WriteFile(dir / "maildir" / "cur" / "2.host:2,S", FixtureMessage(8));
+  WriteFile(dir / "maildir" / "tmp" / "ignored", "x");
+
+  std::string out;
+  const int rc = RunTool(Tool("zbdeliver") + " --profile Test " + (dir / "good.eml").string() + " " +
+                         (dir / "empty.eml").string() + " " + (dir / "garbage.eml").string() + " " +
+                         (dir / "huge-header.eml").string() + " " + (dir / "charset.eml").string() + " " +
+                         (dir / "cut.mbox").string() + " " + (dir / "maildir").string() + " " +
+                         (dir / "missing.eml").string(),
+                     &out);
+  EXPECT_EQ(rc, 1) << out;  // some refused, the rest delivered
+  EXPECT_NE(out.find((dir / "empty.eml").string() + ": the file is empty."), std::string::npos) << out;
+  EXPECT_NE(out.find((dir / "missing.eml").string() + ": there is no such file."), std::string::npos) << out;
+  EXPECT_NE(out.find((dir / "cut.mbox").string() + ": 3 delivered, 0 refused"), std::string::npos) << out;
+  EXPECT_NE(out.find((dir / "garbage.eml").string() + ": not a mail message"), std::string::npos) << out;
+  EXPECT_NE(out.find((dir / "maildir").string() + ": 2 delivered, 0 refused"), std::string::npos) << out;
+
+  auto by_subject = InboxBySubject();
+  EXPECT_TRUE(by_subject.count(FixtureFactsOf(6).subject));
+  EXPECT_TRUE(by_subject.count("huge"));
+  EXPECT_TRUE(by_subject.count("Message 0 caf\xE9"));
+  LPMESSAGE seen = Open(by_subject[FixtureFactsOf(8).subject]);
+  SizedSPropTagArray(1, flags) = {1, {PR_MESSAGE_FLAGS}};
+  ULONG count = 0;
+  LPSPropValue v = nullptr;
+  seen->GetProps(reinterpret_cast<LPSPropTagArray>(&flags), 0, &count, &v);
+  EXPECT_TRUE(v[0].Value.l & MSGFLAG_READ);  // the Maildir "S" flag
+  MAPIFreeBuffer(v);
+  seen->Release();
+
+  std::string dump;
+  ASSERT_EQ(RunTool(Tool("zbdump") + " --profile Test --messages", &dump), 0);
+  EXPECT_NE(dump.find("folder \"Inbox\" (" + std::to_string(by_subject.size()) + " messages"), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("subject \"huge\""), std::string::npos);
+  EXPECT_EQ(RunTool(Tool("zbdeliver") + " --profile Nobody " + (dir / "good.eml").string(), &out), 2);
+}
+
+// Records what the notification thread reports.
+class RecordingSink : public IMAPIAdviseSink {
+ public:
+  HRESULT QueryInterface(REFIID, void** ppv) override {
+    *ppv = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  ULONG OnNotify(ULONG n, LPNOTIFICATION notes) override {
+    std::lock_guard<std::mutex> lock(mu);
+    for (ULONG k = 0; k < n; ++k) {
+      if (notes[k].ulEventType == fnevNewMail) {
+        const auto& m = notes[k].info.newmail;
+        new_mail.emplace_back(reinterpret_cast<char*>(m.lpEntryID), m.cbEntryID);
+        classes.emplace_back(m.lpszMessageClass);
+      } else {
+        ++other;
+      }
+    }
+    return 0;
+  }
+  size_t NewMailCount() {
+    std::lock_guard<std::mutex> lock(mu);
+    return new_mail.size();
+  }
+  std::mutex mu;
+  std::vector<std::string> new_mail, classes;
+  int other = 0;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+TEST_F(DeliveryTest, MailDeliveredByAnotherProcessReachesTheInboxSinkWithinASecond) {
+  RecordingSink inbox_sink, sent_sink;
+  ULONG inbox_conn = 0, sent_conn = 0;
+  std::string id = inbox_id_;
+  ASSERT_EQ(store_->Advise(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()), fnevNewMail,
+                           &inbox_sink, &inbox_conn),
+            S_OK);
+  LPMAPIFOLDER sent = OpenFolderByName(store_, "Sent Items");
+  std::string sent_id = EntryIdOf(sent);
+  ASSERT_EQ(store_->Advise(static_cast<ULONG>(sent_id.size()), reinterpret_cast<LPENTRYID>(sent_id.data()),
+                           fnevNewMail | fnevObjectCreated, &sent_sink, &sent_conn),
+            S_OK);
+  WriteFile(root_.Path() / "one.eml", FixtureMessage(3));
+
+  const auto start = std::chrono::steady_clock::now();
+  std::string out;
+  ASSERT_EQ(RunTool(Tool("zbdeliver") + " --profile Test " + (root_.Path() / "one.eml").string(), &out), 0) << out;
+  ASSERT_TRUE(WaitFor([&] { return inbox_sink.NewMailCount() == 1; }, 1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(inbox_sink.classes[0], "IPM.Note");
+
+  // The notification's ID is not the table's, but ends in the same 8 bytes and opens the message.
+  const std::string table_id = InboxBySubject().at(FixtureFactsOf(3).subject);
+  const std::string note_id = inbox_sink.new_mail[0];
+  ASSERT_EQ(note_id.size(), table_id.size());
+  EXPECT_NE(note_id, table_id);
+  EXPECT_EQ(note_id.substr(note_id.size() - 8), table_id.substr(table_id.size() - 8));
+  LPMESSAGE msg = Open(note_id);
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(StringProp(msg, PR_SUBJECT), FixtureFactsOf(3).subject);
+  msg->Release();
+
+  // After Unadvise nothing more arrives; a sink on another folder heard nothing of the Inbox.
+  ASSERT_EQ(store_->Unadvise(inbox_conn), S_OK);
+  ASSERT_EQ(RunTool(Tool("zbdeliver") + " --profile Test " + (root_.Path() / "one.eml").string(), &out), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(inbox_sink.NewMailCount(), 1u);
+  EXPECT_EQ(sent_sink.NewMailCount(), 0u);
+  EXPECT_EQ(sent_sink.other, 0);
+  AddMessage(sent, "saved");
+  EXPECT_TRUE(WaitFor([&] { std::lock_guard<std::mutex> l(sent_sink.mu); return sent_sink.other == 1; }, 1000));
+  EXPECT_EQ(store_->Unadvise(sent_conn), S_OK);
+  EXPECT_EQ(store_->Unadvise(sent_conn), MAPI_E_NOT_FOUND);
+  sent->Release();
+}
+
+}  // namespace
