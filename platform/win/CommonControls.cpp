@@ -320,8 +320,11 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       return TRUE;
     }
     case ZBM_USER_SCROLL:
-      // A scroll bar moves nothing by itself: the parent hears the request and sets the position.
+      // A scroll bar moves nothing by itself: the parent hears the request and sets the
+      // position; letting go of the mouse ends the scroll.
       SendScroll(hwnd, (WindowStyle(hwnd) & SBS_VERT) != 0, int(wParam), int(lParam));
+      if (int(wParam) != SB_THUMBTRACK && int(wParam) != SB_ENDSCROLL)
+        SendScroll(hwnd, (WindowStyle(hwnd) & SBS_VERT) != 0, SB_ENDSCROLL, 0);
       return TRUE;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
