@@ -62,7 +62,9 @@ CProcessorApp::CProcessorApp()
       m_pConfig(NULL),
       m_LastServerCheck(0),
       m_nRefreshCount(0),
-      m_hInstanceLock(INVALID_HANDLE_VALUE) {
+      m_hInstanceLock(INVALID_HANDLE_VALUE),
+      m_pWatchThread(NULL),
+      m_hWatchStop(NULL) {
   memset(&m_IconData, 0, sizeof(m_IconData));
   m_pConfig = new CConfigZB;
   m_bAdminEdition = FALSE;
@@ -71,9 +73,17 @@ CProcessorApp::CProcessorApp()
   m_strInstallFolder = CRegistryKey::GetAppPath("Kelvanta");
   CDirBrowseDlg::SetResourceIds(kDirBrowseResources);
   m_nRefreshCount = 0;
+  m_hWatchStop = ::CreateEventA(NULL, TRUE, FALSE, NULL);
 }
 
 CProcessorApp::~CProcessorApp() {
+  if (m_pWatchThread) {
+    // The watcher leaves at once when told; one that still runs keeps its object.
+    ::SetEvent(m_hWatchStop);
+    if (::WaitForSingleObject(m_pWatchThread->m_hThread, 10 * kWatchInterval) == WAIT_OBJECT_0) delete m_pWatchThread;
+    m_pWatchThread = NULL;
+  }
+  if (m_hWatchStop) ::CloseHandle(m_hWatchStop);
   delete m_pConfig;
   m_pConfig = NULL;
   MAPIUninitialize();
@@ -153,16 +163,29 @@ BOOL CProcessorApp::OnIdle(LONG lCount) {
 
 UINT CProcessorApp::OutlookWatchThread(LPVOID pParam) {
   CProcessorApp* pApp = static_cast<CProcessorApp*>(pParam);
-  HANDLE hWait = ::CreateEventA(NULL, TRUE, FALSE, NULL);
   for (int turn = 0; turn < kWatchTurns; ++turn) {
-    ::WaitForSingleObject(hWait, kWatchInterval);
+    if (::WaitForSingleObject(pApp->m_hWatchStop, kWatchInterval) == WAIT_OBJECT_0) break;
     if (pApp->IsOutlookGone()) {
-      pApp->OnIdle(0);
+      // Any message makes the user-interface thread run its idle check once the queue is empty.
+      ::PostThreadMessageA(pApp->m_nThreadID, WM_NULL, 0, 0);
       break;
     }
   }
-  ::CloseHandle(hWait);
   return 0;
+}
+
+BOOL CProcessorApp::StartOutlookWatchThread() {
+  if (m_pWatchThread) {
+    if (::WaitForSingleObject(m_pWatchThread->m_hThread, 0) == WAIT_TIMEOUT) return TRUE;
+    delete m_pWatchThread;
+    m_pWatchThread = NULL;
+  }
+  ::ResetEvent(m_hWatchStop);
+  m_pWatchThread = AfxBeginThread(OutlookWatchThread, this, THREAD_PRIORITY_IDLE, 0, CREATE_SUSPENDED);
+  if (!m_pWatchThread) return FALSE;
+  m_pWatchThread->m_bAutoDelete = FALSE;
+  m_pWatchThread->ResumeThread();
+  return TRUE;
 }
 
 BOOL CProcessorApp::IsOutlookGone() {

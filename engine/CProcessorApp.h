@@ -32,8 +32,12 @@ class CProcessorApp : public CWinApp {
   BOOL InitInstance() override;
   // Ends the session and quits when Outlook has gone; never asks for more idle time.
   BOOL OnIdle(LONG lCount) override;
-  // Watches Outlook's exit every half second for the first minute after it opened.
+  // Watches Outlook's exit every half second for the first minute after it opened. When
+  // Outlook has gone it wakes the user-interface thread, whose idle check ends the session, so
+  // that the session is never ended on two threads at once.
   static UINT OutlookWatchThread(LPVOID pParam);
+  // Starts the watcher unless one is still watching. FALSE when no thread could be made.
+  BOOL StartOutlookWatchThread();
 
   // Parses one command text and hands it to the session handling, the dispatcher or the
   // read-message handler by its context and event.
@@ -81,4 +85,7 @@ class CProcessorApp : public CWinApp {
   int m_nRefreshCount;
   NOTIFYICONDATA m_IconData;
   HANDLE m_hInstanceLock;
+  // The watcher, kept so that the application can stop it and wait for it before it goes.
+  CWinThread* m_pWatchThread;
+  HANDLE m_hWatchStop;
 };

@@ -2,7 +2,9 @@
 // and "Main ID", the tray icon's menu, and a sender in another process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/CProcessorApp.h"
@@ -10,6 +12,7 @@
 #include "platform/win/WinHandles.h"
 #include "platform/win/WinProcesses.h"
 #include "platform/win/WinThreads.h"
+#include "platform/win/WinTime.h"
 #include "support/TestRoot.h"
 #include "tests/engine/EngineTestPrograms.h"
 
@@ -29,6 +32,8 @@ class CRoutingProbe : public CProcessorApp {
   }
   void EndSession(BOOL bQuit, BOOL bStop) override {
     trace.push_back("End(" + std::to_string(bQuit) + "," + std::to_string(bStop) + ")");
+    endThread = ::GetCurrentThreadId();
+    if (bQuit && quitOnEnd) ::PostQuitMessage(0);
     m_strMainID.Empty();
     m_strProfileName.Empty();
     m_hOutlookWnd = NULL;
@@ -53,6 +58,8 @@ class CRoutingProbe : public CProcessorApp {
 
   Trace trace;
   BOOL openSucceeds = TRUE;
+  BOOL quitOnEnd = FALSE;
+  DWORD endThread = 0;
 };
 
 std::string HandleText(HWND hwnd) { return std::to_string(long(reinterpret_cast<intptr_t>(hwnd))); }
@@ -268,6 +275,39 @@ TEST(CommandRoutingTest, AdoptsOnlyAnOutlookWindow) {
 
   ::TerminateProcess(process, 0);
   ::WaitForSingleObject(process, 5000);
+  ::CloseHandle(process);
+}
+
+TEST(OutlookWatchTest, OutlookExitEndsTheSessionOnTheInterfaceThread) {
+  zbtest::ScopedTestRoot root;
+  std::string outlook = zbtest::InstallProgram(root, zbtest::TestProgram("fake_outlook"),
+                                               "Program Files\\Microsoft Office\\OFFICE11\\OUTLOOK.EXE");
+  HANDLE process = zbtest::StartProgram(Quote(outlook) + " 20");
+  ASSERT_NE(process, nullptr);
+  for (int i = 0; i < 500 && !::FindWindowA(NULL, "Microsoft Outlook"); ++i) ::Sleep(10);
+
+  CRoutingProbe app;
+  app.quitOnEnd = TRUE;
+  ASSERT_TRUE(app.StartOutlookWatchThread());
+  // Outlook leaves while the message loop idles; the loop must not wait for anything else.
+  std::thread outlookExit([process] {
+    ::Sleep(300);
+    ::TerminateProcess(process, 0);
+  });
+  DWORD uiThread = ::GetCurrentThreadId();
+  std::atomic<bool> done{false};
+  std::thread backstop([uiThread, &done] {
+    for (int i = 0; i < 500 && !done; ++i) ::Sleep(10);
+    if (!done) ::PostThreadMessageA(uiThread, WM_QUIT, 1, 0);
+  });
+  DWORD started = ::GetTickCount();
+  EXPECT_EQ(app.Run(), 0);
+  done = true;
+  backstop.join();
+  EXPECT_LT(::GetTickCount() - started, 3000u);
+  EXPECT_EQ(app.trace, Trace({"End(1,1)"}));
+  EXPECT_EQ(app.endThread, uiThread);
+  outlookExit.join();
   ::CloseHandle(process);
 }
 
