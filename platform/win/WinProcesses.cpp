@@ -398,6 +398,10 @@ DWORD Spawn(const Resolved& program, const std::vector<std::string>& args, const
   }
 }
 
+// A root that a process points itself at has the system's programs at once, so that they can
+// be found in the Windows folder before anything was started.
+const bool kSystemProgramsOnUse = (MachineRoot::AddChangeListener([] { EnsureSystemPrograms(); }), true);
+
 }  // namespace
 
 // The process object behind a handle; the current process's pseudo handle gives this one.
