@@ -10,27 +10,14 @@
 #include "platform/win/WinFiles.h"
 #include "platform/win/WinHandles.h"
 #include "platform/win/WinVersion.h"
+#include "support/MachineFiles.h"
 #include "support/TestRoot.h"
 
 namespace {
 
-std::filesystem::path Mapped(const std::string& windowsPath) {
-  std::filesystem::path path;
-  EXPECT_EQ(DWORD(ERROR_SUCCESS), platform::MapPath(windowsPath, &path)) << windowsPath;
-  return path;
-}
-
-void PutFile(const std::string& windowsPath, const std::string& content) {
-  std::filesystem::create_directories(Mapped(windowsPath).parent_path());
-  std::ofstream(Mapped(windowsPath), std::ios::binary) << content;
-}
-
-std::string FileBytes(const std::string& windowsPath) {
-  std::ifstream in(Mapped(windowsPath), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using zbtest::FileBytes;
+using zbtest::Mapped;
+using zbtest::PutFile;
 
 DWORD Install(DWORD flags, char* temp = nullptr, UINT* tempSize = nullptr) {
   char buffer[MAX_PATH] = {0};
