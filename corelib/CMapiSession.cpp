@@ -428,3 +428,95 @@ BOOL CMapiSession::FindPstStoreID(CString pstPath, CBinaryValue& out) {
   }
   return TRUE;
 }
+
+// The hex texts of the services' UIDs. A table that cannot be read leaves its text in failure;
+// one without rows the fixed text.
+BOOL CMapiSession::ReadServiceUids(IMsgServiceAdmin* services, CStringArray& uids, CString& failure) {
+  uids.RemoveAll();
+  LPMAPITABLE serviceTable = NULL;
+  HRESULT hr = services->GetMsgServiceTable(0, &serviceTable);
+  if (FAILED(hr)) {
+    LPMAPIERROR error = NULL;
+    services->GetLastError(hr, 0, &error);
+    CStatusMessage text;
+    text.AddMapiError(hr, error);
+    failure = text.GetText().Mid(1);
+    return FALSE;
+  }
+  CMapiTable table(serviceTable);
+  if (!table.ReadAllRows()) {
+    failure = table.GetStatusText();
+    return FALSE;
+  }
+  if (table.GetRowCount() == 0) {
+    failure = "Invalid message service table information was returned.";
+    return FALSE;
+  }
+  for (int r = 0; r < table.GetRowCount(); ++r) {
+    CBinaryValue uid;
+    if (table.GetRow(r)->GetBinary(PR_SERVICE_UID, uid)) uids.Add(uid.ToHex());
+  }
+  return TRUE;
+}
+
+BOOL CMapiSession::AddPstToProfile(CString pstPath, CString displayName) {
+  CString profile;
+  if (!GetProfileName(profile)) return FALSE;
+  CString failure;
+  LPPROFADMIN admin = NULL;
+  HRESULT hr = MAPIAdminProfiles(0, &admin);
+  if (FAILED(hr)) {
+    CStatusMessage text;
+    text.AddMapiError(hr, NULL);
+    failure = text.GetText().Mid(1);
+  }
+  LPSERVICEADMIN services = NULL;
+  char empty[] = "";
+  if (failure.IsEmpty()) hr = admin->AdminServices(const_cast<LPSTR>(LPCTSTR(profile)), empty, 0, 0, &services);
+  if (failure.IsEmpty() && FAILED(hr)) {
+    LPMAPIERROR error = NULL;
+    admin->GetLastError(hr, 0, &error);
+    CStatusMessage text;
+    text.AddMapiError(hr, error);
+    failure = text.GetText().Mid(1);
+  }
+  CStringArray before;
+  if (failure.IsEmpty()) ReadServiceUids(services, before, failure);
+  auto serviceError = [&](HRESULT result) {
+    LPMAPIERROR error = NULL;
+    services->GetLastError(result, 0, &error);
+    CStatusMessage text;
+    text.AddMapiError(result, error);
+    failure = text.GetText().Mid(1);
+  };
+  if (failure.IsEmpty()) {
+    char service[] = "MSPST MS";
+    char serviceName[] = "Personal Folders File (.pst)";
+    hr = services->CreateMsgService(service, serviceName, 0, 0);
+    if (FAILED(hr)) serviceError(hr);
+  }
+  CBinaryValue newUid;
+  if (failure.IsEmpty()) {
+    CStringArray after;
+    if (ReadServiceUids(services, after, failure)) {
+      for (INT_PTR i = 0; i < after.GetSize() && newUid.IsEmpty(); ++i)
+        if (FindStringNoCase(before, after[i]) < 0) newUid.FromHex(after[i]);
+      if (newUid.IsEmpty()) failure = "No service ID was returned.";
+    }
+  }
+  if (failure.IsEmpty()) {
+    SPropValue values[2] = {};
+    values[0].ulPropTag = PR_DISPLAY_NAME;
+    values[0].Value.lpszA = const_cast<LPSTR>(LPCTSTR(displayName));
+    values[1].ulPropTag = PR_PST_PATH;
+    values[1].Value.lpszA = const_cast<LPSTR>(LPCTSTR(pstPath));
+    hr = services->ConfigureMsgService(reinterpret_cast<LPMAPIUID>(newUid.GetData()), 0, 0, 2, values);
+    if (FAILED(hr)) serviceError(hr);
+  }
+  if (services != NULL) services->Release();
+  if (admin != NULL) admin->Release();
+  if (failure.IsEmpty()) return TRUE;
+  m_Status.SetText("Could not add the personal folders file '" + pstPath + "' to the mail profile '" + profile + "'.");
+  m_Status.AddLine(failure, TRUE);
+  return FALSE;
+}

@@ -65,6 +65,8 @@ class CMapiSession {
   BOOL MapPstStores(CMapStringToString& out);
   BOOL GetPstPath(const CBinaryValue& instanceKey, CString& path);
   BOOL FindPstStoreID(CString pstPath, CBinaryValue& out);
+  // Adds a personal folders service for the file to the current profile.
+  BOOL AddPstToProfile(CString pstPath, CString displayName);
 
   CStatusMessage& GetStatus() { return m_Status; }
   CString GetStatusText() const { return m_Status.GetText(); }
@@ -81,6 +83,7 @@ class CMapiSession {
   BOOL Logon(ULONG_PTR parentWindow, CString profileName, ULONG flags, const CString& failureText);
   void AddSessionError(HRESULT hr);
   void ReleaseSession();
+  BOOL ReadServiceUids(IMsgServiceAdmin* services, CStringArray& uids, CString& failure);
 
   // Owned store objects; a list of pointers so that a store keeps its address when stores
   // are added later (the archive adds its yearly files while the engine holds the default one).

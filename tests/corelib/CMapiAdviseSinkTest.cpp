@@ -2,22 +2,35 @@
 // events, no counting, and registration on a store with its connection kept until close.
 #include "corelib/CMapiAdviseSink.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "corelib/CMapiFolder.h"
 #include "tests/corelib/MapiSessionFixture.h"
 
 namespace {
 
+// Called on MAPI's notification thread; the test reads the records under the lock.
 class RecordingSink : public CMapiAdviseSink {
  public:
   void OnNewMail(CMapiFolder* folder, const CBinaryValue& entryID, const CString& messageClass) override {
+    std::lock_guard<std::mutex> hold(lock);
+    mailIDs.push_back(entryID);
     calls.push_back("mail " + std::string(LPCTSTR(entryID.ToHex())) + " " + LPCTSTR(messageClass));
     folders.push_back(folder);
   }
   void OnFolderEvent(ULONG eventType, const CBinaryValue& folderEntryID) override {
     calls.push_back("folder " + std::to_string(eventType) + " " + LPCTSTR(folderEntryID.ToHex()));
   }
+  size_t MailCount() {
+    std::lock_guard<std::mutex> hold(lock);
+    return mailIDs.size();
+  }
+  std::mutex lock;
   std::vector<std::string> calls;
   std::vector<CMapiFolder*> folders;
+  std::vector<CBinaryValue> mailIDs;
 };
 
 TEST(CMapiAdviseSink, DispatchesRecordsInOrder) {
@@ -86,6 +99,31 @@ TEST_F(CMapiAdviseSinkTest, RegistersOnTheStoreUntilItCloses) {
   store->Close();
   EXPECT_EQ(platform::MapiFaults::Calls("IMsgStore::Unadvise"), unadvises + 1);
   EXPECT_EQ(store->m_Connections.GetSize(), 0);
+}
+
+TEST_F(CMapiAdviseSinkTest, NewMailFromAnotherProcessReachesOnNewMail) {
+  ASSERT_TRUE(store->LoadFolders(TRUE, TRUE));
+  CMapiFolder* inbox = session.GetDefaultInbox();
+  ASSERT_NE(inbox, nullptr);
+  RecordingSink sink;
+  ASSERT_TRUE(sink.Advise(store, inbox, &session, fnevNewMail, nullptr));
+  std::string command = zbtest::TestProgram("deliver_mail") + " Test 'Fresh news'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (int wait = 0; wait < 100 && sink.MailCount() == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(sink.MailCount(), 1u);
+  {
+    std::lock_guard<std::mutex> hold(sink.lock);
+    EXPECT_EQ(sink.folders[0], inbox);
+    EXPECT_EQ(sink.calls[0].substr(sink.calls[0].size() - 8), "IPM.Note");
+  }
+  // The engine's road: the handed-over ID names a message of the Inbox.
+  CMapiMessage arrived;
+  arrived.m_EntryID.Copy(sink.mailIDs[0]);
+  ASSERT_TRUE(inbox->ResolveMessageEntryID(&arrived));
+  ASSERT_TRUE(inbox->OpenMessage(&arrived));
+  ASSERT_TRUE(arrived.ReadProperties(TRUE, nullptr));
+  EXPECT_EQ(arrived.m_strSubject, "Fresh news");
+  store->Close();  // unadvised before the sink goes
 }
 
 }  // namespace

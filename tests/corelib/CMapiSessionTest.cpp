@@ -233,3 +233,33 @@ TEST_F(CMapiSessionTest, BorrowedInterfaceIsNeverReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CMapiSessionTest, AddPstToProfileCreatesAStoreTheSessionLists) {
+  ASSERT_TRUE(session.AddPstToProfile("C:\\Mail\\Archive 2027.pst", "Archive 2027")) << session.GetStatusText();
+  ASSERT_TRUE(session.EnumStores());
+  ASSERT_EQ(session.GetStoreCount(), 2);
+  CMsgStore* archive = session.GetStore(1);
+  EXPECT_EQ(archive->m_strName, "Archive 2027");
+  CBinaryValue id;
+  ASSERT_TRUE(session.FindPstStoreID("c:\\mail\\archive 2027.PST", id)) << session.GetStatusText();
+  EXPECT_TRUE(id.IsEqual(archive->m_StoreEntryID));
+  ASSERT_TRUE(session.OpenStore(archive));
+  ASSERT_TRUE(archive->LoadFolders(FALSE, TRUE));
+  EXPECT_NE(archive->FindSubfolderByName("Inbox"), nullptr);
+
+  for (const char* method : {"IMsgServiceAdmin::CreateMsgService", "IMsgServiceAdmin::GetMsgServiceTable",
+                             "IMsgServiceAdmin::ConfigureMsgService", "IProfAdmin::AdminServices"}) {
+    MapiFaults::Arm(method, MAPI_E_NO_ACCESS);
+    EXPECT_FALSE(session.AddPstToProfile("C:\\Mail\\x.pst", "X"));
+    EXPECT_TRUE(zbtest::IsMapiFailure(session.GetStatusText(),
+                                      "Could not add the personal folders file 'C:\\Mail\\x.pst' to the mail profile "
+                                      "'Test'.",
+                                      MAPI_E_NO_ACCESS))
+        << method;
+    MapiFaults::Clear();
+  }
+}
+
+}  // namespace
