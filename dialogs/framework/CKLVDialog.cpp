@@ -961,11 +961,9 @@ void CKLVDialog::OnEditChangeRange(UINT nId) {
   HWND h = Item(int(nId));
   CheckSpinBuddies(h ? CWnd::FromHandle(h) : NULL);
   const BOOL bPage = m_bTabPage || m_bEmbeddedPage;
-  if (!b || !h) {
-    // The owner of a page hears the page's edits as its own (see below).
-    if (!bPage && FindBinding(int(nId), 0, 0, TRUE)) OnEditChange(int(nId));
-    return;
-  }
+  // The owner of a page, handed the page's change, has no binding for it: only its spin
+  // buddies are checked.
+  if (!b || !h) return;
   CString text = TextOf(h);
   if (b->m_nMaxLength > 0) {
     if (text.GetLength() < b->m_nMaxLength) return;
