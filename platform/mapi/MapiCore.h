@@ -162,6 +162,39 @@ struct IMAPISession : public IUnknown {
 };
 typedef IMAPISession* LPMAPISESSION;
 
+// ---- Address book ---------------------------------------------------------------------
+// A person of the address book (or a one-off address): PR_DISPLAY_NAME, PR_ADDRTYPE,
+// PR_EMAIL_ADDRESS, PR_EMS_AB_PROXY_ADDRESSES ("TYPE:address" texts), PR_EMS_AB_ASSOC_NT_ACCOUNT.
+struct IMailUser : public IMAPIProp {};
+typedef IMailUser* LPMAILUSER;
+
+// A container: its hierarchy table lists sub-containers, its contents table people and lists.
+struct IABContainer : public IMAPIContainer {};
+typedef IABContainer* LPABCONT;
+
+// A distribution list: its contents table lists its members.
+struct IDistList : public IMAPIContainer {};
+typedef IDistList* LPDISTLIST;
+
+struct IAddrBook : public IMAPIProp {
+  // No entry ID: the root container. Otherwise an IABContainer, IMailUser or IDistList; a
+  // one-off entry ID opens as an IMailUser (the directory's entry when one has its address).
+  virtual HRESULT OpenEntry(ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInterface, ULONG ulFlags,
+                            ULONG* lpulObjType, LPUNKNOWN* lppUnk) = 0;
+  virtual HRESULT CompareEntryIDs(ULONG cbEntryID1, LPENTRYID lpEntryID1, ULONG cbEntryID2, LPENTRYID lpEntryID2,
+                                  ULONG ulFlags, ULONG* lpulResult) = 0;
+  virtual HRESULT CreateOneOff(LPSTR lpszName, LPSTR lpszAdrType, LPSTR lpszAddress, ULONG ulFlags,
+                               ULONG* lpcbEntryID, LPENTRYID* lppEntryID) = 0;
+  // Resolves the entries without PR_ENTRYID by display name or address (ignoring case):
+  // MAPI_E_NOT_FOUND or MAPI_E_AMBIGUOUS_RECIP when one could not be resolved.
+  virtual HRESULT ResolveName(ULONG_PTR ulUIParam, ULONG ulFlags, LPSTR lpszNewEntryTitle, LPADRLIST lpAdrList) = 0;
+  // The "Select Recipients" dialog, answered through the desktop driver: S_OK with the chosen
+  // people in *lppAdrList (replacing what it held), or MAPI_E_USER_CANCEL.
+  virtual HRESULT Address(ULONG_PTR* lpulUIParam, LPADRPARM lpAdrParms, LPADRLIST* lppAdrList) = 0;
+  virtual HRESULT GetDefaultDir(ULONG* lpcbEntryID, LPENTRYID* lppEntryID) = 0;
+  virtual HRESULT GetPAB(ULONG* lpcbEntryID, LPENTRYID* lppEntryID) = 0;
+};
+
 // ---- Profile administration -----------------------------------------------------------
 struct IMsgServiceAdmin : public IUnknown {
   virtual HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lppMAPIError) = 0;

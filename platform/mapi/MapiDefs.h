@@ -589,6 +589,36 @@ typedef struct _NOTIFICATION {
   } info;
 } NOTIFICATION, *LPNOTIFICATION;
 
+// Address book dialog parameters (IAddrBook::Address).
+typedef struct _ADRPARM {
+  ULONG cbABContEntryID;
+  LPENTRYID lpABContEntryID;
+  ULONG ulFlags;
+  LPVOID lpReserved;
+  ULONG ulHelpContext;
+  LPSTR lpszHelpFileName;
+  LPVOID lpfnABSDI;
+  LPVOID lpfnDismiss;
+  LPVOID lpvDismissContext;
+  LPSTR lpszCaption;
+  LPSTR lpszNewEntryTitle;
+  LPSTR lpszDestWellsTitle;
+  ULONG cDestFields;
+  ULONG nDestFieldFocus;
+  LPSTR* lppszDestTitles;
+  ULONG* lpulDestComps;
+  LPSRestriction lpContRestriction;
+  LPSRestriction lpHierRestriction;
+} ADRPARM, *LPADRPARM;
+
+#define DIALOG_MODAL 0x00000001
+#define DIALOG_SDI 0x00000002
+#define DIALOG_OPTIONS 0x00000004
+#define ADDRESS_ONE 0x00000008
+#define AB_SELECTONLY 0x00000010
+#define AB_RESOLVE 0x00000020
+#define MAPI_AMBIGUOUS 0x00000001  // ResolveName: leave ambiguous entries for the caller
+
 typedef struct _MAPIINIT_0 {
   ULONG ulVersion;
   ULONG ulFlags;

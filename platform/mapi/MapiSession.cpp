@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/mapi/MapiFaults.h"
+#include "platform/mapi/MapiAddrBook.h"
 #include "platform/mapi/MapiObjects.h"
 #include "platform/mapi/Notifier.h"
 #include "platform/win/MachineRoot.h"
@@ -76,8 +77,13 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
 
   HRESULT OpenAddressBook(ULONG_PTR, LPCIID, ULONG, LPADRBOOK* out) override {
     ZB_FAULT("IMAPISession::OpenAddressBook");
-    if (out) *out = nullptr;
-    return Report(MAPI_E_NO_SUPPORT, "This profile has no address book.");
+    if (!out) return MAPI_E_INVALID_PARAMETER;
+    *out = nullptr;
+    std::string error;
+    auto db = AddressBookDb::Open(profile_.name, &error);
+    if (!db) return Report(MAPI_E_CALL_FAILED, "The address book of the profile could not be opened. " + error);
+    *out = new AddrBookObj(profile_.name, std::move(db));
+    return S_OK;
   }
 
   HRESULT GetStatusTable(ULONG, LPMAPITABLE* out) override {
@@ -106,6 +112,15 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
     ZB_FAULT("IMAPISession::OpenEntry");
     if (!out) return MAPI_E_INVALID_PARAMETER;
     *out = nullptr;
+    if (eid && IsAddressBookEntryId(std::string(reinterpret_cast<const char*>(eid), cb))) {
+      // People and containers open through the address book.
+      LPADRBOOK book = nullptr;
+      HRESULT hr = OpenAddressBook(0, nullptr, AB_NO_DIALOG, &book);
+      if (FAILED(hr)) return hr;
+      hr = book->OpenEntry(cb, eid, nullptr, flags, type, out);
+      book->Release();
+      return FAILED(hr) ? Report(hr, "The address book has no such entry.") : hr;
+    }
     const ProfileStoreInfo* info = nullptr;
     HRESULT hr = FindStore(eid, cb, info);
     if (FAILED(hr)) return hr;

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/mapi/MapiDefs.h"
+#include "platform/mapi/MapiDialogs.h"
 #include "platform/mapi/ProfileKeys.h"
 #include "platform/mapi/StoreDb.h"
 #include "platform/win/MachineRoot.h"
@@ -346,6 +347,8 @@ std::string Profiles::Choose(ULONG_PTR parent) {
     chooser = ChooserSlot();
   }
   if (chooser) return chooser(parent, List());
+  // No chooser installed: the chooser dialog when a driver answers dialogs, else the default.
+  if (DialogDriverPresent()) return RunProfileDialog(reinterpret_cast<HWND>(parent), List(), DefaultProfile());
   return DefaultProfile();
 }
 

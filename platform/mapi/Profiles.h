@@ -86,8 +86,9 @@ class Profiles {
   static void WithdrawSharedSession();
   static std::string SharedSessionProfile();
 
-  // Chooses a profile for MAPI_LOGON_UI (the automation driver installs one); the default
-  // chooser takes the default profile. An empty answer means the user cancelled.
+  // Chooses a profile for MAPI_LOGON_UI. Without an installed chooser the "Choose Profile"
+  // dialog asks the desktop driver when one is present, else the default profile is taken.
+  // An empty answer means the user cancelled.
   using Chooser = std::function<std::string(ULONG_PTR parent, const std::vector<std::string>& profiles)>;
   static void SetChooser(Chooser chooser);
   static std::string Choose(ULONG_PTR parent);
