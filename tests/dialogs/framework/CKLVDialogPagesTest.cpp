@@ -12,9 +12,9 @@ using zbtest::IsChecked;
 using zbtest::IsEnabled;
 using zbtest::StepDriver;
 
-class CTabsDlg : public CKLVDialog {
+class CTabsDlg : public zbtest::CLoggingDialog {
  public:
-  CTabsDlg() : CKLVDialog(10001, NULL) {
+  CTabsDlg() : CLoggingDialog(10001) {
     m_List.Add("one");
     m_List.Add("two");
   }
@@ -52,19 +52,6 @@ class CTabsDlg : public CKLVDialog {
     // As the add-string action does: the page's binding gets the string, the reload shows it.
     if (CControlBinding* b = FindTab(1100)->m_pOpenPage->FindBinding(1206)) b->m_StringsShadow.Add("three");
   }
-  void OnCheckBox(int nId) override { log.push_back("CheckBox " + std::to_string(nId)); }
-  void OnRadio(int nId) override { log.push_back("Radio " + std::to_string(nId)); }
-  void OnEditChange(int nId) override {
-    if (m_bOpened) log.push_back("EditChange " + std::to_string(nId));
-  }
-  void OnSelChange(int nId) override {
-    log.push_back("SelChange " + std::to_string(nId));
-    CKLVDialog::OnSelChange(nId);
-  }
-  int OnComboSelChange(int nId, int nIndex) override {
-    log.push_back("ComboSelChange " + std::to_string(nId) + " " + std::to_string(nIndex));
-    return 0;
-  }
   void OnDataExchange(CDataExchange*, int bPage, int nTemplateId, CKLVDialog*) override {
     if (bPage) exchangedPages.insert(nTemplateId);
   }
@@ -76,7 +63,6 @@ class CTabsDlg : public CKLVDialog {
   CStringArray m_List;
   CString m_strOther = "other";
   int m_nChoice = 1;
-  std::vector<std::string> log;
   std::set<int> exchangedPages;
 };
 

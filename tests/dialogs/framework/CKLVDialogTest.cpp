@@ -15,9 +15,9 @@ std::vector<std::string> g_hookLog;
 void InitHook(CKLVDialog*) { g_hookLog.push_back("init"); }
 void CloseHook(CKLVDialog*) { g_hookLog.push_back("close"); }
 
-class CBindingsDlg : public CKLVDialog {
+class CBindingsDlg : public zbtest::CLoggingDialog {
  public:
-  CBindingsDlg() : CKLVDialog(10000, NULL) {
+  CBindingsDlg() : CLoggingDialog(10000) {
     m_strNotes = "first notes";
     m_Items.Add("alpha");
     m_Items.Add("beta");
@@ -76,21 +76,8 @@ class CBindingsDlg : public CKLVDialog {
     return CKLVDialog::OnApply();
   }
   void OnButton(int nId) override { log.push_back("Button " + std::to_string(nId)); }
-  void OnCheckBox(int nId) override { log.push_back("CheckBox " + std::to_string(nId)); }
-  void OnRadio(int nId) override { log.push_back("Radio " + std::to_string(nId)); }
   int OnRadioChange(int nId, int nValue) override {
     log.push_back("RadioChange " + std::to_string(nId) + " " + std::to_string(nValue));
-    return 0;
-  }
-  void OnEditChange(int nId) override {
-    if (m_bOpened) log.push_back("EditChange " + std::to_string(nId));
-  }
-  void OnSelChange(int nId) override {
-    log.push_back("SelChange " + std::to_string(nId));
-    CKLVDialog::OnSelChange(nId);
-  }
-  int OnComboSelChange(int nId, int nIndex) override {
-    log.push_back("ComboSelChange " + std::to_string(nId) + " " + std::to_string(nIndex));
     return 0;
   }
   int OnSpinChange(int nId, int nValue) override {
@@ -124,7 +111,6 @@ class CBindingsDlg : public CKLVDialog {
   int m_nScroll = 5;
   CString m_strLabel;
   int m_nRefuseApply = 0;
-  std::vector<std::string> log;
 };
 
 std::string ListText(HWND dialog, int id, int index) {

@@ -152,6 +152,31 @@ class StepDriver : public platform::DesktopDriver {
   std::deque<UserStep> m_steps;
 };
 
+// A framework dialog that writes the common hooks it hears into a log ("CheckBox 1001").
+class CLoggingDialog : public CKLVDialog {
+ public:
+  CLoggingDialog(UINT nTemplateId) : CKLVDialog(nTemplateId, NULL) {}
+
+  void OnCheckBox(int nId) override { Log("CheckBox", nId); }
+  void OnRadio(int nId) override { Log("Radio", nId); }
+  void OnEditChange(int nId) override {
+    if (m_bOpened) Log("EditChange", nId);
+  }
+  void OnSelChange(int nId) override {
+    Log("SelChange", nId);
+    CKLVDialog::OnSelChange(nId);
+  }
+  int OnComboSelChange(int nId, int nIndex) override {
+    Log("ComboSelChange", nId, std::to_string(nIndex));
+    return 0;
+  }
+  void Log(const std::string& what, int nId, const std::string& more = "") {
+    log.push_back(what + " " + std::to_string(nId) + (more.empty() ? "" : " " + more));
+  }
+
+  std::vector<std::string> log;
+};
+
 inline bool IsEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 inline bool IsChecked(HWND dialog, int id) { return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
