@@ -1,5 +1,5 @@
-// The open and save file dialogs: a dialog made at run time that the desktop driver fills
-// in, with the checks the flags ask for before it closes.
+// The open and save file dialogs: a dialog made at run time that the desktop driver fills in, with
+// the checks the flags ask for before it closes.
 #include "platform/win/WinCommDlg.h"
 
 #include <cstdio>
@@ -11,12 +11,12 @@
 #include "platform/win/FileSupport.h"
 #include "platform/win/PathMap.h"
 #include "platform/win/ResourceTable.h"
+#include "platform/win/RuntimeDialog.h"
 #include "platform/win/WinDesktop.h"
 #include "platform/win/WinErrors.h"
 #include "platform/win/WinFiles.h"
 #include "platform/win/WinThreads.h"
 #include "platform/win/WindowManager.h"
-#include "platform/win/WindowStation.h"
 
 namespace {
 
@@ -131,40 +131,27 @@ INT_PTR CALLBACK FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
   return TRUE;
 }
 
-platform::DialogControl Control(int id, const char* cls, const std::string& text, DWORD style, int x, int y, int cx,
-                                int cy) {
-  platform::DialogControl c;
-  c.id = id;
-  c.className = cls;
-  c.text = text;
-  c.style = WS_CHILD | WS_VISIBLE | style;
-  c.x = x, c.y = y, c.cx = cx, c.cy = cy;
-  return c;
-}
+using platform::RuntimeControl;
 
 platform::DialogTemplate MakeTemplate(const FileDialogRun& run, const std::string& startName) {
   platform::DialogTemplate t;
   t.caption = run.ofn->lpstrTitle ? run.ofn->lpstrTitle : (run.save ? "Save As" : "Open");
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   t.cx = 280, t.cy = 90;
-  t.controls.push_back(Control(ZB_OFN_FOLDER, "STATIC", run.folder, SS_LEFT, 5, 5, 270, 10));
-  t.controls.push_back(Control(-1, "STATIC", "File &name:", SS_LEFT, 5, 22, 60, 10));
-  t.controls.push_back(Control(ZB_OFN_FILENAME, "EDIT", startName, ES_AUTOHSCROLL | WS_TABSTOP, 70, 20, 150, 12));
-  t.controls.push_back(Control(-1, "STATIC", run.save ? "Save as &type:" : "Files of &type:", SS_LEFT, 5, 40, 60, 10));
-  t.controls.push_back(Control(ZB_OFN_FILETYPE, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_TABSTOP, 70, 38, 150, 60));
+  t.controls.push_back(RuntimeControl(ZB_OFN_FOLDER, "STATIC", run.folder, SS_LEFT, 5, 5, 270, 10));
+  t.controls.push_back(RuntimeControl(-1, "STATIC", "File &name:", SS_LEFT, 5, 22, 60, 10));
+  t.controls.push_back(
+      RuntimeControl(ZB_OFN_FILENAME, "EDIT", startName, ES_AUTOHSCROLL | WS_TABSTOP, 70, 20, 150, 12));
+  t.controls.push_back(
+      RuntimeControl(-1, "STATIC", run.save ? "Save as &type:" : "Files of &type:", SS_LEFT, 5, 40, 60, 10));
+  t.controls.push_back(RuntimeControl(ZB_OFN_FILETYPE, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_TABSTOP, 70, 38, 150, 60));
   if (!(run.ofn->Flags & OFN_HIDEREADONLY))
     t.controls.push_back(
-        Control(ZB_OFN_READONLY, "BUTTON", "Open as &read-only", BS_AUTOCHECKBOX | WS_TABSTOP, 70, 56, 150, 10));
+        RuntimeControl(ZB_OFN_READONLY, "BUTTON", "Open as &read-only", BS_AUTOCHECKBOX | WS_TABSTOP, 70, 56, 150, 10));
   t.controls.push_back(
-      Control(IDOK, "BUTTON", run.save ? "&Save" : "&Open", BS_DEFPUSHBUTTON | WS_TABSTOP, 225, 20, 50, 14));
-  t.controls.push_back(Control(IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 225, 38, 50, 14));
+      RuntimeControl(IDOK, "BUTTON", run.save ? "&Save" : "&Open", BS_DEFPUSHBUTTON | WS_TABSTOP, 225, 20, 50, 14));
+  t.controls.push_back(RuntimeControl(IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 225, 38, 50, 14));
   return t;
-}
-
-bool AnyDriver() {
-  if (platform::Desktop::Driver()) return true;
-  DWORD pid = platform::WindowStation::DriverProcess();
-  return pid != 0 && pid != GetCurrentProcessId();
 }
 
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
@@ -189,8 +176,9 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
 
   platform::EnsureStandardClasses();
   platform::DialogTemplate t = MakeTemplate(run, startName);
-  if (!AnyDriver()) {
-    std::fprintf(stderr, "%s\n%s: no one to answer the file dialog; cancelled\n", t.caption.c_str(), run.folder.c_str());
+  if (!platform::AnyDesktopDriver()) {
+    std::fprintf(stderr, "%s\n%s: no one to answer the file dialog; cancelled\n", t.caption.c_str(),
+                 run.folder.c_str());
     std::fflush(stderr);
     return FALSE;
   }
