@@ -1,0 +1,137 @@
+// One condition or exception of a Management Rule: its catalogue type, the value its editor
+// fills, its description with the clickable hot spot, its stored text forms and its test
+// against a message. Also the base of rule actions and of the rule itself.
+#pragma once
+
+#include "corelib/CMapiAddressBook.h"
+#include "corelib/CStatusMessage.h"
+#include "platform/mfc/Afx.h"
+#include "platform/mfc/CDWordArray.h"
+#include "platform/mfc/CMapStringToPtr.h"
+#include "platform/mfc/CPtrArray.h"
+#include "platform/mfc/CStringArray.h"
+#include "rules/CKLVRuleExtraListBoxLine.h"
+
+class CMapiAttachment;
+class CMapiFolder;
+class CMapiMessage;
+class CMapiSession;
+class CPropArray;
+class CWnd;
+struct SConditionTest;
+struct SConditionType;
+
+class CKLVRuleCondition : public CObject {
+  DECLARE_DYNCREATE(CKLVRuleCondition)
+
+ public:
+  CKLVRuleCondition();
+  CKLVRuleCondition(CKLVRuleCondition&& other) noexcept;
+  ~CKLVRuleCondition() override;
+
+  // Sets the condition up as a catalogue type (nothing on a rule). The prefix is used only by
+  // type 14.
+  void SetType(int type, CWnd* parentWindow, CString prefix);
+  virtual BOOL IsComplete();
+  // Whether the condition's value holds and the evaluation's own report and trace lines.
+  virtual BOOL MatchRecipients(CMapiSession* session, CMapiMessage* message, CPtrArray* people,
+                               CDWordArray* recipientTypes, BOOL onlyRecipient, CString* explanation, CString* trace);
+  virtual BOOL MatchRecipientAddresses(CMapiSession* session, CMapiMessage* message, CStringArray* addresses,
+                                       CDWordArray* recipientTypes, BOOL onlyRecipient, CString* explanation,
+                                       CString* trace);
+  virtual BOOL Evaluate(CMapiSession* session, CMapiMessage* message, BOOL sentByMe, CStringArray* ownAddresses,
+                        BOOL toOnly, CString* trace);
+  virtual BOOL MatchAttachments(CMapiAttachment* attachment);
+  virtual BOOL MatchWords(CString text, BOOL wholeWords);
+  virtual BOOL IsChoice(int value);
+  // Runs the editor of the condition's kind; no editor is built yet.
+  virtual BOOL Configure(CMapiSession* session);
+  virtual BOOL ConfigureFolder(CMapiSession* session);
+  virtual BOOL SaveToProps(CPropArray& row);
+  virtual BOOL LoadFromProps(CPropArray& row);
+
+  CString BuildDescription();
+  CString GetDescriptionText();
+  CString GetHotSpotText();
+  void ToString(CString& out);
+  // FALSE (members unchanged) when the text has not the number of fields its kind writes.
+  BOOL FromString(const CString& text);
+  BOOL LoadFromRow(CMapiSession* session, CPropArray& row);
+
+  // "*" is a wildcard in the pattern; both texts in the case the caller wants.
+  static BOOL AddressMatches(const CString& pattern, const CString& address);
+  BOOL HasWildcardAddress(CPtrArray* people);
+  BOOL MatchSender(CMapiSession* session, CMapiMessage* message, CString* explanation, CString* trace);
+  void CollectAddresses(CMapiSession* session);
+  void GetPeopleAddressList(CStringArray& out);
+  CString GetAttachmentName(CMapiAttachment* attachment);
+  // The "words in the sender's address" test on the sender's addresses alone, leaving out the
+  // display name a sender chooses for itself (the junk pass's test of known senders).
+  BOOL MatchSenderAddressWords(CMapiSession* session, CMapiMessage* message);
+
+  CStatusMessage m_Status;
+  CString* m_pReport = NULL;
+  CMapiAddressBook m_People;
+  CMapiFolder* m_pMailFolder = NULL;
+  CString m_strWords;
+  BOOL m_bExactMatch = FALSE;
+  BOOL m_bMatchCase = FALSE;
+  CStringArray m_FurtherWords;
+  LONG m_nSizeMaximum = 0;
+  LONG m_nSizeMinimum = 0;
+  LONG m_nSizeUnit = 0;
+  CTime m_SpanStart;
+  CTime m_SpanEnd;
+  LONG m_nChoice = 0;
+  CStringArray m_SelectedValues;
+  LONG m_nNumber = 0;
+  CTime m_Date;
+  CString m_strDescription;
+  BOOL m_bException = FALSE;
+  BOOL m_bInUse = FALSE;
+  LONG m_nType = -1;
+  LONG m_nEditorKind = -1;
+  CWnd* m_pParentWindow = NULL;
+  CStringArray m_ChoiceList;
+  BOOL m_bFirstInList = FALSE;
+  CString m_strFilledDescription;
+  CString m_strExtraText;
+  CStringArray m_ExtraList;
+  CKLVRuleExtraListBoxLine m_ListBoxLine;
+
+ private:
+  static const SConditionType* CatalogueEntry(int type);
+  void StepLine(SConditionTest& test, const char* text);
+  int TestFromPeople(SConditionTest& test);
+  int TestSentToPeople(SConditionTest& test);
+  int TestRecipientWords(SConditionTest& test);
+  int TestSenderWords(SConditionTest& test);
+  int TestSubjectWords(SConditionTest& test);
+  int TestBodyWords(SConditionTest& test);
+  int TestSubjectOrBodyWords(SConditionTest& test);
+  int TestAttachmentNames(SConditionTest& test);
+  int TestChoiceProperty(SConditionTest& test);
+  int TestCategory(SConditionTest& test);
+  int TestSize(SConditionTest& test);
+  int TestFileType(SConditionTest& test);
+  int TestNever(SConditionTest& test);
+  int TestMyName(SConditionTest& test);
+  int TestHeaderWords(SConditionTest& test);
+  int TestFlag(SConditionTest& test);
+  int TestHasAttachment(SConditionTest& test);
+  int TestDateSpan(SConditionTest& test);
+  BOOL MatchFileType(const CString& fileType);
+};
+
+// The text after the last "." of an attachment's file name; the descriptive name of an
+// attachment that is not held by value.
+CString GetAttachmentFileType(CMapiAttachment* attachment);
+// The message's text for word searches: the plain body when it has one, else the RTF body
+// with its control words and groups taken out.
+CString GetMessageBodyText(CMapiMessage* message);
+// Outside text made safe to write into a stored record: no separator of the rule, condition,
+// settings or history forms, no line break, and no end that would form a separator with the
+// one written next to it (any of them for an element of a list or map).
+CString NeutraliseSeparators(const CString& text, BOOL listElement = FALSE);
+// Fills a person's upper-case address map from its e-mail address and its other addresses.
+void FillUpperAddresses(CMailUser& person);
