@@ -4,9 +4,15 @@
 
 #include <cstring>
 
+#include "corelib/CDateTimeFormat.h"
+#include "corelib/CFileChooserDlg.h"
 #include "corelib/CRegistryKey.h"
 #include "corelib/StringUtils.h"
+#include "platform/mfc/CFileDialog.h"
+#include "platform/win/WinHandles.h"
 #include "platform/win/WinNetwork.h"
+#include "platform/win/WinProcesses.h"
+#include "platform/win/WinVersion.h"
 #include "platform/win/WinWindows.h"
 
 namespace {
@@ -451,17 +457,24 @@ CString CFileSystem::GetPendingCopyName(const CString& strPath) {
 }
 
 BOOL CFileSystem::CopyOneFile(LPCTSTR pszSource, LPCTSTR pszDestination, BOOL bAsk, BOOL bAbortRetryIgnore,
-                              BOOL bPendingCopy) {
+                              BOOL bPendingCopy, BOOL* pbPending) {
   CString strDestination = pszDestination;
+  if (pbPending != NULL) *pbPending = FALSE;
   for (;;) {
-    if (CopyFileA(pszSource, strDestination, FALSE)) return TRUE;
+    if (CopyFileA(pszSource, strDestination, FALSE)) {
+      if (pbPending != NULL) *pbPending = strDestination != pszDestination;
+      return TRUE;
+    }
     DWORD dwError = GetLastError();
     if (dwError == ERROR_SHARING_VIOLATION && bPendingCopy) {
       // The destination is in use: leave the copy beside it for its owner to swap in.
       CString strPending = GetPendingCopyName(pszDestination);
       if (strDestination != strPending) {
         strDestination = strPending;
-        if (CopyFileA(pszSource, strDestination, FALSE)) return TRUE;
+        if (CopyFileA(pszSource, strDestination, FALSE)) {
+          if (pbPending != NULL) *pbPending = TRUE;
+          return TRUE;
+        }
         dwError = GetLastError();
       }
     }
@@ -500,4 +513,370 @@ BOOL CFileSystem::ChangeFileAttributes(LPCTSTR pszPath, DWORD dwAttributes, BOOL
     m_Status.AddWin32Error(dwError);
     if (!bAsk || m_Status.AskRetryCancel() != IDRETRY) return FALSE;
   }
+}
+
+// ---- Programs and the shell ------------------------------------------------------------------
+
+namespace {
+
+enum InstallOutcome { kInstalled, kCurrent, kPending, kIgnored };
+
+BOOL IsAbsolutePath(const CString& strPath) {
+  return (strPath.GetLength() >= 2 && strPath[1] == ':') || strPath.Left(2) == "\\\\";
+}
+
+BOOL PathExists(const CString& strPath) {
+  return !strPath.IsEmpty() && GetFileAttributesA(strPath) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Arguments that as a whole name an existing file or folder are quoted, so that blanks in
+// the path do not split it into several arguments.
+CString QuoteExistingPath(const CString& strArguments) {
+  if (strArguments.Find(' ') < 0 || strArguments.Left(1) == "\"" || !PathExists(strArguments)) return strArguments;
+  return CFileSystem::QuotePath(strArguments);
+}
+
+// The short (8.3) form of a path, or the path itself when it has none.
+CString ShortPathOf(const CString& strPath) {
+  char szShort[MAX_PATH + 1] = {0};
+  DWORD dwLength = GetShortPathNameA(strPath, szShort, MAX_PATH);
+  if (dwLength == 0 || dwLength > MAX_PATH) return strPath;
+  return CString(szShort);
+}
+
+}  // namespace
+
+CString CFileSystem::QuotePath(const CString& strPath) {
+  if (strPath.GetLength() >= 2 && strPath.Left(1) == "\"" && strPath.Right(1) == "\"") return strPath;
+  return "\"" + strPath + "\"";
+}
+
+// A program named without a folder is taken from the Windows folder, else the system folder,
+// so that a file of that name in the current folder is never run in its place.
+CString CFileSystem::FindBareProgram(const CString& strProgram) {
+  char szFolder[MAX_PATH + 1] = {0};
+  if (GetWindowsDirectoryA(szFolder, MAX_PATH) > 0) {
+    CString strPath = WithTrailingBackslash(szFolder) + strProgram;
+    if (PathExists(strPath)) return strPath;
+  }
+  if (GetSystemDirectoryA(szFolder, MAX_PATH) > 0) {
+    CString strPath = WithTrailingBackslash(szFolder) + strProgram;
+    if (PathExists(strPath)) return strPath;
+  }
+  return strProgram;
+}
+
+BOOL CFileSystem::RunProgram(LPCTSTR pszFolder, LPCTSTR pszProgram, LPCTSTR pszArguments, DWORD dwCreationFlags,
+                             BOOL bShow, DWORD* pdwProcessId) {
+  CString strFolder = pszFolder != NULL ? pszFolder : "";
+  if (!strFolder.IsEmpty()) AddTrailingBackslash(strFolder);
+  CString strProgram = pszProgram != NULL ? pszProgram : "";
+  CString strArguments = pszArguments != NULL ? pszArguments : "";
+  const CString strNamed = strFolder + strProgram;
+
+  CString strProgramPath = strNamed;
+  if (strProgramPath.IsEmpty()) {
+    // The arguments are the whole command line; a bare program name at its start is still
+    // taken from the Windows folder.
+    int nBlank = strArguments.Find(' ');
+    CString strFirst = nBlank < 0 ? strArguments : strArguments.Left(nBlank);
+    if (!strFirst.IsEmpty() && strFirst.Find('\\') < 0 && strFirst.Find('"') < 0 &&
+        FindBareProgram(strFirst) != strFirst) {
+      strProgramPath = FindBareProgram(strFirst);
+      strArguments = nBlank < 0 ? CString() : strArguments.Mid(nBlank + 1);
+    }
+  } else if (strFolder.IsEmpty() && strProgram.Find('\\') < 0) {
+    strProgramPath = FindBareProgram(strProgram);
+  }
+
+  CString strCommandLine;
+  if (strProgramPath.IsEmpty()) {
+    strCommandLine = strArguments;
+  } else {
+    strCommandLine = QuotePath(strProgramPath);
+    strArguments = QuoteExistingPath(strArguments);
+    if (!strArguments.IsEmpty()) strCommandLine += " " + strArguments;
+  }
+
+  STARTUPINFOA startup;
+  memset(&startup, 0, sizeof(startup));
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  if (bShow) {
+    dwCreationFlags |= CREATE_NEW_CONSOLE;
+    startup.wShowWindow = SW_SHOWNORMAL;
+  } else {
+    startup.wShowWindow = SW_HIDE;
+  }
+  PROCESS_INFORMATION info;
+  memset(&info, 0, sizeof(info));
+  CString strApplication = IsAbsolutePath(strProgramPath) ? strProgramPath : CString();
+  char* pszCommandLine = strCommandLine.GetBuffer(strCommandLine.GetLength() + 1);
+  BOOL bStarted = CreateProcessA(strApplication.IsEmpty() ? NULL : (LPCSTR)strApplication, pszCommandLine, NULL,
+                                 NULL, FALSE, dwCreationFlags, NULL,
+                                 strFolder.IsEmpty() ? NULL : (LPCSTR)strFolder, &startup, &info);
+  DWORD dwError = GetLastError();
+  strCommandLine.ReleaseBuffer();
+  if (!bStarted) {
+    m_Status.SetText("Could not run the file '" + strNamed + "'");
+    m_Status.AddWin32Error(dwError);
+    return FALSE;
+  }
+  // The program is not watched: its handles are not needed.
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  if (pdwProcessId != NULL) *pdwProcessId = info.dwProcessId;
+  return TRUE;
+}
+
+BOOL CFileSystem::OpenWithShell(LPCTSTR pszCommandKey, LPCTSTR pszArgument, DWORD* pdwProcessId) {
+  CRegistryKey key;
+  CString strCommand;
+  if (!key.Open(HKEY_CLASSES_ROOT, pszCommandKey, KEY_READ, FALSE) || !key.GetStringValue("", strCommand, "", TRUE)) {
+    key.m_Status.ShowError();
+    m_Status.SetText(key.GetStatusText());
+    return FALSE;
+  }
+  if (strCommand.IsEmpty()) return TRUE;
+
+  // The argument takes the place of the command's "%1" (or "%L"), quoted unless the command
+  // quotes it already; a command without one gets it appended.
+  const CString strArgument = pszArgument;
+  const char* const kPlaceholders[] = {"%1", "%L", "%l"};
+  BOOL bPlaced = FALSE;
+  for (const char* pszPlaceholder : kPlaceholders) {
+    int nAt = strCommand.Find(pszPlaceholder);
+    if (nAt < 0) continue;
+    BOOL bQuoted = nAt > 0 && strCommand[nAt - 1] == '"' && strCommand.Mid(nAt + 2, 1) == "\"";
+    strCommand = strCommand.Left(nAt) + (bQuoted ? strArgument : QuotePath(strArgument)) + strCommand.Mid(nAt + 2);
+    bPlaced = TRUE;
+    break;
+  }
+  if (!bPlaced) strCommand += " " + QuotePath(strArgument);
+  return RunProgram("", "", strCommand, NORMAL_PRIORITY_CLASS, TRUE, pdwProcessId);
+}
+
+BOOL CFileSystem::OpenUrl(LPCTSTR pszUrl) { return OpenWithShell("http\\shell\\open\\command", pszUrl, NULL); }
+
+BOOL CFileSystem::OpenHtmlFile(LPCTSTR pszPath, DWORD* pdwProcessId) {
+  return OpenWithShell("htmlfile\\shell\\open\\command", pszPath, pdwProcessId);
+}
+
+// ---- File dialogs ----------------------------------------------------------------------------
+
+BOOL CFileSystem::ShowFileDialog(BOOL bOpen, CString& strPath, LPCTSTR pszDefaultExt, LPCTSTR pszFilter,
+                                 CWnd* pParent, BOOL& bCancelled, CString* pstrFileName, CString* pstrFolder) {
+  const DWORD dwFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_CREATEPROMPT | OFN_LONGNAMES;
+  CFileDialog dialog(bOpen, pszDefaultExt, strPath, dwFlags, pszFilter, pParent);
+  bCancelled = dialog.DoModal() != IDOK;
+  if (bCancelled) {
+    DWORD dwError = CommDlgExtendedError();
+    if (dwError == 0) return TRUE;
+    CString strCode;
+    strCode.Format(" (%x)", dwError);
+    m_Status.SetText("Could not display the file dialog." + strCode);
+    return FALSE;
+  }
+  strPath = dialog.GetPathName();
+  if (pstrFileName != NULL) *pstrFileName = dialog.GetFileName();
+  if (pstrFolder != NULL) *pstrFolder = dialog.GetFolderPath();
+  return TRUE;
+}
+
+BOOL CFileSystem::ShowOpenFileDialog(CString& strPath, LPCTSTR pszDefaultExt, LPCTSTR pszFilter, CWnd* pParent,
+                                     BOOL& bCancelled, CString* pstrFileName, CString* pstrFolder) {
+  return ShowFileDialog(TRUE, strPath, pszDefaultExt, pszFilter, pParent, bCancelled, pstrFileName, pstrFolder);
+}
+
+BOOL CFileSystem::ShowSaveFileDialog(CString& strPath, LPCTSTR pszDefaultExt, LPCTSTR pszFilter, CWnd* pParent,
+                                     BOOL& bCancelled, CString* pstrFileName, CString* pstrFolder) {
+  return ShowFileDialog(FALSE, strPath, pszDefaultExt, pszFilter, pParent, bCancelled, pstrFileName, pstrFolder);
+}
+
+// ---- File types and choosing a file ----------------------------------------------------------
+
+BOOL CFileSystem::LoadFileTypes(BOOL bForce) {
+  if (m_FileTypes.GetSize() > 0 && !bForce) return TRUE;
+  m_ExtensionMap.RemoveAll();
+  m_TypeIndexMap.RemoveAll();
+  m_FileTypes.RemoveAll();
+
+  CRegistryKey classes;
+  CStringArray names;
+  if (!classes.Open(HKEY_CLASSES_ROOT, "", KEY_READ, FALSE) || !classes.EnumSubKeys(names, ".")) {
+    m_Status.SetText(classes.GetStatusText());
+    return FALSE;
+  }
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+    CRegistryKey extensionKey;
+    CRegistryKey classKey;
+    CString strClass;
+    CString strDescription;
+    if (!extensionKey.Open(HKEY_CLASSES_ROOT, names[i], KEY_READ, FALSE) ||
+        !extensionKey.GetStringValue("", strClass, "", TRUE) || strClass.IsEmpty() ||
+        !classKey.Open(HKEY_CLASSES_ROOT, strClass, KEY_READ, FALSE) ||
+        !classKey.GetStringValue("", strDescription, "", TRUE) || strDescription.IsEmpty()) {
+      continue;
+    }
+    CString strExtension = names[i].Mid(1);
+    strExtension.MakeUpper();
+    m_ExtensionMap.SetAt(strExtension, strDescription);
+    void* pIndex = NULL;
+    if (!m_TypeIndexMap.Lookup(strDescription, pIndex)) {
+      pIndex = reinterpret_cast<void*>(m_FileTypes.GetSize());
+      m_FileTypes.Add(CStringArray());
+      m_TypeIndexMap.SetAt(strDescription, pIndex);
+    }
+    m_FileTypes[reinterpret_cast<INT_PTR>(pIndex)].Add(strExtension);
+  }
+  return TRUE;
+}
+
+BOOL CFileSystem::ChooseFileInFolder(CString& strChosen, LPCTSTR pszFolder, const CStringArray& extensions,
+                                     BOOL& bCancelled, UINT nTemplateId, UINT nListId, CWnd* pParent) {
+  CStringArray entries;
+  if (!ListFolderEntries(pszFolder, entries)) return FALSE;
+  CStringArray offered;
+  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+    CString strType = entries[i];
+    strType.MakeUpper();
+    int nDot = strType.ReverseFind('.');
+    if (nDot >= 0) strType = strType.Mid(nDot + 1);
+    for (INT_PTR j = 0; j < extensions.GetSize(); ++j) {
+      if (strType.CompareNoCase(extensions[j]) == 0) {
+        offered.Add(entries[i]);
+        break;
+      }
+    }
+  }
+  if (offered.GetSize() == 0) {
+    m_Status.SetText(CString("There currently are no files in the folder '") + pszFolder +
+                     "' that you can select for this operation.\n\nYou must create a new file of type: " +
+                     JoinStrings(extensions, "; ") + " first.");
+    return FALSE;
+  }
+  CFileChooserDlg dialog(nTemplateId, nListId, offered, strChosen, pParent);
+  INT_PTR nResult = dialog.DoModal();
+  if (nResult == -1) {
+    // The dialog never opened: no choice was offered, so this is no cancel.
+    DWORD dwError = GetLastError();
+    m_Status.SetText("Could not display the list of files.");
+    m_Status.AddWin32Error(dwError);
+    return FALSE;
+  }
+  bCancelled = nResult != IDOK;
+  return TRUE;
+}
+
+// ---- Installation ----------------------------------------------------------------------------
+
+void CFileSystem::LogFileLine(LPCTSTR pszLogPath, const CString& strMark, const CString& strPath) {
+  if (pszLogPath == NULL || *pszLogPath == '\0') return;
+  CFileSystem reader;
+  CTime time;
+  if (!reader.QueryFileTime(strPath, time)) return;
+  // The log is a record for later removal; a line that cannot be written does not stop the
+  // install.
+  reader.WriteLine(pszLogPath, strMark + "(" + FormatDateTime(time) + ") " + strPath, FALSE, FALSE);
+}
+
+BOOL CFileSystem::InstallByVersion(const CString& strSourcePath, const CString& strTargetPath,
+                                   const CString& strShortSource, const CString& strShortTarget, BOOL bAsk,
+                                   BOOL bPendingCopy, BOOL& bCurrent, BOOL& bPending) {
+  const CString strSourceFolder = strShortSource.Left(strShortSource.ReverseFind('\\') + 1);
+  const CString strTargetFolder = strShortTarget.Left(strShortTarget.ReverseFind('\\') + 1);
+  for (;;) {
+    char szTemp[MAX_PATH + 1] = {0};
+    UINT cchTemp = MAX_PATH;
+    DWORD dwResult = VerInstallFileA(0, GetFileNamePart(strShortSource), GetFileNamePart(strShortTarget),
+                                     strSourceFolder, strTargetFolder, NULL, szTemp, &cchTemp);
+    // A copy left beside the target is of no use once the outcome is known.
+    if ((dwResult & VIF_TEMPFILE) && szTemp[0] != '\0') DeleteFileA(strTargetFolder + szTemp);
+    if (dwResult == 0) return TRUE;
+    if (dwResult & VIF_SRCOLD) {
+      bCurrent = TRUE;
+      return TRUE;
+    }
+    if ((dwResult & VIF_FILEINUSE) && bPendingCopy) {
+      bPending = TRUE;
+      return CopyOneFile(strSourcePath, GetPendingCopyName(strTargetPath), bAsk, TRUE, FALSE);
+    }
+    m_Status.SetText("Could not copy the file: " + strSourcePath + "\nto: " + strTargetPath);
+    m_Status.AddVerInstallError(dwResult);
+    if (!bAsk) return FALSE;
+    int nAnswer = m_Status.AskAbortRetryIgnore();
+    if (nAnswer == IDIGNORE) {
+      // The user goes on without this file: nothing to register or log.
+      bCurrent = TRUE;
+      return TRUE;
+    }
+    if (nAnswer != IDRETRY) return FALSE;
+  }
+}
+
+BOOL CFileSystem::InstallFile(LPCTSTR pszFileName, LPCTSTR pszTargetName, LPCTSTR pszSourceFolder,
+                              LPCTSTR pszTargetFolder, BOOL bRegister, BOOL bVersionInstall, BOOL bAsk,
+                              BOOL bPendingCopy, LPCTSTR pszLogPath) {
+  m_Status.ClearText();
+  CString strSourceFolder = pszSourceFolder;
+  CString strTargetFolder = pszTargetFolder;
+  if (!strSourceFolder.IsEmpty()) AddTrailingBackslash(strSourceFolder);
+  if (!strTargetFolder.IsEmpty()) AddTrailingBackslash(strTargetFolder);
+  const CString strSourcePath = strSourceFolder + pszFileName;
+  const CString strTargetPath = strTargetFolder + pszTargetName;
+  const CString strShortSource = WithTrailingBackslash(ShortPathOf(strSourceFolder)) +
+                                 GetFileNamePart(ShortPathOf(strSourcePath));
+  const CString strShortTargetFolder = WithTrailingBackslash(ShortPathOf(strTargetFolder));
+  const CString strShortTarget = strShortTargetFolder + GetFileNamePart(ShortPathOf(strTargetPath));
+
+  SetFileAttributesA(strTargetPath, FILE_ATTRIBUTE_NORMAL);
+
+  BOOL bCurrent = FALSE;
+  BOOL bPending = FALSE;
+  CFileSystem logger;
+  BOOL bLog = pszLogPath != NULL && *pszLogPath != '\0';
+  CTime sourceTime;
+  CTime targetTime;
+  if (logger.QueryFileTime(strSourcePath, sourceTime)) {
+    if (bLog) logger.WriteLine(pszLogPath, "Source (" + FormatDateTime(sourceTime) + ") " + strSourcePath, FALSE);
+    if (logger.QueryFileTime(strTargetPath, targetTime)) {
+      if (bLog) logger.WriteLine(pszLogPath, "- Dest (" + FormatDateTime(targetTime) + ") " + strTargetPath, FALSE);
+      bCurrent = targetTime < CTime::GetCurrentTime() && sourceTime <= targetTime;
+    }
+  }
+
+  if (!bCurrent) {
+    if (bVersionInstall) {
+      if (!InstallByVersion(strSourcePath, strTargetPath, strShortSource, strShortTarget, bAsk, bPendingCopy,
+                            bCurrent, bPending)) {
+        return FALSE;
+      }
+    } else if (!CopyOneFile(strSourcePath, strTargetPath, bAsk, TRUE, bPendingCopy, &bPending)) {
+      return FALSE;
+    }
+  }
+  if (bCurrent) {
+    LogFileLine(pszLogPath, "o ", strTargetPath);
+    return TRUE;
+  }
+  if (bPending) {
+    // The target stays as it is until its owner swaps the pending copy in.
+    LogFileLine(pszLogPath, "* ", GetPendingCopyName(strTargetPath));
+    return TRUE;
+  }
+
+  SetFileAttributesA(strTargetPath, FILE_ATTRIBUTE_NORMAL);
+  if (bRegister) {
+    HMODULE hLibrary = LoadLibraryA(strShortTarget);
+    if (hLibrary != NULL) {
+      typedef HRESULT(WINAPI * RegisterServerProc)();
+      RegisterServerProc pRegister = reinterpret_cast<RegisterServerProc>(GetProcAddress(hLibrary, "DllRegisterServer"));
+      if (pRegister != NULL) pRegister();
+    }
+    CRegistryKey shared;
+    shared.AddSharedDllReference(strShortTarget);
+  }
+  LogFileLine(pszLogPath, "* ", strTargetPath);
+  m_Status.ClearText();
+  return TRUE;
 }

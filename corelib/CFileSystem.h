@@ -1,6 +1,7 @@
 // The one class through which the system touches files, folders and drives: existence tests,
 // sizes and times, folder creation and listing, whole text files read and written line by
-// line, copies with a pending copy beside a file in use, and the standard folders.
+// line, copies with a pending copy beside a file in use, the standard folders, program starts,
+// the shell's handlers, the file dialogs, the registered file types and file installation.
 #pragma once
 
 #include "corelib/CIndexedArray.h"
@@ -78,8 +79,9 @@ class CFileSystem {
   // Copies with overwriting. With bPendingCopy a destination in use gets its pending copy
   // (the last character of its name replaced by "_") instead. With bAsk a failure asks
   // Retry/Cancel, or Abort/Retry/Ignore with bAbortRetryIgnore.
+  // *pbPending (when given) tells whether the pending copy was made.
   BOOL CopyOneFile(LPCTSTR pszSource, LPCTSTR pszDestination, BOOL bAsk = FALSE, BOOL bAbortRetryIgnore = FALSE,
-                   BOOL bPendingCopy = FALSE);
+                   BOOL bPendingCopy = FALSE, BOOL* pbPending = NULL);
   // Moves a file; a failure always asks Retry/Cancel.
   BOOL MoveOneFile(LPCTSTR pszSource, LPCTSTR pszDestination);
   BOOL RenameFile(LPCTSTR pszOldPath, LPCTSTR pszNewPath);
@@ -87,6 +89,51 @@ class CFileSystem {
 
   // The name of the pending copy of a file: its last character replaced by "_".
   static CString GetPendingCopyName(const CString& strPath);
+
+  // ---- Programs and the shell -----------------------------------------------------------
+  // Starts folder + program with the arguments (only the arguments as the whole command line
+  // when folder and program are empty), in the folder (or the caller's current directory);
+  // hidden, or with bShow in a new console and shown. The program's path is quoted so that
+  // blanks in it cannot start another program; a program named without a folder is taken
+  // from the Windows folder, else the system folder, when it is there; arguments that name
+  // an existing file are quoted. Nothing is waited for.
+  BOOL RunProgram(LPCTSTR pszFolder, LPCTSTR pszProgram, LPCTSTR pszArguments, DWORD dwCreationFlags, BOOL bShow,
+                  DWORD* pdwProcessId = NULL);
+  // Run the shell's registered open command for web addresses or HTML files with the address
+  // or path in place of its "%1" (or after it), quoted. A command that cannot be read is
+  // reported in an error box; an empty one does nothing.
+  BOOL OpenUrl(LPCTSTR pszUrl);
+  BOOL OpenHtmlFile(LPCTSTR pszPath, DWORD* pdwProcessId = NULL);
+
+  // ---- File dialogs ----------------------------------------------------------------------
+  // Modal dialogs started at strPath; on OK strPath becomes the chosen full path, and the
+  // optional outputs its name and its folder. bCancelled tells whether the user cancelled.
+  BOOL ShowOpenFileDialog(CString& strPath, LPCTSTR pszDefaultExt, LPCTSTR pszFilter, CWnd* pParent,
+                          BOOL& bCancelled, CString* pstrFileName = NULL, CString* pstrFolder = NULL);
+  BOOL ShowSaveFileDialog(CString& strPath, LPCTSTR pszDefaultExt, LPCTSTR pszFilter, CWnd* pParent,
+                          BOOL& bCancelled, CString* pstrFileName = NULL, CString* pstrFolder = NULL);
+
+  // ---- File types and choosing a file ----------------------------------------------------
+  // Fills the file-type tables from the extensions registered with the shell, when they are
+  // empty or bForce is set.
+  BOOL LoadFileTypes(BOOL bForce);
+  // Offers the files of the folder with one of the extensions (any letter case) in the list
+  // box nListId of dialog nTemplateId; the selected name goes to strChosen on OK. FALSE with
+  // a text naming the extensions when the folder has no such file.
+  BOOL ChooseFileInFolder(CString& strChosen, LPCTSTR pszFolder, const CStringArray& extensions, BOOL& bCancelled,
+                          UINT nTemplateId, UINT nListId, CWnd* pParent = NULL);
+
+  // ---- Installation ----------------------------------------------------------------------
+  // Installs source folder + file name as target folder + target name unless the target is
+  // current (not older than the source and not dated in the future); with bVersionInstall
+  // through VerInstallFile, else by a plain copy. A target in use gets its pending copy with
+  // bPendingCopy. With bRegister a library is registered and its shared reference counted.
+  // With a log path the source, target and outcome lines are appended to that file.
+  BOOL InstallFile(LPCTSTR pszFileName, LPCTSTR pszTargetName, LPCTSTR pszSourceFolder, LPCTSTR pszTargetFolder,
+                   BOOL bRegister, BOOL bVersionInstall, BOOL bAsk, BOOL bPendingCopy, LPCTSTR pszLogPath = NULL);
+
+  // A path in double quotes (as it stands when it is quoted already).
+  static CString QuotePath(const CString& strPath);
 
   CString GetStatusText() const { return m_Status.GetText(); }
 
@@ -112,4 +159,12 @@ class CFileSystem {
   BOOL FileFailure(const CString& strText, LONG lOsError);
   BOOL KeepFolder(DWORD dwLength, const char* pszFolder, LPCTSTR pszFailure, CString& strFolder);
   BOOL ReadFolderValue(HKEY hRoot, LPCTSTR pszKey, LPCTSTR pszValueName, LPCTSTR pszFailure, CString& strFolder);
+  BOOL OpenWithShell(LPCTSTR pszCommandKey, LPCTSTR pszArgument, DWORD* pdwProcessId);
+  BOOL ShowFileDialog(BOOL bOpen, CString& strPath, LPCTSTR pszDefaultExt, LPCTSTR pszFilter, CWnd* pParent,
+                      BOOL& bCancelled, CString* pstrFileName, CString* pstrFolder);
+  CString FindBareProgram(const CString& strProgram);
+  BOOL InstallByVersion(const CString& strSourcePath, const CString& strTargetPath, const CString& strShortSource,
+                        const CString& strShortTarget, BOOL bAsk, BOOL bPendingCopy, BOOL& bCurrent,
+                        BOOL& bPending);
+  void LogFileLine(LPCTSTR pszLogPath, const CString& strMark, const CString& strPath);
 };
