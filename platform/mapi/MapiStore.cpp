@@ -45,6 +45,8 @@ HRESULT OpenProfileStore(const ProfileStoreInfo& info, bool writable, StoreObj**
     if (error) *error = "The message store file '" + info.path + "' holds another store.";
     return MAPI_E_CORRUPT_STORE;
   }
+  // Moves to or from this store that a process left unfinished are settled first.
+  db->Recover();
   *out = new StoreObj(std::move(db), info, writable);
   return S_OK;
 }
@@ -456,7 +458,7 @@ HRESULT FolderObj::CopyMessages(LPENTRYLIST list, LPCIID, LPVOID dest, ULONG_PTR
     hr = src->MoveCopyWithin(folder_, eids, target->folder_, move);
     return FAILED(hr) ? ReportDb(hr, "The messages could not be " + std::string(move ? "moved." : "copied.")) : S_OK;
   }
-  // Another store: the copies are committed there first, then the originals leave this store.
+  // Another store: the messages are read here and written there.
   std::scoped_lock lock(src->Mutex(), dst->Mutex());
   std::vector<int64_t> ids;
   std::vector<MessageRecord> msgs;
@@ -465,17 +467,16 @@ HRESULT FolderObj::CopyMessages(LPENTRYLIST list, LPCIID, LPVOID dest, ULONG_PTR
   FolderRecord tf;
   if (FAILED(hr = dst->GetFolder(target->folder_, tf)))
     return ReportDb(hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr, "The destination folder no longer exists.");
-  if (FAILED(hr = dst->ImportMessages(target->folder_, msgs))) {
-    target->Report(hr, dst->LastError());
-    return ReportDb(hr, "The messages could not be written to the destination folder.");
+  if (!move) {
+    if (FAILED(hr = dst->ImportMessages(target->folder_, msgs))) {
+      target->Report(hr, dst->LastError());
+      return ReportDb(hr, "The messages could not be written to the destination folder.");
+    }
+    return S_OK;
   }
-  if (move && FAILED(hr = src->DeleteMessageIds(folder_, ids))) {
-    // Undo the copies so that every message stays in exactly one place.
-    std::vector<int64_t> copies;
-    for (const auto& m : msgs) copies.push_back(m.id);
-    dst->DeleteMessageIds(target->folder_, copies);
-    return ReportDb(hr, "The messages could not be removed from the source folder.");
-  }
+  // A move keeps every message in exactly one of the two stores, even across a crash.
+  if (FAILED(hr = StoreDb::MoveToStore(src, folder_, ids, msgs, dst, target->folder_)))
+    return ReportDb(hr, "The messages could not be moved to the destination folder.");
   return S_OK;
 }
 

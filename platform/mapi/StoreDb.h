@@ -158,6 +158,16 @@ class StoreDb {
   HRESULT LastChange(int64_t& seq);
   HRESULT ReadChanges(int64_t after, int64_t limit, std::vector<ChangeRecord>& out);
 
+  // A move of whole messages into another store, safe against a crash at any point: an intent
+  // in this store names the messages and the target; the copies and a matching record are
+  // committed in the target; then the originals and the intent leave this store together.
+  // A move found unfinished (its process gone) is finished or undone by Recover.
+  static HRESULT MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, const std::vector<int64_t>& ids,
+                             std::vector<MessageRecord>& msgs, const std::shared_ptr<StoreDb>& dst, int64_t to);
+  // Finishes or undoes the moves between stores that a process left unfinished (it ended in
+  // the middle), from either side. Moves still running are left alone.
+  void Recover();
+
   // Appends one record to the change log (inside the caller's transaction when one is open).
   void LogChange(ULONG event, ULONG obj_type, const std::string& eid, const std::string& parent,
                  const std::string& old_eid, const std::string& old_parent, const std::string& detail = "");
@@ -180,6 +190,8 @@ class StoreDb {
   HRESULT WriteRecipients(const MessageRecord& m);
   HRESULT WriteAttachments(const MessageRecord& m);
   int64_t NewKey();
+  bool HasMoveIn(const std::string& token);
+  void ForgetMoveIn(const std::string& token);
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;

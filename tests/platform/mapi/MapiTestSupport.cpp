@@ -25,11 +25,25 @@ LPMDB OpenDefaultStore(LPMAPISESSION session) {
   LPSRowSet rows = nullptr;
   table->QueryRows(100, 0, &rows);
   table->Release();
-  LPMDB store = nullptr;
+  ULONG index = rows ? rows->cRows : 0;
   for (ULONG r = 0; rows && r < rows->cRows; ++r) {
     LPSPropValue def = PpropFindProp(rows->aRow[r].lpProps, rows->aRow[r].cValues, PR_DEFAULT_STORE);
-    LPSPropValue eid = PpropFindProp(rows->aRow[r].lpProps, rows->aRow[r].cValues, PR_ENTRYID);
-    if (def && def->Value.b && eid)
+    if (def && def->Value.b) index = r;
+  }
+  FreeProws(rows);
+  return OpenStoreAt(session, index);
+}
+
+LPMDB OpenStoreAt(LPMAPISESSION session, ULONG index) {
+  LPMAPITABLE table = nullptr;
+  if (FAILED(session->GetMsgStoresTable(0, &table))) return nullptr;
+  LPSRowSet rows = nullptr;
+  table->QueryRows(100, 0, &rows);
+  table->Release();
+  LPMDB store = nullptr;
+  if (rows && index < rows->cRows) {
+    LPSPropValue eid = PpropFindProp(rows->aRow[index].lpProps, rows->aRow[index].cValues, PR_ENTRYID);
+    if (eid)
       session->OpenMsgStore(0, eid->Value.bin.cb, reinterpret_cast<LPENTRYID>(eid->Value.bin.lpb), nullptr,
                             MDB_WRITE | MDB_NO_DIALOG, &store);
   }
@@ -106,6 +120,28 @@ std::vector<std::string> ReadSubjects(LPMAPIFOLDER folder, LONG batch) {
   }
   table->Release();
   return out;
+}
+
+HRESULT MoveAllMessages(LPMAPIFOLDER from, LPMAPIFOLDER to, LONG batch) {
+  LPMAPITABLE t = nullptr;
+  HRESULT hr = from->GetContentsTable(0, &t);
+  if (FAILED(hr)) return hr;
+  SizedSPropTagArray(1, cols) = {1, {PR_ENTRYID}};
+  t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+  for (;;) {
+    LPSRowSet rows = nullptr;
+    if (FAILED(hr = t->QueryRows(batch, 0, &rows))) break;
+    std::vector<std::string> ids;
+    for (ULONG r = 0; r < rows->cRows; ++r)
+      ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb), rows->aRow[r].lpProps[0].Value.bin.cb);
+    FreeProws(rows);
+    if (ids.empty()) break;
+    std::vector<SBinary> bins;
+    ENTRYLIST list = MakeEntryList(ids, bins);
+    if (FAILED(hr = from->CopyMessages(&list, nullptr, to, 0, nullptr, MESSAGE_MOVE))) break;
+  }
+  t->Release();
+  return hr;
 }
 
 ENTRYLIST MakeEntryList(std::vector<std::string>& ids, std::vector<SBinary>& storage) {

@@ -20,24 +20,7 @@ int main(int argc, char** argv) {
   const int rounds = std::atoi(argv[4]);
   for (int round = 0; rounds == 0 || round < rounds; ++round) {
     LPMAPIFOLDER from = round % 2 ? b : a, to = round % 2 ? a : b;
-    LPMAPITABLE t = nullptr;
-    if (FAILED(from->GetContentsTable(0, &t))) return 4;
-    SizedSPropTagArray(1, cols) = {1, {PR_ENTRYID}};
-    t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
-    for (;;) {
-      LPSRowSet rows = nullptr;
-      if (FAILED(t->QueryRows(batch, 0, &rows))) return 5;
-      std::vector<std::string> ids;
-      for (ULONG r = 0; r < rows->cRows; ++r)
-        ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb),
-                         rows->aRow[r].lpProps[0].Value.bin.cb);
-      FreeProws(rows);
-      if (ids.empty()) break;
-      std::vector<SBinary> bins;
-      ENTRYLIST list = MakeEntryList(ids, bins);
-      if (FAILED(from->CopyMessages(&list, nullptr, to, 0, nullptr, MESSAGE_MOVE))) return 6;
-    }
-    t->Release();
+    if (FAILED(MoveAllMessages(from, to, batch))) return 6;
   }
   return 0;
 }
