@@ -1,0 +1,19 @@
+// The Management Tools hub. It edits the configuration object of the current profile,
+// which the caller sets before showing it.
+#pragma once
+
+#include "dialogs/framework/CKLVDialog.h"
+
+class CConfigZB;
+
+class CManagementToolsDlg : public CKLVDialog {
+ public:
+  explicit CManagementToolsDlg(HWND hOwner);
+  ~CManagementToolsDlg() override;
+
+  // Declares the window's controls before DoModal.
+  void SetupControls();
+  INT_PTR DoModal() override;
+
+  CConfigZB* m_pConfig;
+};
