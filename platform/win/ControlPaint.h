@@ -1,0 +1,24 @@
+// Painting of the standard controls that draw through their parent: an owner-drawn list box
+// sends WM_DRAWITEM for each visible item when it is painted (WM_PAINT, which RedrawWindow and
+// UpdateWindow send at once), and keeps its item height.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+#include "platform/win/WinWindows.h"
+
+#ifndef LB_GETTOPINDEX
+#define LB_GETTOPINDEX 0x018E
+#define LB_SETITEMHEIGHT 0x01A0
+#define LB_GETITEMHEIGHT 0x01A1
+#define LB_ITEMFROMPOINT 0x01A9
+#endif
+
+namespace platform {
+
+// The messages of a list box that this part answers: WM_PAINT (owner-drawn boxes draw their
+// visible items through the parent), LB_SETITEMHEIGHT, LB_GETITEMHEIGHT (15 pixels unless
+// set), LB_GETTOPINDEX (0: the box does not scroll) and LB_ITEMFROMPOINT (the item in the low
+// word, 1 in the high word when the point lies below the last item). False for other messages.
+bool ListBoxPaintMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+}  // namespace platform
