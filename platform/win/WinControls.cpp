@@ -7,6 +7,7 @@
 #include <mutex>
 #include <strings.h>
 
+#include "platform/win/ControlPaint.h"
 #include "platform/win/WinCommCtrl.h"
 #include "platform/win/WinWindows.h"
 #include "platform/win/WindowManager.h"
@@ -258,6 +259,8 @@ LRESULT ListMessage(HWND hwnd, bool combo, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT painted = 0;
+  if (platform::ListBoxPaintMessage(hwnd, msg, wParam, lParam, &painted)) return painted;
   bool handled;
   LRESULT r = ListMessage(hwnd, false, msg, wParam, lParam, &handled);
   return handled ? r : DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -662,8 +662,21 @@ HWND GetActiveWindow() {
 }
 
 BOOL InvalidateRect(HWND hWnd, LPCRECT, BOOL) { return hWnd == nullptr || IsWindow(hWnd); }
-BOOL UpdateWindow(HWND hWnd) { return IsWindow(hWnd); }
-BOOL RedrawWindow(HWND hWnd, LPCRECT, HRGN, UINT) { return hWnd == nullptr || IsWindow(hWnd); }
+// Painting is synchronous: the window gets WM_PAINT at once.
+BOOL UpdateWindow(HWND hWnd) {
+  if (!IsWindow(hWnd)) return FALSE;
+  SendMessageA(hWnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+BOOL RedrawWindow(HWND hWnd, LPCRECT, HRGN, UINT flags) {
+  if (hWnd == nullptr) return TRUE;
+  if (!IsWindow(hWnd)) return FALSE;
+  if (flags & (RDW_INVALIDATE | RDW_UPDATENOW)) SendMessageA(hWnd, WM_PAINT, 0, 0);
+  if (flags & RDW_ALLCHILDREN)
+    for (HWND child = GetWindow(hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      RedrawWindow(child, nullptr, nullptr, flags);
+  return TRUE;
+}
 
 // ---- Default procedure ------------------------------------------------------------------------------------
 
