@@ -1,0 +1,8 @@
+// Solid brushes.
+#include "platform/mfc/CBrush.h"
+
+IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
+
+CBrush::CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }
+
+BOOL CBrush::CreateSolidBrush(COLORREF crColor) { return Attach(::CreateSolidBrush(crColor)); }
