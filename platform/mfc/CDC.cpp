@@ -1,42 +1,18 @@
 // Device context wrappers.
 #include "platform/mfc/CDC.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
+#include "platform/mfc/TemporaryWrapper.h"
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
-
-namespace {
-
-CBrush* BrushWrapper(HBRUSH hBrush) {
-  if (hBrush == NULL) return NULL;
-  static std::mutex mu;
-  static auto* wrappers = new std::map<HBRUSH, std::unique_ptr<CBrush>>();
-  std::lock_guard<std::mutex> lock(mu);
-  auto& slot = (*wrappers)[hBrush];
-  if (!slot) {
-    slot = std::make_unique<CBrush>();
-    slot->m_hObject = hBrush;
-  }
-  return slot.get();
-}
-
-}  // namespace
 
 CDC::~CDC() {
   if (m_bOwnsDC) DeleteDC();
 }
 
 CDC* CDC::FromHandle(HDC hDC) {
-  if (hDC == NULL) return NULL;
-  static std::mutex mu;
-  static auto* wrappers = new std::map<HDC, std::unique_ptr<CDC>>();
-  std::lock_guard<std::mutex> lock(mu);
-  auto& slot = (*wrappers)[hDC];
-  if (!slot) slot = std::make_unique<CDC>();
-  slot->m_hDC = hDC;
-  return slot.get();
+  CDC* pDC = TemporaryWrapper<CDC>(hDC);
+  if (pDC != NULL) pDC->m_hDC = hDC;
+  return pDC;
 }
 
 BOOL CDC::Attach(HDC hDC) {
@@ -70,7 +46,10 @@ CFont* CDC::SelectObject(CFont* pFont) {
 }
 
 CBrush* CDC::SelectObject(CBrush* pBrush) {
-  return BrushWrapper(static_cast<HBRUSH>(::SelectObject(m_hDC, pBrush ? pBrush->m_hObject : NULL)));
+  HBRUSH hOld = static_cast<HBRUSH>(::SelectObject(m_hDC, pBrush ? pBrush->m_hObject : NULL));
+  CBrush* pOld = TemporaryWrapper<CBrush>(hOld);
+  if (pOld != NULL) pOld->m_hObject = hOld;
+  return pOld;
 }
 
 HGDIOBJ CDC::SelectObject(HGDIOBJ hObject) { return ::SelectObject(m_hDC, hObject); }
