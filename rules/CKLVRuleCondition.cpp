@@ -78,6 +78,10 @@ CString Decimal(LONG value) {
   return text;
 }
 
+void ClearPeople(CMapiAddressBook& people) {
+  while (people.GetUserCount() > 0) people.RemoveUser(people.GetUser(people.GetUserCount() - 1));
+}
+
 // Splits a "%%%"-joined list; with the mend for one element that is empty, which splits into
 // no pieces at all.
 void SplitList(const CString& text, CStringArray& out) { SplitString(text, "%%%", out); }
@@ -256,7 +260,9 @@ CKLVRuleCondition::CKLVRuleCondition(CKLVRuleCondition&& other) noexcept
       m_strFilledDescription(other.m_strFilledDescription),
       m_strExtraText(other.m_strExtraText),
       m_ListBoxLine(other.m_ListBoxLine) {
-  m_People.m_Users = std::move(other.m_People.m_Users);
+  m_People.CopyUsers(other.m_People, TRUE);
+  for (int i = 0; i < m_People.GetUserCount(); ++i)
+    CopyStringMap(m_People.GetUser(i)->m_UpperAddresses, other.m_People.GetUser(i)->m_UpperAddresses);
   m_FurtherWords.Copy(other.m_FurtherWords);
   m_SelectedValues.Copy(other.m_SelectedValues);
   m_ChoiceList.Copy(other.m_ChoiceList);
@@ -496,7 +502,7 @@ BOOL CKLVRuleCondition::FromString(const CString& text) {
       const INT_PTR n = lists[0].GetSize();
       if (lists[1].GetSize() == n && lists[2].GetSize() == n) {
         for (int i = 3; i < 6; ++i) PadTo(lists[i], n);
-        m_People.m_Users.RemoveAll();
+        ClearPeople(m_People);
         for (INT_PTR i = 0; i < n; ++i) {
           CMailUser* user = m_People.AddUser();
           user->m_strDisplayName = lists[0][i];
@@ -576,7 +582,7 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
       PadTo(lists, n);
       PadTo(proxies, n);
       PadTo(excluded, n);
-      m_People.m_Users.RemoveAll();
+      ClearPeople(m_People);
       for (INT_PTR i = 0; i < n; ++i) {
         CMailUser* user = m_People.AddUser();
         user->m_strDisplayName = names[i];
