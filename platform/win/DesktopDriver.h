@@ -94,7 +94,7 @@ class Desktop {
 
   // Actions as a user makes them, on windows of any process. Click presses a button (a check
   // box or radio button changes state first); SetText types into a control (EN_CHANGE
-  // follows); Check clicks a check box or radio button when its state differs; Select picks an
+  // follows; refused for a disabled control or a read-only edit, cut at an edit's limit); Check clicks a check box or radio button when its state differs; Select picks an
   // item of a list or combo box and notifies the dialog (LBN_SELCHANGE/CBN_SELCHANGE); Enter,
   // Escape and CloseBox act on the dialog as the keys and the close box do.
   static bool Click(HWND dialog, int id);

@@ -105,6 +105,10 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case EM_LIMITTEXT: StateOf<ListState>(hwnd)->limit = UINT(wParam); return 0;
+    case EM_GETLIMITTEXT: {
+      UINT limit = StateOf<ListState>(hwnd)->limit;
+      return limit ? limit : 0x7FFFFFFE;
+    }
     case EM_SETSEL: return 0;
     case EM_GETSEL: {
       DWORD len = DWORD(GetWindowTextLengthA(hwnd));

@@ -368,7 +368,16 @@ bool Desktop::Click(HWND dialog, int id) {
 
 bool Desktop::SetText(HWND dialog, int id, const std::string& text) {
   HWND ctl = GetDlgItem(dialog, id);
-  return ctl && SetWindowTextA(ctl, text.c_str());
+  if (!ctl) return false;
+  // A user types only into an enabled control, not into a read-only edit, and no further than
+  // an edit's limit.
+  char cls[16] = "";
+  GetClassNameA(ctl, cls, sizeof cls);
+  const bool edit = strcasecmp(cls, "EDIT") == 0;
+  if (!IsWindowEnabled(ctl) || (edit && (GetWindowLongPtrA(ctl, GWL_STYLE) & ES_READONLY))) return false;
+  std::string typed = text;
+  if (edit) typed = typed.substr(0, size_t(SendMessageA(ctl, EM_GETLIMITTEXT, 0, 0)));
+  return SetWindowTextA(ctl, typed.c_str());
 }
 
 bool Desktop::Check(HWND dialog, int id, bool checked) {

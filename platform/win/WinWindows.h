@@ -316,6 +316,7 @@ BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDC
 #define EM_REPLACESEL 0x00C2
 #define EM_LIMITTEXT 0x00C5
 #define EM_SETREADONLY 0x00CF
+#define EM_GETLIMITTEXT 0x00D5
 #define EM_SETLIMITTEXT EM_LIMITTEXT
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
