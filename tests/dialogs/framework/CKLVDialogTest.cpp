@@ -242,6 +242,7 @@ TEST_F(CKLVDialogTest, OkWritesWhatTheUserChangedAndCancelLeavesTheMembersAlone)
 
 TEST_F(CKLVDialogTest, RefusedOkKeepsTheWindowOpenAndTheCloseHookWaitsForTheRealEnd) {
   dlg.m_nRefuseApply = 1;
+  driver.Click(1001);
   driver.Type(1002, "typed before OK");
   driver.Click(IDOK);
   driver.Look([&](HWND w) {
@@ -254,6 +255,7 @@ TEST_F(CKLVDialogTest, RefusedOkKeepsTheWindowOpenAndTheCloseHookWaitsForTheReal
   EXPECT_EQ(dlg.m_strNotes, "typed before OK");
   EXPECT_EQ(g_hookLog, (std::vector<std::string>{"init", "close"}));
   EXPECT_EQ(std::count(dlg.log.begin(), dlg.log.end(), "apply"), 2);
+  EXPECT_EQ(dlg.m_bEnable, 1);
 }
 
 TEST_F(CKLVDialogTest, AnUnreadableNumberIsReportedAndKeepsTheWindowOpenOnItsControl) {
@@ -296,7 +298,7 @@ TEST_F(CKLVDialogTest, EventsReachTheirHooks) {
       {"check box", [](HWND w) { return platform::Desktop::Click(w, 1001); }, {"CheckBox 1001"}},
       {"radio button", [](HWND w) { return platform::Desktop::Click(w, 1005); }, {"RadioChange 1005 0", "Radio 1005"}},
       {"push button", [](HWND w) { return platform::Desktop::Click(w, 1020); }, {"Button 1020"}},
-      {"edit", [](HWND w) { return platform::Desktop::SetText(w, 1002, "x") && false; }, {"EditChange 1002"}},
+      {"edit", [](HWND w) { return platform::Desktop::SetText(w, 1007, "x") && false; }, {"EditChange 1007"}},
       {"combo box", [](HWND w) { return platform::Desktop::Select(w, 1009, 1); }, {"SelChange 1009", "ComboSelChange 1009 1"}},
       {"trackbar", [](HWND w) { return platform::DesktopControls::SetTrackbar(w, 1017, 7); }, {"TrackbarChange 1017 7", "TrackbarChange 1017 7"}},
       {"scroll bar", [](HWND w) { return platform::DesktopControls::Scroll(w, 1018, SB_LINERIGHT); },

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win/DesktopControls.h"
+#include "platform/win/DesktopDriver.h"
 #include "platform/win/WinCommCtrl.h"
 #include "platform/win/WinMessages.h"
 #include "support/TestRoot.h"
@@ -231,6 +232,21 @@ TEST_F(CommonControlsTest, ListBoxAnswersLikeWindowsForSingleAndMultipleSelectio
   EXPECT_EQ(SendMessageA(multi, LB_GETSELCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessageA(multi, LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(selected)), 2);
   EXPECT_EQ(selected[1], 2);
+}
+
+TEST_F(CommonControlsTest, TheUserTypesOnlyIntoEnabledWritableEditsAndNoFurtherThanTheirLimit) {
+  HWND limited = Make("EDIT", 10);
+  HWND readOnly = Make("EDIT", 11, ES_READONLY);
+  HWND disabled = Make("EDIT", 12, WS_DISABLED);
+  SendMessageA(limited, EM_LIMITTEXT, 4, 0);
+  EXPECT_TRUE(platform::Desktop::SetText(parent, 10, "abcdef"));
+  EXPECT_FALSE(platform::Desktop::SetText(parent, 11, "x"));
+  EXPECT_FALSE(platform::Desktop::SetText(parent, 12, "x"));
+  char text[16] = "";
+  GetWindowTextA(limited, text, sizeof text);
+  EXPECT_STREQ(text, "abcd");
+  EXPECT_EQ(GetWindowTextLengthA(readOnly) + GetWindowTextLengthA(disabled), 0);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"WM_COMMAND 768"}));
 }
 
 TEST_F(CommonControlsTest, ScrollBarKeepsItsPositionInRangeAndTheUsersScrollOnlyAsks) {
