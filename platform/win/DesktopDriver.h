@@ -94,9 +94,10 @@ class Desktop {
 
   // Actions as a user makes them, on windows of any process. Click presses a button (a check
   // box or radio button changes state first); SetText types into a control (EN_CHANGE
-  // follows; refused for a disabled control or a read-only edit, cut at an edit's limit); Check clicks a check box or radio button when its state differs; Select picks an
-  // item of a list or combo box and notifies the dialog (LBN_SELCHANGE/CBN_SELCHANGE); Enter,
-  // Escape and CloseBox act on the dialog as the keys and the close box do.
+  // follows; refused for a disabled control or a read-only edit, cut at an edit's limit);
+  // Check clicks a check box or radio button when its state differs; Select picks an item of
+  // a list or combo box and notifies the dialog (LBN_SELCHANGE/CBN_SELCHANGE); Enter, Escape
+  // and CloseBox act on the dialog as the keys and the close box do.
   static bool Click(HWND dialog, int id);
   static bool SetText(HWND dialog, int id, const std::string& text);
   static bool Check(HWND dialog, int id, bool checked);
