@@ -5,6 +5,7 @@
 #include "platform/mfc/CWnd.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinProcesses.h"
+#include "platform/win/WinRichEdit.h"
 #include "platform/win/WinThreads.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -83,7 +84,11 @@ CWinApp* AfxGetApp() { return g_app; }
 
 HINSTANCE AfxGetInstanceHandle() { return g_app ? g_app->m_hInstance : NULL; }
 
-BOOL AfxInitRichEdit() { return TRUE; }
+// Registers the rich edit window classes, as loading the rich edit library does.
+BOOL AfxInitRichEdit() {
+  platform::EnsureRichEditClasses();
+  return TRUE;
+}
 
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
   CWinApp* app = AfxGetApp();
