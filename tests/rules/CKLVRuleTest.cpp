@@ -7,6 +7,8 @@
 #include "corelib/CBinaryValue.h"
 #include "corelib/StringUtils.h"
 #include "platform/mfc/CListBox.h"
+#include "platform/win/WinMessages.h"
+#include "platform/win/WinWindows.h"
 #include "platform/win/Clock.h"
 #include "rules/CCodeGenerator.h"
 #include "tests/rules/RuleTestFixture.h"
@@ -259,6 +261,18 @@ CKLVRule DescribedRule() {
   return rule;
 }
 
+TEST(RuleDescription, CopyTakesWhatTheTextHoldsAndTheFolderName) {
+  CKLVRule source = DescribedRule();
+  source.m_strOwner = "Admin";
+  source.m_TargetFolder.m_strName = "Lists";
+  CKLVRule copy;
+  ASSERT_TRUE(copy.CopyFrom(nullptr, source));
+  EXPECT_EQ(copy.m_strID, source.m_strID);
+  EXPECT_EQ(copy.FindCondition(4)->m_strWords, "urgent");
+  EXPECT_EQ(copy.m_TargetFolder.m_strName, "Lists");
+  EXPECT_EQ(copy.m_strOwner, "");
+}
+
 TEST(RuleDescription, DisplayNamesFromConditions) {
   CKLVRule rule = DescribedRule();
   EXPECT_EQ(rule.GetDisplayName(), "from 'Ann Lee'     and with ''urgent'' in the subject");
@@ -277,6 +291,7 @@ TEST(RuleDescription, DisplayNamesFromConditions) {
 }
 
 TEST(RuleDescription, OneLineWithoutMarkersOrPeople) {
+  zbtest::ScopedTestRoot root;  // the list box lives on this machine's desktop
   CKLVRule rule = DescribedRule();
   rule.m_bOwnAge = TRUE;
   rule.m_nAgeUnit = 2;
@@ -296,6 +311,18 @@ TEST(RuleDescription, OneLineWithoutMarkersOrPeople) {
             "Lists|when they are the default age");
   EXPECT_TRUE(rule.FindCondition(0)->m_bFirstInList);
   EXPECT_FALSE(rule.FindCondition(4)->m_bFirstInList);
+  // Into a list box: one line each, conditions as their own item data, the rest as texts.
+  HWND box = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 200, 100, NULL, NULL, NULL, NULL);
+  ASSERT_NE(box, nullptr);
+  CListBox list;
+  list.m_hWnd = box;
+  rule.Describe(&list, TRUE, nullptr, " ", TRUE);
+  ASSERT_EQ(SendMessage(box, LB_GETCOUNT, 0, 0), 5);
+  EXPECT_EQ(reinterpret_cast<CKLVRuleCondition*>(SendMessage(box, LB_GETITEMDATA, 1, 0)), rule.FindCondition(0));
+  EXPECT_EQ(reinterpret_cast<CKLVExtraString*>(SendMessage(box, LB_GETITEMDATA, 3, 0))->m_strText,
+            "to the folder Lists");
+  list.m_hWnd = NULL;
+  DestroyWindow(box);
   // A list box that is not a window: nothing happens.
   CListBox gone;
   gone.m_hWnd = reinterpret_cast<HWND>(0x7777);

@@ -3,6 +3,8 @@
 #include "rules/CRuleList.h"
 
 #include "corelib/CFileSystem.h"
+#include "dialogs/framework/CKLVListCtrl.h"
+#include "platform/win/WinCommCtrl.h"
 #include "tests/rules/RuleTestFixture.h"
 
 namespace {
@@ -144,6 +146,26 @@ TEST_F(RuleListTest, MovingARuleTakesItsFolderOwnerAndActionsAlong) {
   ASSERT_EQ(list_.GetCount(), 2);
   EXPECT_EQ(list_.GetRule(1)->m_strDescription, "First");
   list_.CloseAllFolders();
+}
+
+// The rules window's list keeps rule addresses as item data; a removal moves the later rules
+// down, and their items follow them.
+TEST_F(RuleListTest, RemovingARuleRepointsTheItemsOfTheWindowsList) {
+  for (const char* name : {"A", "B", "C"}) list_.AddRuleFromString(&session_wrapper_, "", RuleText(name, name));
+  InitCommonControls();
+  HWND window = CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT, 0, 0, 200, 100, NULL, NULL, NULL, NULL);
+  ASSERT_NE(window, nullptr);
+  CKLVListCtrl items(CWnd::FromHandle(window));
+  for (int i = 0; i < 3; ++i) {
+    items.GetListCtrl()->InsertItem(i, "rule");
+    items.SetItemData(i, list_.GetRule(i));
+  }
+  list_.RemoveRule(list_.GetRule(1), window);
+  ASSERT_EQ(items.GetItemCount(), 2);
+  EXPECT_EQ(items.GetItemData(0), list_.GetRule(0));
+  EXPECT_EQ(items.GetItemData(1), list_.GetRule(1));
+  EXPECT_EQ(static_cast<CKLVRule*>(items.GetItemData(1))->m_strDescription, "C");
+  DestroyWindow(window);
 }
 
 TEST_F(RuleListTest, FindMatchingRuleLooksAtToFirstThenAtAllRecipients) {
