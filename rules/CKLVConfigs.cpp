@@ -19,11 +19,11 @@ CString CKLVConfigs::GetItemPath(const CKLVConfig& item) const {
 
 CKLVConfig* CKLVConfigs::CreateItem(CString name) {
   CObject* object = m_pItemClass != NULL ? m_pItemClass->CreateObject() : NULL;
-  CKLVConfig* item = dynamic_cast<CKLVConfig*>(object);
-  if (item == NULL) {
+  if (object == NULL || !object->IsKindOf(RUNTIME_CLASS(CKLVConfig))) {
     delete object;
     return NULL;
   }
+  CKLVConfig* item = static_cast<CKLVConfig*>(object);
   item->m_strName = name;
   item->m_strServer = m_strServer;
   item->m_strPrefix = m_strPrefix;

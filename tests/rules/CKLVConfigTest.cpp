@@ -1,8 +1,13 @@
-// Settings lines of every value form, written and read back.
+// Settings lines of every value form, written and read back; the server-folder collection of
+// configuration items.
 #include "rules/CKLVConfig.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "corelib/CFileSystem.h"
+#include "rules/CKLVConfigs.h"
 #include "tests/support/TestRoot.h"
 
 namespace {
@@ -109,6 +114,38 @@ TEST(SettingLines, StampModified) {
   config.StampModified(&by, &at);
   EXPECT_EQ(by, config.m_strModifiedBy);
   EXPECT_GE(at, config.m_ModifiedAt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfigCollection, ItemsFollowTheFilesOfTheServerFolder) {
+  zbtest::ScopedTestRoot root;
+  std::filesystem::create_directories(root.Path() / "unc" / "server" / "Add-Ins");  // the share
+  CKLVConfigs items;
+  items.m_strServer = "server";
+  items.m_strPrefix = "ZB ";
+  EXPECT_TRUE(items.Refresh()) << LPCTSTR(items.m_Status.GetText());  // no folder yet: no items
+  EXPECT_EQ(items.GetItemCount(), 0);
+  const CString folder = "\\\\server\\Add-Ins\\Kelvanta\\ClientFiles\\";
+  CFileSystem files;
+  ASSERT_TRUE(files.MakeDirectory(folder));
+  CStringArray none;
+  for (const char* name : {"ZB Alice.dat", "ZB .dat", "Other.dat", "ZB Bob.txt"})
+    ASSERT_TRUE(files.WriteLines(folder + name, none, TRUE, FALSE)) << LPCTSTR(files.GetStatusText());
+  ASSERT_TRUE(items.Refresh());
+  ASSERT_EQ(items.GetItemCount(), 1);
+  EXPECT_EQ(items.GetItem(0)->m_strName, "Alice");
+  EXPECT_EQ(items.GetItemPath(*items.GetItem(0)), folder + "ZB Alice.dat");
+  ASSERT_TRUE(items.DeleteItem(items.GetItem(0), FALSE));
+  BOOL found = TRUE;
+  files.FileExists(folder + "ZB Alice.dat", found);
+  EXPECT_FALSE(found);
+  ASSERT_TRUE(files.WriteLines(folder + "ZB Carol.dat", none, TRUE, FALSE));
+  ASSERT_TRUE(items.Refresh());
+  ASSERT_EQ(items.GetItemCount(), 1);
+  EXPECT_EQ(items.GetItem(0)->m_strName, "Carol");
 }
 
 }  // namespace
