@@ -44,7 +44,6 @@ BOOL CRuleList::Load(CString path, CMapiSession* session, CRulesFileOwner* confi
       // A rule that does not read is kept as its line, so that saving never erases it.
       CString reason = rule.m_Status.GetText();
       m_Rules.RemoveAt(m_Rules.GetSize() - 1);
-      if (parts.GetSize() < 2) continue;
       m_UnreadLines.Add(lines[i]);
       CString logged;
       if (config != NULL && !m_LoggedLines.Lookup(lines[i], logged)) {

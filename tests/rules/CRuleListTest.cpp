@@ -70,26 +70,27 @@ TEST_F(RuleListTest, LoadAndSaveRoundTrip) {
   EXPECT_FALSE(list_.m_bEmail);
   ASSERT_EQ(config_.keys.GetSize(), 1);
   EXPECT_EQ(config_.keys[0], "DEFAULT AGE=14");
-  ASSERT_EQ(config_.log.GetSize(), 1);
-  EXPECT_EQ(config_.log[0].Find("Could not read a rule of the file '" + CString(kPath) + "'; its line is kept as it is."),
+  ASSERT_EQ(config_.log.GetSize(), 2);
+  EXPECT_EQ(config_.log[1].Find("Could not read a rule of the file '" + CString(kPath) + "'; its line is kept as it is."),
             0);
 
   list_.m_bSuspended = TRUE;
   ASSERT_TRUE(list_.Save(kPath, &config_));
   CStringArray lines = Read();
-  ASSERT_EQ(lines.GetSize(), 6);
+  ASSERT_EQ(lines.GetSize(), 7);
   EXPECT_EQ(lines[0], "RULES SETTING%$%YES");
   EXPECT_EQ(lines[1], "SUSPEND%$%Y");
   EXPECT_EQ(lines[2], "E-MAIL%$%N");
   EXPECT_EQ(lines[3], "RULE %$%" + RuleText("First", "AAAA"));
   EXPECT_EQ(lines[4], "RULE Admin%$%" + RuleText("Second", "BBBB"));
-  EXPECT_EQ(lines[5], unreadable);  // kept, not erased
+  EXPECT_EQ(lines[5], "RULE no separator");  // kept, not erased
+  EXPECT_EQ(lines[6], unreadable);
 
   // Read again, the unreadable line is not logged a second time and still survives.
   ASSERT_TRUE(list_.Load(kPath, &session_wrapper_, &config_));
-  EXPECT_EQ(config_.log.GetSize(), 1);
+  EXPECT_EQ(config_.log.GetSize(), 2);
   ASSERT_TRUE(list_.Save(kPath, &config_));
-  EXPECT_EQ(Read()[5], unreadable);
+  EXPECT_EQ(Read()[6], unreadable);
 }
 
 TEST_F(RuleListTest, UnwritableFileFails) {
