@@ -79,6 +79,12 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::PreInitDialog() {}
 
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+  // Keyboard messages only (WM_KEYDOWN to WM_SYSKEYUP and their characters).
+  if (!m_hWnd || pMsg->message < 0x0100 || pMsg->message > 0x0109) return FALSE;
+  return ::IsDialogMessageA(m_hWnd, pMsg);
+}
+
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (message == WM_INITDIALOG) {
     *pResult = OnInitDialog();

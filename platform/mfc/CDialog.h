@@ -29,6 +29,9 @@ class CDialog : public CWnd {
   virtual void OnOK();
   virtual void OnCancel();
   virtual void PreInitDialog();
+  // The dialog keys (Enter, Escape, Tab) of a message for the dialog or its controls, as the
+  // application's message loop passes it before dispatching. TRUE when taken.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   UINT m_nIDTemplate;
   CWnd* m_pParentWnd;
