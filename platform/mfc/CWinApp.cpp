@@ -18,6 +18,16 @@ CWinApp* g_app = nullptr;
 // does for mouse moves and timer ticks of a blinking caret).
 BOOL IsIdleMessage(const MSG& msg) { return msg.message != WM_MOUSEMOVE && msg.message != WM_TIMER; }
 
+// Offers the message to the objects of its window and the windows above it (a dialog takes
+// its keys there); TRUE when one of them took it.
+BOOL PreTranslate(MSG& msg) {
+  for (HWND hWnd = msg.hwnd; hWnd; hWnd = ::GetParent(hWnd)) {
+    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+    if (pWnd && pWnd->PreTranslateMessage(&msg)) return TRUE;
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 CWinApp::CWinApp(LPCTSTR lpszAppName)
@@ -70,8 +80,10 @@ int CWinApp::Run() {
         return ExitInstance();
       }
       if (got == -1) continue;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
+      if (!PreTranslate(msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
       if (IsIdleMessage(msg)) {
         idle = TRUE;
         idleCount = 0;
