@@ -102,6 +102,12 @@ TEST_F(TrayProgramTest, StartsOnceAnswersByTitleAndQuitsByCommand) {
   HWND adminWnd = WaitForWindow("Kelvanta Zorbel Admin");
   ASSERT_NE(adminWnd, nullptr);
   EXPECT_TRUE(::IsWindowVisible(adminWnd));
+  // Its window is visible, so Enter and Escape are OK and Cancel: commands 1 and 2.
+  ASSERT_TRUE(platform::Desktop::PressEnter(adminWnd));
+  ASSERT_TRUE(platform::Desktop::PressEscape(adminWnd));
+  for (int i = 0; i < 500 && ReadLog().find("* Command: 2") == std::string::npos; ++i) ::Sleep(10);
+  std::string log = ReadLog();
+  EXPECT_LT(log.find("* Command: 1"), log.find("* Command: 2")) << log;
 
   EXPECT_EQ(Send("Kelvanta Zorbel", kQuit), 0u);
   EXPECT_EQ(zbtest::WaitServing(tray, 5000), 0u);
