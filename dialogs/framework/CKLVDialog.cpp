@@ -748,16 +748,64 @@ void CKLVDialog::ReplayPageBindings(CTabPageInfo* pPage, CKLVDialog* pPageDialog
       case BIND_STATIC:
         if (!s->m_TextShadow.IsEmpty()) pPageDialog->SetControlText(nId, s->m_TextShadow);
         break;
-      case BIND_BUTTON:
-        // The folder action travels to the page; the other actions come with their windows.
-        if (s->m_nAction == ACTION_BROWSE_DIR) {
-          CControlBinding* b = pPageDialog->FindBinding(nId);
-          b->m_nAction = ACTION_BROWSE_DIR;
-          b->m_nTargetId = s->m_nTargetId;
-        }
-        break;
+      case BIND_BUTTON: CarryButtonAction(s, pPageDialog->FindBinding(nId)); break;
       default: break;
     }
+  }
+}
+
+void CKLVDialog::CarryButtonAction(CControlBinding* s, CControlBinding* b) {
+  if (!b || s->m_nAction == ACTION_NONE || s->m_nAction == ACTION_OPEN_LINK || s->m_nAction == ACTION_CLOSE) return;
+  b->m_nAction = s->m_nAction;
+  switch (s->m_nAction) {
+    case ACTION_BROWSE_DIR: b->m_nTargetId = s->m_nTargetId; break;
+    case ACTION_PICK_RECIPIENT:
+      // The page's values go to the stored binding's shadows, which reach the members on OK.
+      b->m_nTargetId = s->m_nTargetId;
+      b->m_pNameVariable = &s->m_NameShadow;
+      b->m_pAddressVariable = &s->m_AddressShadow;
+      b->m_pSession = s->m_pSession;
+      break;
+    case ACTION_MAIL_FOLDER: {
+      b->m_nTargetId = s->m_nTargetId;
+      b->m_pFolderVariable = &s->m_FolderShadow;
+      b->m_pSession = s->m_pSession;
+      b->m_nFolderOption = s->m_nFolderOption;
+      POSITION pos = s->m_FolderSet.GetStartPosition();
+      while (pos) {
+        void* pKey = NULL;
+        void* pValue = NULL;
+        s->m_FolderSet.GetNextAssoc(pos, pKey, pValue);
+        b->m_FolderSet.SetAt(pKey, pValue);
+      }
+      break;
+    }
+    case ACTION_ADD_RECIPIENTS:
+      b->m_nRestrictSelection = s->m_nRestrictSelection;
+      b->m_bAllowMailUsers = s->m_bAllowMailUsers;
+      b->m_bAllowDistLists = s->m_bAllowDistLists;
+      b->m_bAllowRemoteUsers = s->m_bAllowRemoteUsers;
+      b->m_RestrictText = s->m_RestrictText;
+      [[fallthrough]];
+    case ACTION_CLEAR_RECIPIENTS:
+    case ACTION_REMOVE_RECIPIENTS:
+      b->m_nRecipientListId = s->m_nRecipientListId;
+      b->m_pSession = s->m_pSession;
+      break;
+    case ACTION_SAVE_FILE:
+    case ACTION_OPEN_FILE:
+      b->m_nTargetId = s->m_nTargetId;
+      b->m_ItemStrings.Copy(s->m_ItemStrings);
+      break;
+    case ACTION_EXCHANGE_SERVER:
+      b->m_nTargetId = s->m_nTargetId;
+      for (int i = 0; i < 7; ++i) b->m_ServerParams[i] = s->m_ServerParams[i];
+      break;
+    case ACTION_HELP:
+      b->m_HelpPath = s->m_HelpPath;
+      b->m_pTileWith = s->m_pTileWith;
+      break;
+    default: break;  // the string-list actions read the parameters already carried
   }
 }
 

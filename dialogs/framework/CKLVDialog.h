@@ -208,6 +208,9 @@ class CKLVDialog : public CDialog {
   void InitBinding(CControlBinding* pBinding);
   BOOL ExchangeBinding(CDataExchange* pDX, CControlBinding* pBinding);
   void ReplayPageBindings(CTabPageInfo* pPage, CKLVDialog* pPageDialog);
+  // Gives a page's button the built-in action of its stored binding (all but the link and
+  // close actions).
+  static void CarryButtonAction(CControlBinding* pStored, CControlBinding* pPageButton);
   CKLVDialog* OwningDialog();
   CKLVDialog* ParentDialog() const;
   CKLVDialog* NearestDialogAncestor() const;

@@ -187,6 +187,29 @@ TEST_F(CKLVDialogPagesTest, PageExchangesReachTheOwnersHookAndAMissingPageShowsN
   ASSERT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+INT_PTR PickFolder(CWnd*, const CString&, int, CString& path) {
+  path = path + "\\Chosen";
+  return IDOK;
+}
+
+TEST_F(CKLVDialogPagesTest, AFolderButtonOnAPageFillsItsTargetThere) {
+  CKLVDialog::SetFolderPickers(PickFolder, NULL);
+  dlg.BindControl(BIND_BUTTON, 1303, NULL, 0, 1100, 1);
+  dlg.FindBinding(1303, 1100, 1)->m_nAction = ACTION_BROWSE_DIR;
+  dlg.FindBinding(1303, 1100, 1)->m_nTargetId = 1301;
+  SwitchTo(1);
+  OnPage([](HWND page) { return platform::Desktop::Click(page, 1303); });
+  OnPage([](HWND page) {
+    EXPECT_EQ(platform::Desktop::ControlText(page, 1301), "other\\Chosen");
+    return false;
+  });
+  driver.Click(IDOK);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  CKLVDialog::SetFolderPickers(NULL, NULL);
+  EXPECT_EQ(dlg.m_strOther, "other\\Chosen");
+  EXPECT_EQ(std::count(dlg.log.begin(), dlg.log.end(), "Button 1303"), 0) << "an action's click stays with the action";
+}
+
 // ---- List and tree views -------------------------------------------------------------------------
 
 class CListsDlg : public CKLVDialog {
