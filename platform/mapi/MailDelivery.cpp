@@ -3,7 +3,9 @@
 // code page that the stand-in's strings use. A message GMime cannot read is refused on its own.
 #include "platform/mapi/MailDelivery.h"
 
+#include <fcntl.h>
 #include <gmime/gmime.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -329,6 +331,16 @@ void FillMessage(GMimeMessage* msg, size_t raw_size, bool read, MessageRecord& m
   set(Prop::Long(PR_MESSAGE_FLAGS, (read ? MSGFLAG_READ : 0) | (has_attach ? MSGFLAG_HASATTACH : 0)));
 }
 
+// The first few non-blank bytes of a file from `offset` on; "" when only blanks follow.
+std::string RestStart(const fs::path& file, gint64 offset) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(offset);
+  std::string out;
+  for (char c; out.size() < 5 && in.get(c);)
+    if (!out.empty() || (c != ' ' && c != '\t' && c != '\r' && c != '\n')) out += c;
+  return out;
+}
+
 bool StartsWithFrom(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   char head[5] = {};
@@ -423,16 +435,15 @@ HRESULT MailDelivery::DeliverFile(const fs::path& file, bool read, DeliveryResul
 
 HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) {
   InitGMime();
-  // The whole mbox goes into the store as one transaction per message; GMime reads the file
-  // through a stream and finds the "From " separators itself.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  // GMime reads the file through a stream (a large mbox is never held whole) and finds the
+  // "From " separators itself; each message is its own transaction.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     ++result.refused;
     result.problems.push_back(file.string() + ": the file could not be read.");
     return MAPI_E_NOT_FOUND;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.data(), data.size()));
+  GRef<GMimeStream> stream(g_mime_stream_fs_new(fd));  // owns fd
   GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
   g_mime_parser_set_format(parser.p, GMIME_FORMAT_MBOX);
   HRESULT hr = S_OK;
@@ -441,8 +452,7 @@ HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) 
     GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, nullptr));
     const std::string origin = file.string() + ", message " + std::to_string(number);
     if (!msg.p) {
-      const std::string rest =
-          before >= static_cast<gint64>(data.size()) ? "" : Trim(data.substr(static_cast<size_t>(before)));
+      const std::string rest = RestStart(file, before);
       // Only the end of the file, or the unreadable tail of a message cut off in the middle.
       if (rest.empty() || (rest.compare(0, 5, "From ") != 0 && g_mime_parser_eos(parser.p))) break;
       if (g_mime_parser_tell(parser.p) <= before) {
