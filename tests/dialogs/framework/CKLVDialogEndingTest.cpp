@@ -181,6 +181,7 @@ TEST_F(CKLVDialogEndingTest, SingleDeclarationsBehaveAtTheirEdges) {
   static int ticked;
   static CTime when;
   static int period;
+  static CKLVListBoxHotSpots* hotSpots;
   const std::vector<Case> cases = {
       {"a selected string no entry has",
        [](CLoggingDialog& d) {
@@ -237,6 +238,13 @@ TEST_F(CKLVDialogEndingTest, SingleDeclarationsBehaveAtTheirEdges) {
          SYSTEMTIME range[2];
          EXPECT_EQ(SendDlgItemMessageA(w, 1013, DTM_GETRANGE, 0, reinterpret_cast<LPARAM>(range)), 0);
          EXPECT_FALSE(IsWindowVisible(GetDlgItem(w, 1019)));
+       }},
+      {"a hot-spot list box",
+       [](CLoggingDialog& d) { d.BindControl(BIND_HOTSPOTS, 1011, &hotSpots); },
+       [](HWND w, CLoggingDialog& d) {
+         EXPECT_EQ(hotSpots, &d.m_HotSpots);
+         EXPECT_EQ(d.m_HotSpots.m_hWnd, GetDlgItem(w, 1011));
+         EXPECT_EQ(d.m_HotSpots.m_nControlId, 1011);
        }},
       {"two bindings of one control",
        [](CLoggingDialog& d) {
