@@ -45,8 +45,10 @@ HRESULT OpenProfileStore(const ProfileStoreInfo& info, bool writable, StoreObj**
     if (error) *error = "The message store file '" + info.path + "' holds another store.";
     return MAPI_E_CORRUPT_STORE;
   }
-  // Moves to or from this store that a process left unfinished are settled first.
+  // Moves to or from this store that a process left unfinished are settled first, and the
+  // change log is kept from growing without end.
   db->Recover();
+  db->TrimChangeLog(100000);
   *out = new StoreObj(std::move(db), info, writable);
   return S_OK;
 }

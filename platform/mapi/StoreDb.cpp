@@ -1122,6 +1122,14 @@ HRESULT StoreDb::SaveNewMail(MessageRecord& m) {
   return hr;
 }
 
+void StoreDb::TrimChangeLog(int64_t keep) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("DELETE FROM changes WHERE seq <= (SELECT MAX(seq) FROM changes) - ?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, keep);
+  sqlite3_step(st);
+}
+
 HRESULT StoreDb::LastChange(int64_t& seq) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   sqlite3_stmt* st = Stmt("SELECT COALESCE(MAX(seq), 0) FROM changes");

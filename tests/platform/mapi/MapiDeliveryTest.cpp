@@ -277,9 +277,14 @@ TEST_F(DeliveryTest, ToolDeliversWhatItCanReadAndNamesWhatItCannot) {
   EXPECT_EQ(RunTool(Tool("zbdeliver") + " --profile Nobody " + (dir / "good.eml").string(), &out), 2);
 }
 
-// Records what the notification thread reports.
+// Records what the notification thread reports: new mail, and object events with their type,
+// object type, entry ID and old entry ID.
 class RecordingSink : public IMAPIAdviseSink {
  public:
+  struct Event {
+    ULONG type, obj;
+    std::string id, old_id;
+  };
   HRESULT QueryInterface(REFIID, void** ppv) override {
     *ppv = this;
     return S_OK;
@@ -294,7 +299,10 @@ class RecordingSink : public IMAPIAdviseSink {
         new_mail.emplace_back(reinterpret_cast<char*>(m.lpEntryID), m.cbEntryID);
         classes.emplace_back(m.lpszMessageClass);
       } else {
-        ++other;
+        const auto& o = notes[k].info.obj;
+        events.push_back({notes[k].ulEventType, o.ulObjType,
+                          std::string(reinterpret_cast<char*>(o.lpEntryID), o.cbEntryID),
+                          o.lpOldID ? std::string(reinterpret_cast<char*>(o.lpOldID), o.cbOldID) : ""});
       }
     }
     return 0;
@@ -303,9 +311,13 @@ class RecordingSink : public IMAPIAdviseSink {
     std::lock_guard<std::mutex> lock(mu);
     return new_mail.size();
   }
+  std::vector<Event> Events() {
+    std::lock_guard<std::mutex> lock(mu);
+    return events;
+  }
   std::mutex mu;
   std::vector<std::string> new_mail, classes;
-  int other = 0;
+  std::vector<Event> events;
 };
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
@@ -354,12 +366,41 @@ TEST_F(DeliveryTest, MailDeliveredByAnotherProcessReachesTheInboxSinkWithinASeco
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(inbox_sink.NewMailCount(), 1u);
   EXPECT_EQ(sent_sink.NewMailCount(), 0u);
-  EXPECT_EQ(sent_sink.other, 0);
+  EXPECT_TRUE(sent_sink.Events().empty());
   AddMessage(sent, "saved");
-  EXPECT_TRUE(WaitFor([&] { std::lock_guard<std::mutex> l(sent_sink.mu); return sent_sink.other == 1; }, 1000));
+  EXPECT_TRUE(WaitFor([&] { return sent_sink.Events().size() == 1; }, 1000));
   EXPECT_EQ(store_->Unadvise(sent_conn), S_OK);
   EXPECT_EQ(store_->Unadvise(sent_conn), MAPI_E_NOT_FOUND);
   sent->Release();
+}
+
+TEST_F(DeliveryTest, FolderAndMoveEventsReachAWholeStoreSink) {
+  RecordingSink sink;
+  ULONG conn = 0;
+  ASSERT_EQ(store_->Advise(0, nullptr, fnevObjectCreated | fnevObjectDeleted | fnevObjectMoved, &sink, &conn), S_OK);
+  LPMAPIFOLDER projects = OpenFolderByName(store_, "Projects");
+  const std::string folder_id = EntryIdOf(projects);
+  const std::string message_id = AddMessage(inbox_, "to move");
+  std::vector<std::string> ids{message_id};
+  std::vector<SBinary> bins;
+  ENTRYLIST list = MakeEntryList(ids, bins);
+  ASSERT_EQ(inbox_->CopyMessages(&list, nullptr, projects, 0, nullptr, MESSAGE_MOVE), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return sink.Events().size() >= 3; }, 1000));
+  auto events = sink.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].type, static_cast<ULONG>(fnevObjectCreated));
+  EXPECT_EQ(events[0].obj, static_cast<ULONG>(MAPI_FOLDER));
+  EXPECT_EQ(events[0].id, folder_id);
+  EXPECT_EQ(events[1].type, static_cast<ULONG>(fnevObjectCreated));  // the new message
+  EXPECT_EQ(events[1].obj, static_cast<ULONG>(MAPI_MESSAGE));
+  EXPECT_EQ(events[2].type, static_cast<ULONG>(fnevObjectMoved));
+  EXPECT_EQ(events[2].old_id, message_id);
+  LPMESSAGE moved = Open(events[2].id);  // the message under its new entry ID
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(StringProp(moved, PR_SUBJECT), "to move");
+  moved->Release();
+  ASSERT_EQ(store_->Unadvise(conn), S_OK);
+  projects->Release();
 }
 
 }  // namespace
