@@ -13,6 +13,7 @@
 #include "platform/mfc/CListBox.h"
 #include "platform/mfc/CPaintDC.h"
 #include "platform/mfc/CProgressCtrl.h"
+#include "platform/mfc/CWaitCursor.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/win/ControlPaint.h"
 #include "platform/win/WinErrors.h"
@@ -172,6 +173,11 @@ TEST(GdiControlsTest, CursorsProgressAndAnimationByTheirIds) {
   ::SetCursor(arrow);
   EXPECT_EQ(::SetCursor(busy), arrow);
   EXPECT_EQ(platform::ResourceIdOf(::GetCursor()), 10413);
+  {
+    CWaitCursor wait;
+    EXPECT_EQ(::GetCursor(), ::LoadCursorA(NULL, IDC_WAIT));
+  }
+  EXPECT_EQ(::GetCursor(), busy);
 
   CPaintingDialog dialog;
   ASSERT_TRUE(dialog.Create(10401));
