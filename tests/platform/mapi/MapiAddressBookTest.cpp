@@ -2,6 +2,7 @@
 // the "Select Recipients" dialog and the profile chooser answered by a desktop driver.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -323,6 +324,33 @@ TEST_F(AddressBookTest, LogonWithUiAsksTheDriverToChooseAProfile) {
   EXPECT_EQ(logon_as("Second"), std::make_pair(S_OK, std::string("Second")));
   EXPECT_EQ(logon_as("").first, MAPI_E_USER_CANCEL);
   EXPECT_EQ(counts, (std::vector<int>{2, 2}));
+}
+
+TEST(AddressBookToolTest, ProfileToolFillsProfilesAndAddressBooks) {
+  ScopedTestRoot root;
+  const std::string tool = std::string(ZB_BINARY_DIR) + "/bin/zbprofile";
+  auto run = [&](const std::string& args) { return std::system((tool + " " + args + " 2>/dev/null").c_str()); };
+  ASSERT_EQ(run("create Office 'Ann Example' ann@example.com --default"), 0);
+  ASSERT_EQ(run("add-person Office 'Global Address List\\Sales' 'Bob Baker' bob@example.org X400:c=US"), 0);
+  ASSERT_EQ(run("add-list Office 'Global Address List' Team bob@example.org ann@example.com"), 0);
+  EXPECT_NE(run("add-list Office 'Global Address List' Ghosts nobody@example.org"), 0);
+  EXPECT_NE(run("create Office 'Again' a@example.com"), 0);
+  EXPECT_EQ(platform::Profiles::DefaultProfile(), "Office");
+  auto db = platform::AddressBookDb::Open("Office");
+  ASSERT_NE(db, nullptr);
+  std::vector<platform::PropMap> found;
+  ASSERT_EQ(db->Find("c=US", found), S_OK);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0][PROP_ID(PR_DISPLAY_NAME)].s, "Bob Baker");
+  found.clear();
+  ASSERT_EQ(db->Find("team", found), S_OK);
+  ASSERT_EQ(found.size(), 1u);
+  platform::AbKind kind;
+  int64_t id = 0;
+  ASSERT_TRUE(platform::AddressBookDb::ParseEntryId(found[0][PROP_ID(PR_ENTRYID)].s, kind, id));
+  std::vector<platform::PropMap> members;
+  ASSERT_EQ(db->Members(id, members), S_OK);
+  EXPECT_EQ(members.size(), 2u);
 }
 
 }  // namespace
