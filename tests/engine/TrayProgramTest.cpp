@@ -151,4 +151,16 @@ TEST_F(TrayProgramTest, FailedMapiInitialisationShowsNothingAndExits) {
   EXPECT_EQ(CountProcesses("KLVSZB.exe"), 0);
 }
 
+TEST_F(TrayProgramTest, UnreadableProcessListIsLoggedAndEndsTheStart) {
+  platform::SetModuleMissing("PSAPI.DLL", true);
+  HANDLE tray = zbtest::StartProgram(Quote(tray_));
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(zbtest::WaitServing(tray, 5000), 0u);
+  std::string log = ReadLog();
+  EXPECT_NE(log.find(": EXE: "), std::string::npos) << log;
+  EXPECT_NE(log.find("PSAPI.DLL"), std::string::npos) << log;
+  EXPECT_EQ(log.find("MAPI Initialized"), std::string::npos);
+  EXPECT_EQ(::FindWindowA(NULL, "Kelvanta Zorbel"), nullptr);
+}
+
 }  // namespace
