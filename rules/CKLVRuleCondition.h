@@ -33,12 +33,15 @@ class CKLVRuleCondition : public CObject {
   // type 14.
   void SetType(int type, CWnd* parentWindow, CString prefix);
   virtual BOOL IsComplete();
-  // Whether the condition's value holds and the evaluation's own report and trace lines.
+  // Whether the listed people (the condition's own for NULL; the list is used up) appear
+  // among the message's recipients of the given types, by the condition's any/all/only choice.
   virtual BOOL MatchRecipients(CMapiSession* session, CMapiMessage* message, CPtrArray* people,
                                CDWordArray* recipientTypes, BOOL onlyRecipient, CString* explanation, CString* trace);
   virtual BOOL MatchRecipientAddresses(CMapiSession* session, CMapiMessage* message, CStringArray* addresses,
                                        CDWordArray* recipientTypes, BOOL onlyRecipient, CString* explanation,
                                        CString* trace);
+  // Whether the message satisfies the condition (inverted for an exception), with the report
+  // paragraph and the time-stamped step lines.
   virtual BOOL Evaluate(CMapiSession* session, CMapiMessage* message, BOOL sentByMe, CStringArray* ownAddresses,
                         BOOL toOnly, CString* trace);
   virtual BOOL MatchAttachments(CMapiAttachment* attachment);
