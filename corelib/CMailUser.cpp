@@ -3,7 +3,9 @@
 
 #include <utility>
 
+#include "corelib/CMapiSession.h"
 #include "corelib/StringUtils.h"
+#include "platform/win/WinSystem.h"
 
 IMPLEMENT_DYNCREATE(CMailUser, CPropArray)
 
@@ -107,6 +109,37 @@ BOOL CMailUser::ReadEmailAddress() {
   return FALSE;
 }
 
+BOOL CMailUser::GetNTAccount() {
+  if (m_AccountSid.IsEmpty()) {
+    if (!ReadProperties(FALSE, NULL)) return FALSE;
+    CPropValue* sid = NULL;
+    for (int i = 0; i < GetCount() && sid == NULL; ++i)
+      if (GetAt(i)->GetTag() == PR_EMS_AB_ASSOC_NT_ACCOUNT) sid = GetAt(i);
+    if (sid == NULL || !sid->GetBinary(m_AccountSid) || m_AccountSid.IsEmpty()) {
+      m_Status.SetText("Could not locate the NT account information for " + WhoText(*this, TRUE));
+      return FALSE;
+    }
+  }
+  return LookupAccount(m_AccountSid);
+}
+
+BOOL CMailUser::LookupAccount(const CBinaryValue& sid) {
+  char name[256] = {};
+  char domain[256] = {};
+  DWORD nameSize = sizeof(name);
+  DWORD domainSize = sizeof(domain);
+  SID_NAME_USE use = SID_NAME_USE(0);
+  CBinaryValue copy(sid);
+  if (copy.IsEmpty() ||
+      !LookupAccountSid(NULL, PSID(copy.GetData()), name, &nameSize, domain, &domainSize, &use)) {
+    m_Status.SetText("Could not retrieve the NT account information for " + WhoText(*this, TRUE));
+    return FALSE;
+  }
+  m_strAccountName = name;
+  m_strAccountDomain = domain;
+  return TRUE;
+}
+
 // Adds the source's entries; an address already there takes the source's type.
 static void MergeAddresses(CMapStringToString& destination, const CMapStringToString& source) {
   POSITION pos = source.GetStartPosition();
@@ -123,7 +156,11 @@ void CMailUser::LoadAllAddresses(CMapiSession* session) {
   MergeAddresses(all, m_Addresses);
   // The directory entry (opened through the session's address book) adds its proxy addresses;
   // an entry that cannot be opened leaves the addresses known so far.
-  (void)session;
+  if (!m_EntryID.IsEmpty() && session != NULL && session->OpenAddressBook(0) &&
+      session->m_AddressBook.OpenMailUser(this)) {
+    ReadProperties(TRUE, NULL);
+    Close();
+  }
   if (!m_strEmailAddress.IsEmpty()) all[m_strEmailAddress] = m_strAddressType;
   MergeAddresses(all, m_Addresses);
 

@@ -24,14 +24,18 @@ class CMailUser : public CPropArray {
   BOOL ReadProperties(BOOL force, CDWordArray* tags);
   void FillMembers(CPropArray& props);
   BOOL ReadEmailAddress();
+  // The Windows account of the directory entry (its associated SID), into account name and
+  // domain.
+  BOOL GetNTAccount();
+  BOOL LookupAccount(const CBinaryValue& sid);
   // Every address known for the user into the first two address maps (see the .cpp).
   void LoadAllAddresses(CMapiSession* session);
   void CopyFrom(const CMailUser& other);
   CString GetSmtpAddress(CMapiSession* session);
   CString GetInternetAddress(CMapiSession* session);
 
-  // The opened directory entry (an IMailUser or IDistList); owned while held.
-  IMAPIProp* m_pMailUser = NULL;
+  // The opened directory entry; owned while held.
+  IMailUser* m_pMailUser = NULL;
   BOOL m_bDistributionList = FALSE;
   BOOL m_bPropertiesRead = FALSE;
   CString m_strDisplayName;

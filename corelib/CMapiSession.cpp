@@ -12,7 +12,7 @@ static const char kProviderUidToSkip[] = "9BAD6B31077A3C4B9FD71969A12324BD";
 CMapiSession::CMapiSession() { m_Stores.SetElementClass(RUNTIME_CLASS(CMsgStore)); }
 
 CMapiSession::~CMapiSession() {
-  m_AddressBook.Detach();
+  ReleaseAddressBook();
   m_Stores.DeleteAll();
   ReleaseSession();
 }
@@ -277,8 +277,15 @@ BOOL CMapiSession::SwitchFolders(CMapiFolderArray& folders, CMapiFolderArray& ta
   return TRUE;
 }
 
-void CMapiSession::CloseStores() {
+// The session opened the address book, so the session releases it; the address book object
+// itself only ever forgets it.
+void CMapiSession::ReleaseAddressBook() {
+  if (m_AddressBook.GetInterface() != NULL) m_AddressBook.GetInterface()->Release();
   m_AddressBook.Detach();
+}
+
+void CMapiSession::CloseStores() {
+  ReleaseAddressBook();
   for (int i = 0; i < GetStoreCount(); ++i) GetStore(i)->Close();
 }
 
@@ -330,7 +337,7 @@ BOOL CMapiSession::GetCurrentUser(CMailUser& user) {
     return FALSE;
   }
   user.Close();
-  user.m_pMailUser = static_cast<IMAPIProp*>(object);
+  user.m_pMailUser = static_cast<IMailUser*>(static_cast<IMAPIProp*>(object));
   if (!user.ReadProperties(TRUE, NULL)) {
     m_Status.SetText(user.GetStatusText());
     user.Close();

@@ -54,7 +54,7 @@ class CMapiSession {
   BOOL OpenFolder(CMapiFolder* folder, CString* trace);
   BOOL SwitchFolder(CMapiFolder* folder, CMapiFolder* target);
   BOOL SwitchFolders(CMapiFolderArray& folders, CMapiFolderArray& targets);
-  // Closes every store and lets go of the address book; logon and store objects stay.
+  // Closes every store and releases the address book; logon and store objects stay.
   void CloseStores();
 
   BOOL OpenAddressBook(ULONG_PTR parentWindow);
@@ -83,6 +83,7 @@ class CMapiSession {
   BOOL Logon(ULONG_PTR parentWindow, CString profileName, ULONG flags, const CString& failureText);
   void AddSessionError(HRESULT hr);
   void ReleaseSession();
+  void ReleaseAddressBook();
   BOOL ReadServiceUids(IMsgServiceAdmin* services, CStringArray& uids, CString& failure);
 
   // Owned store objects; a list of pointers so that a store keeps its address when stores
