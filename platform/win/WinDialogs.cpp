@@ -230,6 +230,7 @@ LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
     case WM_SETICON:
+    case WM_GETICON:
     case WM_NCCREATE: return DefWindowProcA(hDlg, Msg, wParam, lParam);
   }
   return 0;

@@ -708,6 +708,12 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       });
       return reinterpret_cast<LRESULT>(old);
     }
+    case WM_GETICON: {
+      HICON icon = nullptr;
+      int k = wParam == ICON_BIG ? 1 : 0;
+      Edit(hWnd, [&](Window& w) { icon = w.icons[k]; });
+      return reinterpret_cast<LRESULT>(icon);
+    }
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hWnd, WM_CLOSE, 0, 0);
