@@ -246,6 +246,21 @@ TEST_F(CKLVDialogEndingTest, SingleDeclarationsBehaveAtTheirEdges) {
          EXPECT_EQ(d.m_HotSpots.m_hWnd, GetDlgItem(w, 1011));
          EXPECT_EQ(d.m_HotSpots.m_nControlId, 1011);
        }},
+      {"an edit with a maximum length",
+       [](CLoggingDialog& d) {
+         d.BindControl(BIND_TEXT, 1002, NULL);
+         d.SetMaxLength(1002, 5);
+         d.BindControl(BIND_TEXT, 1004, NULL, 1002);
+       },
+       [](HWND w, CLoggingDialog&) {
+         SetFocus(GetDlgItem(w, 1002));
+         platform::Desktop::SetText(w, 1002, "abcdefgh");
+         EXPECT_EQ(platform::Desktop::ControlText(w, 1002), "abcde") << "cut to the maximum";
+         EXPECT_NE(GetFocus(), GetDlgItem(w, 1002)) << "at the maximum the focus moves on";
+         EXPECT_TRUE(IsEnabled(w, 1004));
+         platform::Desktop::SetText(w, 1002, "");
+         EXPECT_TRUE(IsEnabled(w, 1004)) << "a text below the maximum ends the handling early";
+       }},
       {"two bindings of one control",
        [](CLoggingDialog& d) {
          d.BindControl(BIND_TEXT, 1002, NULL);

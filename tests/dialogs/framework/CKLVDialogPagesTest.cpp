@@ -187,6 +187,20 @@ TEST_F(CKLVDialogPagesTest, PageExchangesReachTheOwnersHookAndAMissingPageShowsN
   ASSERT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+TEST_F(CKLVDialogPagesTest, ATabControlWithoutPagesShowsNothing) {
+  zbtest::CLoggingDialog window(10001);
+  window.AddTabControl(1100);
+  window.AddTabPage(4242, "Nowhere", 10002);
+  EXPECT_EQ(window.FindTab(4242), nullptr);
+  StepDriver steps;
+  steps.Look([&](HWND w) {
+    EXPECT_EQ(SendDlgItemMessageA(w, 1100, TCM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_EQ(window.FindTab(1100)->m_pOpenPage, nullptr);
+  });
+  steps.Click(IDCANCEL);
+  EXPECT_EQ(window.DoModal(), IDCANCEL);
+}
+
 INT_PTR PickFolder(CWnd*, const CString&, int, CString& path) {
   path = path + "\\Chosen";
   return IDOK;

@@ -3,6 +3,7 @@
 // the close hook, and the routing of control events to the window's hooks.
 #include <gtest/gtest.h>
 
+#include "platform/win/WinResources.h"
 #include "tests/dialogs/framework/FrameworkTestSupport.h"
 
 namespace {
@@ -125,9 +126,13 @@ class CKLVDialogTest : public ::testing::Test {
     zbtest::AddFrameworkTestTemplates();
     g_hookLog.clear();
     CKLVDialog::SetGlobalHooks(InitHook, CloseHook);
+    CKLVDialog::SetDialogIcon(LoadIconA(NULL, MAKEINTRESOURCE(179)));
     dlg.SetupControls();
   }
-  void TearDown() override { CKLVDialog::SetGlobalHooks(NULL, NULL); }
+  void TearDown() override {
+    CKLVDialog::SetGlobalHooks(NULL, NULL);
+    CKLVDialog::SetDialogIcon(NULL);
+  }
 
   zbtest::ScopedTestRoot root;
   CBindingsDlg dlg;
@@ -159,6 +164,7 @@ TEST_F(CKLVDialogTest, OpensWithTheMembersShownAndTheDependantsEnabledByTheirCon
     EXPECT_EQ(SendDlgItemMessageA(w, 1017, TBM_GETPOS, 0, 0), 4);
     EXPECT_EQ(GetScrollPos(GetDlgItem(w, 1018), SB_CTL), 5);
     EXPECT_EQ(platform::Desktop::ControlText(w, 1019), "label text");
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, ICON_SMALL, 0)), CKLVDialog::GetDialogIcon());
   });
   driver.Click(IDCANCEL);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
