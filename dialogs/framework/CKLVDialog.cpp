@@ -114,6 +114,7 @@ CKLVDialog::~CKLVDialog() {
       pTab->m_pOpenPage = NULL;
     }
   }
+  DeleteClosedPages(TRUE);
 }
 
 // ---- Process-wide settings ------------------------------------------------------------------
@@ -669,6 +670,7 @@ int CKLVDialog::SetActivePage(int nTabId, int nPage) {
   CTabInfo* pTab = FindTab(nTabId);
   HWND hTab = Item(nTabId);
   if (!pTab || !hTab) return 0;
+  DeleteClosedPages(FALSE);
   ClosePage(nTabId);
   CTabPageInfo* pPage = pTab->m_Pages.GetAt(nPage);
   if (!pPage) return 0;
@@ -817,8 +819,20 @@ void CKLVDialog::ClosePage(int nTabId) {
   pPageDialog->UpdateBoundData(FALSE);
   OnPageClosing(pTab);
   pPageDialog->DestroyWindow();
-  delete pPageDialog;
   pTab->m_pOpenPage = NULL;
+  // A page closed from inside one of its own events (a window switching pages from a page
+  // button) is still on the stack: its object goes once that event has returned.
+  if (pPageDialog->m_bBusy) m_ClosedPages.Add(pPageDialog);
+  else delete pPageDialog;
+}
+
+void CKLVDialog::DeleteClosedPages(BOOL bAll) {
+  for (INT_PTR i = m_ClosedPages.GetSize() - 1; i >= 0; --i) {
+    CKLVDialog* pPage = static_cast<CKLVDialog*>(m_ClosedPages[i]);
+    if (!bAll && pPage->m_bBusy) continue;
+    delete pPage;
+    m_ClosedPages.RemoveAt(i);
+  }
 }
 
 void CKLVDialog::CloseAllPages() {

@@ -211,6 +211,9 @@ class CKLVDialog : public CDialog {
   // Gives a page's button the built-in action of its stored binding (all but the link and
   // close actions).
   static void CarryButtonAction(CControlBinding* pStored, CControlBinding* pPageButton);
+  // Deletes the pages closed while their own event ran (bAll: every one, busy or not).
+  void DeleteClosedPages(BOOL bAll);
+  CPtrArray m_ClosedPages;
   CKLVDialog* OwningDialog();
   CKLVDialog* ParentDialog() const;
   CKLVDialog* NearestDialogAncestor() const;

@@ -187,6 +187,25 @@ TEST_F(CKLVDialogPagesTest, PageExchangesReachTheOwnersHookAndAMissingPageShowsN
   ASSERT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+class CSwitchingDlg : public CTabsDlg {
+ public:
+  void OnButton(int) override { SetActivePage(1100, 1); }
+};
+
+TEST_F(CKLVDialogPagesTest, APageButtonMaySwitchToAnotherPage) {
+  CSwitchingDlg window;
+  window.SetupControls();
+  StepDriver steps;
+  steps.Then([&](HWND) { return platform::Desktop::Click(window.Page(), 1207); });
+  steps.Look([&](HWND) { EXPECT_NE(GetDlgItem(window.Page(), 1301), nullptr); });
+  // The tab control still shows the first tab: the window switched the page, not the tab.
+  steps.Then([](HWND w) { return platform::DesktopControls::SelectTab(w, 1100, 1); });
+  steps.Then([](HWND w) { return platform::DesktopControls::SelectTab(w, 1100, 0); });
+  steps.Look([&](HWND) { EXPECT_NE(GetDlgItem(window.Page(), 1201), nullptr); });
+  steps.Click(IDOK);
+  EXPECT_EQ(window.DoModal(), IDOK);
+}
+
 TEST_F(CKLVDialogPagesTest, ATabControlWithoutPagesShowsNothing) {
   zbtest::CLoggingDialog window(10001);
   window.AddTabControl(1100);
