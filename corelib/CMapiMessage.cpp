@@ -377,7 +377,7 @@ BOOL CMapiMessage::OpenAttachment(ULONG attachNumber, CMapiAttachment* attachmen
   return TRUE;
 }
 
-BOOL CMapiMessage::EnumAttachments() {
+BOOL CMapiMessage::EnumAttachments(BOOL recurse) {
   if (m_Attachments.GetCount() > 0) return TRUE;
   if (m_pMessage == NULL)
     return NoOpenMessage("An attempt was made to enumerate attachments without a valid message.", TRUE);
@@ -420,7 +420,7 @@ BOOL CMapiMessage::EnumAttachments() {
         m_Attachments.Delete(attachment);
         continue;
       }
-      embedded->EnumAttachments();
+      if (recurse) embedded->EnumAttachments(TRUE);
       // The embedded message owns the attachment that holds it from now on.
       attachment->Close();
       for (int i = 0; i < m_Attachments.GetCount(); ++i)

@@ -42,7 +42,8 @@ class CMapiMessage : public CPropArray {
   BOOL GetBodyText(CString& out);
 
   // Attachments.
-  BOOL EnumAttachments();
+  // Reads the attachments once; with recurse, embedded messages list their own attachments too.
+  BOOL EnumAttachments(BOOL recurse = TRUE);
   BOOL OpenAttachment(ULONG attachNumber, CMapiAttachment* attachment);
   int GetAttachmentCount() const { return m_Attachments.GetCount(); }
   CMapiAttachment* GetAttachment(int i) const;

@@ -202,6 +202,13 @@ TEST_F(CMapiMessageTest, AttachmentsDescendIntoEmbeddedMessages) {
   int calls = platform::MapiFaults::Calls("IMessage::GetAttachmentTable");
   EXPECT_TRUE(message.EnumAttachments());
   EXPECT_EQ(platform::MapiFaults::Calls("IMessage::GetAttachmentTable"), calls);
+
+  // Without recursion the embedded message is listed but its own attachments are not read.
+  CMapiMessage shallow;
+  Open(shallow, id);
+  ASSERT_TRUE(shallow.EnumAttachments(FALSE));
+  ASSERT_EQ(shallow.GetEmbeddedMessageCount(), 1);
+  EXPECT_EQ(shallow.GetEmbeddedMessage(0)->GetAttachmentCount(), 0);
 }
 
 }  // namespace
