@@ -113,6 +113,24 @@ TEST_F(CMapiDirectoryTest, AddressesOfADirectoryUser) {
   EXPECT_EQ(dave.GetStatusText(), "Could not retrieve the NT account information for 'Dave Remote'.");
 }
 
+TEST_F(CMapiDirectoryTest, CurrentUserOfTheSession) {
+  CMailUser me;
+  ASSERT_TRUE(session.GetCurrentUser(me)) << session.GetStatusText();
+  EXPECT_EQ(me.m_strEmailAddress, "test.user@example.com");
+  EXPECT_EQ(me.m_strDisplayName, "Test User");
+  me.Close();
+  platform::MapiFaults::Arm("IMAPISession::QueryIdentity", MAPI_E_NO_ACCESS);
+  EXPECT_FALSE(session.GetCurrentUser(me));
+  EXPECT_TRUE(zbtest::IsMapiFailure(session.GetStatusText(), "Could not retrieve the entry of the current user.",
+                                    MAPI_E_NO_ACCESS));
+  platform::MapiFaults::Clear();
+  platform::MapiFaults::Arm("IMAPISession::OpenEntry", MAPI_E_NO_ACCESS);
+  EXPECT_FALSE(session.GetCurrentUser(me));
+  EXPECT_TRUE(zbtest::IsMapiFailure(session.GetStatusText(), "Could not retrieve information about the logged on mailbox.",
+                                    MAPI_E_NO_ACCESS));
+  EXPECT_EQ(me.m_pMailUser, nullptr);
+}
+
 TEST_F(CMapiDirectoryTest, OpeningAndFindingFailures) {
   CMailUser nobody;
   EXPECT_FALSE(book->OpenMailUser(nullptr));

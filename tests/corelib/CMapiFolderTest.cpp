@@ -2,6 +2,8 @@
 // name clashes, renaming, deleting, the path texts, and the failure texts of the tree.
 #include "corelib/CMapiFolder.h"
 
+#include "corelib/CMapiFolderArray.h"
+
 #include "platform/mapi/MapiFaults.h"
 #include "tests/corelib/MapiSessionFixture.h"
 
@@ -187,6 +189,26 @@ TEST_F(CMapiFolderTest, PathTextsFromTheStoreAndFromTheLoadedTree) {
   store->BuildFolderPath(path, &session, store, &atRoot);
   EXPECT_EQ(path, storeName);
   EXPECT_EQ(atRoot, 0);
+}
+
+TEST_F(CMapiFolderTest, FolderMapOfReloadedRoots) {
+  ASSERT_TRUE(store->LoadFolders(TRUE, TRUE));
+  CMapiFolderArray roots;
+  roots.Add(CMapiFolder());
+  roots[0].CopyIdentity(*Child(store, "Inbox"));
+  ASSERT_TRUE(session.OpenFolder(&roots[0], nullptr));
+  roots.Add(CMapiFolder());
+  CMapStringToPtr map;
+  CString error;
+  EXPECT_FALSE(BuildFolderMap(roots, TRUE, map, error));  // the second root is not open
+  EXPECT_EQ(error, "An attempt to retrieve the contents of a folder was made without a valid open folder.");
+  roots.RemoveAt(1);
+  ASSERT_TRUE(BuildFolderMap(roots, TRUE, map, error)) << LPCTSTR(error);
+  EXPECT_EQ(map.GetCount(), 5);  // Inbox, Sub, Deep, Mine, Bare
+  CMapiFolder* deep = Child(Child(&roots[0], "Sub"), "Deep");
+  void* found = nullptr;
+  ASSERT_TRUE(map.Lookup(deep->m_EntryID.ToHex(), found));
+  EXPECT_EQ(found, deep);
 }
 
 }  // namespace
