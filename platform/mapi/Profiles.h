@@ -1,8 +1,9 @@
-// Mail profiles as the platform keeps them: under the current user's key kProfilesKey, one key
-// per profile with one subkey per message store named by the store's instance key in lower-case
-// hex. A store's subkey holds its
-// display name ("001e3001"), provider ("001e3006"), file path ("001e6700"), provider UID
-// ("0102300c") and service UID ("01023d0c").
+// Mail profiles as the platform keeps them, in the registry of the machine root: under the
+// current user's key kProfilesKey, one key per profile with one subkey per message store named
+// by the store's instance key in lower-case hex. A store's subkey holds its display name
+// ("001e3001"), provider ("001e3006"), file path ("001e6700"), provider UID ("0102300c"),
+// service UID ("01023d0c"), service name ("001e3d09") and its place in the profile ("Order").
+// A personal folders service not yet given its file has a subkey named by its service UID.
 #pragma once
 
 #include <filesystem>
