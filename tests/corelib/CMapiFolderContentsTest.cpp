@@ -4,6 +4,7 @@
 #include "corelib/CMapiFolder.h"
 
 #include "platform/mapi/MapiFaults.h"
+#include "platform/win/DesktopDriver.h"
 #include "tests/corelib/MapiSessionFixture.h"
 
 namespace {
@@ -196,6 +197,64 @@ TEST_F(CMapiFolderContentsTest, ResolveByTheLastEightBytes) {
   EXPECT_FALSE(inbox->ResolveMessageEntryID(&unknown));
   EXPECT_EQ(unknown.m_EntryID.GetSize(), int(other.size()));
   EXPECT_EQ(unknown.m_EntryID.GetByte(0), 0x11);
+}
+
+// Answers every message box with one button, as the user would.
+class BoxAnswer : public platform::DesktopDriver {
+ public:
+  explicit BoxAnswer(int button) : button_(button) { platform::Desktop::SetDriver(this); }
+  ~BoxAnswer() override { platform::Desktop::SetDriver(nullptr); }
+  void OnWindowShown(const platform::DesktopWindow& window) override {
+    if (window.messageBox) platform::Desktop::Click(window.hwnd, button_);
+  }
+
+ private:
+  int button_;
+};
+
+TEST_F(CMapiFolderContentsTest, AskingAfterAFailureRetriesIgnoresOrAborts) {
+  AddMessages(2);
+  ASSERT_TRUE(inbox->UpdateMessages(nullptr));
+  platform::MapiFault once;
+  once.hr = MAPI_E_NO_ACCESS;
+  once.times = 1;
+  MapiFaults::Arm("IMAPIFolder::CopyMessages", once);
+  {
+    BoxAnswer retry(IDRETRY);
+    ASSERT_TRUE(inbox->MoveMessage(inbox->GetMessage(0), archive, 0, TRUE, TRUE, TRUE));
+  }
+  EXPECT_EQ(platform::Desktop::Boxes().back().type, UINT(MB_ICONWARNING | MB_ABORTRETRYIGNORE));
+  EXPECT_EQ(platform::Desktop::Boxes().back().text.rfind("Could not move messages from the folder Inbox to Archive\n", 0), 0u);
+  EXPECT_EQ(inbox->GetMessageCount(), 1);
+
+  MapiFaults::Arm("IMAPIFolder::CopyMessages", MAPI_E_NO_ACCESS);
+  {
+    BoxAnswer ignore(IDIGNORE);
+    EXPECT_TRUE(inbox->MoveMessage(inbox->GetMessage(0), archive, 0, TRUE, TRUE, TRUE));
+  }
+  EXPECT_EQ(inbox->GetMessageCount(), 1);  // ignored: the message stays where it was
+  {
+    BoxAnswer abort(IDABORT);
+    EXPECT_FALSE(inbox->MoveMessage(inbox->GetMessage(0), archive, 0, TRUE, TRUE, TRUE));
+  }
+  MapiFaults::Clear();
+
+  MapiFaults::Arm("IMAPIFolder::CreateFolder", once);
+  CMapiFolder* created = nullptr;
+  int wasCreated = 0;
+  {
+    BoxAnswer retry(IDRETRY);
+    ASSERT_TRUE(inbox->CreateSubfolder("Retried", &created, TRUE, &wasCreated, FALSE));
+  }
+  EXPECT_EQ(platform::Desktop::Boxes().back().type, UINT(MB_ABORTRETRYIGNORE));
+  EXPECT_EQ(wasCreated, 1);
+  ASSERT_NE(created, nullptr);
+  MapiFaults::Arm("IMAPIFolder::CreateFolder", MAPI_E_NO_ACCESS);
+  {
+    BoxAnswer ignore(IDIGNORE);
+    EXPECT_TRUE(inbox->CreateSubfolder("Ignored", &created, TRUE, &wasCreated, FALSE));
+  }
+  EXPECT_EQ(created, nullptr);
 }
 
 }  // namespace
