@@ -27,6 +27,17 @@ const DWORD kWatchInterval = 500;
 const int kDirBrowseResources[20] = {212, 1010, 1109, 1023, 205, 201, 202, 204, 199, 206,
                                      207, 210, 208, 211, 200, 203, 209, 213, 1205, 1066};
 
+// Templates of the command windows that are tracked while open: Global Settings, Interactive
+// Clerk settings, Management Rules, the Management Tools hub, the two clerk prompts, Add to
+// SPAM Rules and Spam Rules.
+const UINT kTrackedTemplates[] = {133, 142, 143, 218, 182, 183, 190, 224};
+
+BOOL IsTrackedTemplate(UINT nTemplateId) {
+  for (UINT id : kTrackedTemplates)
+    if (id == nTemplateId) return TRUE;
+  return FALSE;
+}
+
 typedef DWORD (*GetModuleFileNameExAProc)(HANDLE hProcess, HMODULE hModule, LPSTR pszFileName, DWORD nSize);
 
 // Whether the window belongs to a running Outlook: the image of its process ends in
@@ -72,6 +83,7 @@ CProcessorApp::CProcessorApp()
   m_hOutlookWnd = NULL;
   m_strInstallFolder = CRegistryKey::GetAppPath("Kelvanta");
   CDirBrowseDlg::SetResourceIds(kDirBrowseResources);
+  CKLVDialog::SetGlobalHooks(DialogOpenedCallback, DialogClosedCallback);
   m_nRefreshCount = 0;
   m_hWatchStop = ::CreateEventA(NULL, TRUE, FALSE, NULL);
 }
@@ -287,6 +299,34 @@ void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
   WriteLog("* Command: " + index + " - commands are not available yet.");
 }
 
-void CProcessorApp::CloseTrackedDialogs() { m_OpenDialogs.RemoveAll(); }
+void DialogOpenedCallback(CKLVDialog* pDialog) {
+  CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
+  if (!pApp || !pDialog || !IsTrackedTemplate(pDialog->m_nTemplateId)) return;
+  pApp->m_hLastCommandWnd = pDialog->GetSafeHwnd();
+  pApp->m_OpenDialogs.SetAt(pDialog, pDialog->GetSafeHwnd());
+}
+
+void DialogClosedCallback(CKLVDialog* pDialog) {
+  CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
+  if (pApp) pApp->m_OpenDialogs.RemoveKey(pDialog);
+}
+
+void CProcessorApp::CloseTrackedDialogs() {
+  // Cancelling a window removes it from the map, so the windows are collected first.
+  CPtrArray dialogs;
+  POSITION pos = m_OpenDialogs.GetStartPosition();
+  while (pos) {
+    void* pDialog = NULL;
+    void* hWnd = NULL;
+    m_OpenDialogs.GetNextAssoc(pos, pDialog, hWnd);
+    if (::IsWindow((HWND)hWnd)) dialogs.Add(pDialog);
+  }
+  for (INT_PTR i = 0; i < dialogs.GetSize(); ++i) {
+    CKLVDialog* pDialog = static_cast<CKLVDialog*>(dialogs[i]);
+    pDialog->EndModalState();
+    pDialog->OnCancel();
+  }
+  m_OpenDialogs.RemoveAll();
+}
 
 void CProcessorApp::OnMessageRead(CommandMap& map) { WriteLog("Message read: the message handler is not available yet."); }

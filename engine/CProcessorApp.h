@@ -22,6 +22,13 @@
 #define CMD_EVENT_CLOSE 6
 #define CMD_EVENT_QUIT 25
 
+class CKLVDialog;
+
+// The dialog framework's hooks, bound to the one application object: a command window that
+// opens is tracked, one that closes is forgotten.
+void DialogOpenedCallback(CKLVDialog* pDialog);
+void DialogClosedCallback(CKLVDialog* pDialog);
+
 class CProcessorApp : public CWinApp {
  public:
   CProcessorApp();
@@ -64,6 +71,9 @@ class CProcessorApp : public CWinApp {
   void SetProfileName(const CString& name) { m_strProfileName = name; }
 
  protected:
+  friend void DialogOpenedCallback(CKLVDialog* pDialog);
+  friend void DialogClosedCallback(CKLVDialog* pDialog);
+
   // The single-instance decision: the process list as before, settled by an exclusive lock of
   // this edition in the Windows temporary folder, held until the program ends.
   BOOL TakeInstanceLock(const CString& strExeFile);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "dialogs/framework/CKLVDialog.h"
 #include "engine/CProcessorApp.h"
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/WinHandles.h"
@@ -55,6 +56,8 @@ class CRoutingProbe : public CProcessorApp {
     return m_CommandWindow.CreateModeless();
   }
   HWND CommandWindow() const { return m_CommandWindow.GetSafeHwnd(); }
+  INT_PTR TrackedCount() const { return m_OpenDialogs.GetCount(); }
+  HWND LastCommandWindow() const { return m_hLastCommandWnd; }
 
   Trace trace;
   BOOL openSucceeds = TRUE;
@@ -309,6 +312,32 @@ TEST(OutlookWatchTest, OutlookExitEndsTheSessionOnTheInterfaceThread) {
   EXPECT_EQ(app.endThread, uiThread);
   outlookExit.join();
   ::CloseHandle(process);
+}
+
+// Command windows are tracked from opening to closing; ending a session cancels those open.
+TEST(CommandWindowTest, TrackedWindowsAreCancelledTogether) {
+  zbtest::ScopedTestRoot root;
+  CRoutingProbe app;
+  CKLVDialog settings(129, NULL), rules(129, NULL), other(129, NULL);
+  ASSERT_TRUE(settings.CreateModeless());
+  ASSERT_TRUE(rules.CreateModeless());
+  ASSERT_TRUE(other.CreateModeless());
+  settings.m_nTemplateId = 133;
+  rules.m_nTemplateId = 143;
+  DialogOpenedCallback(&settings);
+  DialogOpenedCallback(&rules);
+  DialogOpenedCallback(&other);
+  EXPECT_EQ(app.TrackedCount(), 2);
+  EXPECT_EQ(app.LastCommandWindow(), rules.GetSafeHwnd());
+  DialogClosedCallback(&rules);
+  EXPECT_EQ(app.TrackedCount(), 1);
+  EXPECT_EQ(app.LastCommandWindow(), rules.GetSafeHwnd());
+
+  DialogOpenedCallback(&rules);
+  ::ShowWindow(settings.GetSafeHwnd(), SW_SHOW);
+  app.CProcessorApp::CloseTrackedDialogs();
+  EXPECT_EQ(app.TrackedCount(), 0);
+  EXPECT_FALSE(::IsWindowVisible(settings.GetSafeHwnd()));
 }
 
 }  // namespace
