@@ -69,10 +69,8 @@ BOOL CMapiAdviseSink::Advise(CMsgStore* store, CMapiFolder* folder, CMapiSession
     return FALSE;
   }
   CBinaryValue watched;
-  if (folder != NULL) {
-    m_pOwnerFolder = folder;
-    watched.Copy(folder->m_EntryID);
-  }
+  m_pOwnerFolder = folder;
+  if (folder != NULL) watched.Copy(folder->m_EntryID);
   if (store->m_pStore != NULL) {
     ULONG connection = 0;
     HRESULT hr = store->m_pStore->Advise(ULONG(watched.GetSize()),

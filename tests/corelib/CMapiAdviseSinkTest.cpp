@@ -90,6 +90,7 @@ TEST_F(CMapiAdviseSinkTest, RegistersOnTheStoreUntilItCloses) {
   // A refused registration is still TRUE, with nothing kept.
   platform::MapiFaults::Arm("IMsgStore::Advise", MAPI_E_NO_SUPPORT);
   RecordingSink whole;
+  whole.m_pOwnerFolder = inbox;
   EXPECT_TRUE(whole.Advise(store, nullptr, &session, fnevNewMail, &status));
   EXPECT_EQ(whole.m_pOwnerFolder, nullptr);
   EXPECT_EQ(store->m_Connections.GetSize(), 1);
