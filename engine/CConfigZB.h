@@ -1,42 +1,113 @@
-// The configuration and engine object of one mail profile: its settings, its data folder, the
-// engine's control flags, the hooks into the application, and the general operations log
-// that every part of the tray program writes through it.
+// The configuration and engine object of one mail profile: its settings in five records, each
+// setting named by its file key, the per-profile data files that hold them, the general
+// operations log and the history of the last moves that every part of the tray program writes.
 #pragma once
 
 #include "corelib/CFileSystem.h"
-#include "corelib/CStatusMessage.h"
+#include "corelib/CMapiFolder.h"
+#include "corelib/CMapiFolderArray.h"
+#include "corelib/CMapiMessage.h"
+#include "corelib/CMapiSession.h"
+#include "corelib/CMsgStore.h"
 #include "platform/mfc/Afx.h"
+#include "platform/mfc/CMapStringToString.h"
+#include "platform/mfc/CStringArray.h"
+#include "rules/CKLVConfig.h"
+#include "rules/CRuleList.h"
+#include "rules/CRulesFileOwner.h"
 
 // Hooks through which the engine calls back into the application.
 typedef void (*CONFIG_CYCLE_HOOK)();
 typedef void (*CONFIG_SHOW_MESSAGE_HOOK)(const CString& text);
 
-class CConfigZB : public CObject {
+class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   DECLARE_DYNCREATE(CConfigZB)
 
  public:
   CConfigZB();
+  CConfigZB(const CConfigZB&) = delete;
+  CConfigZB& operator=(const CConfigZB&) = delete;
   ~CConfigZB() override;
 
+  // ---- Settings ------------------------------------------------------------------------
+  // Every setting takes its default; the administrator and removal lists, the target
+  // folders, the archive paths and what is not a setting keep their values.
+  void SetDefaults();
+  // Applies one key (exact, case-sensitive) and its value text; FALSE when the key is unknown.
+  BOOL SetKeyValue(CString key, CString value) override;
+  // Applies every line of exactly one key, "%$%" and value; other lines are skipped.
+  BOOL ParseSettingsLines(const CStringArray& lines);
+  // The key lines that the Management Rules file carries before the rule list's own.
+  void WriteRulesFileKeys(CStringArray& lines) override;
+
+  // ---- Per-profile data files ----------------------------------------------------------
+  // Data folder + prefix, " - " + user name (when there is one), " - " + profile name, both
+  // names with the characters Windows forbids in file names as blanks. The older form has
+  // no user name.
+  CString GetBaseFileName(const CString& prefix) const;
+  CString GetOldBaseFileName(const CString& prefix) const;
+  CString GetSettingsFileName(BOOL bOld = FALSE) const;
+  CString GetManagementRulesFileName(BOOL bOld = FALSE) const;
+  CString GetSpamRulesFileName(BOOL bOld = FALSE) const;
+  CString GetInteractiveClerkFileName() const;
+  CString GetAddressesFileName(BOOL bOld = FALSE) const;
+  CString GetAdminFileName() const;
+  CString GetTestExamineFileName() const;
+  CString GetHistoryFileName(BOOL bOld = FALSE) const;
+  CString GetRuleExpireInfoFileName(BOOL bOld = FALSE) const;
+
+  // Readers: an empty path is the profile's own file; a missing file is no failure and
+  // changes nothing. A failed read changes no setting.
+  virtual BOOL ReadAll();
+  BOOL ReadManagementRules(const CString& path);
+  BOOL ReadSpamRules(const CString& path);
+  BOOL ReadSettings(const CString& path);
+  BOOL ReadInteractiveClerk(const CString& path);
+  BOOL ReadAdmin(const CString& path);
+  BOOL ReadAddresses(const CString& path);
+  BOOL ReadTestExamine();
+  // Writers: each file is replaced whole or left as it was; a file in use gets its pending
+  // copy beside it, which the next read takes in.
+  virtual BOOL WriteAll();
+  BOOL WriteManagementRules(const CString& path);
+  BOOL WriteSpamRules(const CString& path);
+  BOOL WriteSettings(const CString& path);
+  BOOL WriteInteractiveClerk(const CString& path);
+  BOOL WriteAdmin(const CString& path);
+  BOOL WriteAddresses();
+  BOOL WriteTestExamine();
+  // Appends the files of the older naming to the current ones and keeps them as ".old".
+  void MigrateDataFiles();
+
+  // ---- Operations log and history ------------------------------------------------------
   // Appends one line (date and time, ": ", the message with every line break as "; ") to the
   // general operations log, or to pszFile when given. The log is started afresh when it has
   // grown past its limit or was last written on another day of the month. Never fails its
   // caller: a line that cannot be written is lost.
-  void WriteLog(const CString& message, LPCTSTR pszFile = NULL);
+  void WriteLog(const CString& message, LPCTSTR pszFile = NULL) override;
   // WriteLog of prefix + ": " + the status text, or of the status text alone.
   void LogStatusText(const CString& prefix);
+  void LogSessionStatusText(const CString& prefix);
+  // With a file: always written there. Otherwise written once per entry ID for the life of
+  // this object.
+  void LogOnceForMessage(const CMapiMessage& message, const CString& text, LPCTSTR pszFile = NULL);
+  void LogOnceForFolder(const CMapiFolder& folder, const CString& text, LPCTSTR pszFile = NULL);
+  void LogOnceForStore(const CMsgStore& store, const CString& text, LPCTSTR pszFile = NULL);
+  // Appends one history line to the profile's history file, keeping the last 50.
+  void AddHistory(const CString& historyLine);
 
   CString GetLogFileName() const;
   // Whether any DEBUG setting is on; the log may then grow to its larger limit.
   BOOL IsAnyDebugOn() const;
 
-  CStatusMessage m_Status;
   CTime m_CreationTime;
+  CRuleList m_RuleList;
+  CMapiSession m_Session;
   CString m_strProfileName;
   CString m_strInstanceTag;
   // Ends in "\" unless empty.
   CString m_strDataFolder;
-  // Every data-file and log operation goes through it.
+  // The operations log and the history go through it, under the object's lock.
   CFileSystem m_FileSystem;
 
   // Engine control flags: single 32-bit values, each written by one thread, polled by another.
@@ -46,10 +117,41 @@ class CConfigZB : public CObject {
   volatile LONG m_bPauseRequested;
   volatile LONG m_bWaiting;
 
+  // Messages marked for examination: entry ID as hex text -> subject.
+  CMapStringToString m_RuleExamineList;
+  CMapStringToString m_ClerkExamineList;
+
   CONFIG_CYCLE_HOOK m_pfnCycleHook;
   CONFIG_SHOW_MESSAGE_HOOK m_pfnShowMessageHook;
 
+  // Forced by the administrator; the settings windows lock the matching controls.
+  struct AdminSettings {
+    BOOL bForceArchive;
+    BOOL bForceOldMailDays;
+    BOOL bForceSentReceivedNames;
+  } m_Admin;
+
   struct GeneralSettings {
+    CString strLastModifiedBy;
+    CTime LastModifiedAt;
+    int nMainLoopWaitType;
+    int nCpuUsageType;
+    int nDefaultOldAmount;
+    int nDefaultOldType;
+    BOOL bCreateMonthly;
+    int nCreateMonthlyAmount;
+    CStringArray EmailAddresses;
+    CMapiFolder DefaultLocFolder;
+    CMapiFolderArray ProcessFolders;
+    BOOL bCreateSentReceived;
+    CString strReceivedName;
+    CString strSentName;
+    BOOL bPromptReversal;
+    CMapiFolderArray HasMonthlyFolders;
+    BOOL bExpireRules;
+    int nExpireRulesAmount;
+    BOOL bSystemTray;
+    BOOL bAlwaysOnTop;
     BOOL bDebugGeneral;
     BOOL bDebugRulesProcess;
     BOOL bDebugRulesCheck;
@@ -57,9 +159,98 @@ class CConfigZB : public CObject {
     BOOL bDebugClerk;
   } m_General;
 
-  void SetDefaults();
+  struct SpamSettings {
+    CString strLastModifiedBy;
+    CTime LastModifiedAt;
+    BOOL bAdminForceSpam;
+    BOOL bAdminForceSpamDelete;
+    CStringArray RejectContent;
+    CStringArray RejectSenders;
+    CStringArray RejectDomains;
+    CStringArray AcceptSenders;
+    CStringArray AcceptDomains;
+    CMapStringToString AdminRejectContent;
+    CMapStringToString AdminRejectSenders;
+    CMapStringToString AdminRejectDomains;
+    CMapStringToString AdminAcceptSenders;
+    CMapStringToString AdminAcceptDomains;
+    CMapStringToString RemovedRejectContent;
+    CMapStringToString RemovedRejectSenders;
+    CMapStringToString RemovedRejectDomains;
+    CMapStringToString RemovedAcceptSenders;
+    CMapStringToString RemovedAcceptDomains;
+    int nSpamAmount;
+    int nSpamType;
+    CMapiFolder SpamLocation;
+    BOOL bSpamIfEmpty;
+    BOOL bSpamAllIncoming;
+    int nLastAddAction;
+    int nLastAddActionAccept;
+  } m_Spam;
+
+  struct ClerkSettings {
+    CString strLastModifiedBy;
+    CTime LastModifiedAt;
+    BOOL bPromptRead;
+    int nPromptAmount;
+    int nPromptType;
+    BOOL bPromptLimit;
+    int nPromptLimitAmount;
+    BOOL bAutoRemoveBrackets;
+    int nAutoReverseType;
+  } m_Clerk;
+
+  struct RulesSettings {
+    CString strLastModifiedBy;
+    CTime LastModifiedAt;
+    int nOrganize;
+    BOOL bDefaultInbox;
+    int nDefaultInboxRead;
+    int nDefaultInboxAmount;
+    int nDefaultInboxType;
+    CMapiFolder DefaultInboxLocation;
+    BOOL bDefaultSent;
+    int nDefaultSentAmount;
+    int nDefaultSentType;
+    CMapiFolder DefaultSentLocation;
+    int nArchiveType;
+    int nArchiveMoveAmount;
+    int nArchiveCreateAmount;
+    CString strArchiveCreatePath;
+    CMapiFolder ArchiveMoveLocation;
+    CMapStringToString ArchiveCreateLocations;
+  } m_Rules;
 
  private:
-  // Serialises the log's size check and append between the threads of the program.
-  CCriticalSection m_LogLock;
+  // The setting a key names: its value form and where it lives.
+  struct SettingRef {
+    int nForm;
+    void* pMember;
+  };
+  BOOL FindSetting(const CString& key, SettingRef& ref);
+  // The key lines of the named keys, in that order.
+  void AddSettingLines(const char* const* keys, CStringArray& lines);
+  BOOL ReadSettingsFile(const CString& path);
+  BOOL WriteSettingsFile(const CString& path, const char* const* keys);
+  void NormaliseSpamLists();
+  CString GetDataFileName(LPCTSTR prefix, LPCTSTR suffix, BOOL bOld) const;
+  // Whole-file reads and writes of the data files; a failure leaves its text in files.
+  // A pending copy left beside a file (written while the file was in use) is taken in
+  // first; the path to read is the file's, or the pending copy's while the file is in use.
+  CString TakeInPendingCopy(const CString& path);
+  BOOL ReadDataFile(const CString& path, CStringArray& lines, BOOL& bFound, CFileSystem& files);
+  BOOL WriteDataFile(const CString& path, const CStringArray& lines, CFileSystem& files);
+  // Puts a completely written temporary file in place of path, or beside it as its pending
+  // copy while path is in use.
+  BOOL ReplaceDataFile(const CString& tempPath, const CString& path, CFileSystem& files);
+  BOOL LogOnce(CMapStringToString& logged, const CBinaryValue& entryID, const CString& text, LPCTSTR pszFile);
+
+  // Entry IDs whose failure has been logged once.
+  CMapStringToString m_LoggedMessages;
+  CMapStringToString m_LoggedFolders;
+  CMapStringToString m_LoggedStores;
+
+  // Serialises the log's size check and append, the history's read and write and the
+  // log-once sets between the threads of the program. Never held across a call that logs.
+  CCriticalSection m_Lock;
 };
