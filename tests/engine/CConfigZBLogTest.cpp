@@ -7,23 +7,20 @@
 #include <sstream>
 #include <string>
 
-#include "corelib/CRegistryKey.h"
 #include "dialogs/settings/CAddToSpamDlg.h"
 #include "dialogs/settings/CGlobalSettingsDlg.h"
 #include "dialogs/settings/CStartupWizard.h"
 #include "dialogs/tools/CManagementToolsDlg.h"
 #include "engine/CConfigZB.h"
 #include "support/TestRoot.h"
+#include "tests/engine/DataFolder.h"
 
 namespace {
 
 class OperationsLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CRegistryKey key;
-    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kelvanta",
-                         KEY_ALL_ACCESS, TRUE));
-    ASSERT_TRUE(key.SetStringValue("Path", "C:\\Data"));
+    zbtest::SetDataFolder("C:\\Data");
     std::filesystem::create_directories(folder_);
   }
 
