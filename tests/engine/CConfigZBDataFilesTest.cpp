@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/CConfigZB.h"
+#include "engine/CConfigsZB.h"
 #include "platform/mfc/Afx.h"
 #include "platform/win/MachineRoot.h"
 #include "support/TestRoot.h"
@@ -330,6 +331,19 @@ TEST_F(DataFilesTest, FailuresLoggedOncePerObject) {
   EXPECT_NE(log.find("Could not read the message"), std::string::npos);
   std::string trace = Read("trace.log");
   EXPECT_NE(trace.find("to a file"), trace.rfind("to a file"));
+}
+
+// The collection makes profile configurations, which the rule list can call up into.
+TEST(CConfigsZBTest, ItemsAreProfileConfigurations) {
+  zbtest::ScopedTestRoot root;
+  CConfigsZB configs;
+  EXPECT_EQ(std::string(configs.m_strExtension), "ZBE");
+  CKLVConfig* item = configs.CreateItem("Main");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->IsKindOf(RUNTIME_CLASS(CConfigZB)));
+  CRulesFileOwner* owner = static_cast<CConfigZB*>(item);
+  EXPECT_TRUE(owner->SetKeyValue("ORGANIZE", "5"));
+  EXPECT_EQ(static_cast<CConfigZB*>(item)->m_Rules.nOrganize, 5);
 }
 
 }  // namespace
