@@ -78,8 +78,11 @@ CConfigZB::CConfigZB()
       m_bUserStopped(0),
       m_bPauseRequested(0),
       m_bWaiting(0),
+      m_pfnRefreshHook(NULL),
+      m_pfnShowMessageHook(NULL),
       m_pfnCycleHook(NULL),
-      m_pfnShowMessageHook(NULL) {
+      m_pfnOutlookGoneHook(NULL),
+      m_pfnClerkHook(NULL) {
   m_CreationTime = CTime::GetCurrentTime();
   m_strInstanceTag = CCodeGenerator().MakeRandomString(4);
   m_strDataFolder = CRegistryKey::GetAppPath("Kelvanta");

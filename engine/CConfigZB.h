@@ -19,6 +19,9 @@
 // Hooks through which the engine calls back into the application.
 typedef void (*CONFIG_CYCLE_HOOK)();
 typedef void (*CONFIG_SHOW_MESSAGE_HOOK)(const CString& text);
+typedef void (*CONFIG_REFRESH_HOOK)();
+typedef void (*CONFIG_OUTLOOK_GONE_HOOK)(BOOL bStop);
+typedef void (*CONFIG_CLERK_HOOK)();
 
 class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   DECLARE_DYNCREATE(CConfigZB)
@@ -121,8 +124,12 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   CMapStringToString m_RuleExamineList;
   CMapStringToString m_ClerkExamineList;
 
-  CONFIG_CYCLE_HOOK m_pfnCycleHook;
+  // Set by the application; owned by nobody.
+  CONFIG_REFRESH_HOOK m_pfnRefreshHook;
   CONFIG_SHOW_MESSAGE_HOOK m_pfnShowMessageHook;
+  CONFIG_CYCLE_HOOK m_pfnCycleHook;
+  CONFIG_OUTLOOK_GONE_HOOK m_pfnOutlookGoneHook;
+  CONFIG_CLERK_HOOK m_pfnClerkHook;
 
   // Forced by the administrator; the settings windows lock the matching controls.
   struct AdminSettings {
