@@ -999,6 +999,18 @@ void CKLVDialog::OnButtonClicked(int nId) {
           break;
         case ACTION_BROWSE_DIR: BrowseForDirectory(b, ""); break;
         case ACTION_MAIL_FOLDER: ChooseMailFolder(b, ""); break;
+        case ACTION_PICK_RECIPIENT: PickRecipient(b); break;
+        case ACTION_ADD_RECIPIENTS: AddRecipients(b); break;
+        case ACTION_CLEAR_RECIPIENTS: ClearRecipients(b); break;
+        case ACTION_REMOVE_RECIPIENTS: RemoveRecipients(b); break;
+        case ACTION_SAVE_FILE:
+        case ACTION_OPEN_FILE: BrowseForFile(b); break;
+        case ACTION_EXCHANGE_SERVER: ChooseExchangeServer(b); break;
+        case ACTION_ADD_STRING: AddListString(b); break;
+        case ACTION_REMOVE_STRINGS: RemoveListStrings(b); break;
+        case ACTION_MODIFY_STRING: ModifyListString(b); break;
+        case ACTION_OPEN_LINK: OpenButtonLink(b); break;
+        case ACTION_HELP: ShowHelp(b); break;
         case ACTION_CLOSE:
           if (b->m_nCheckShadow) {
             // A value that cannot be read keeps the window open, as OK does.

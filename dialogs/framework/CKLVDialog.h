@@ -31,6 +31,12 @@ typedef BOOL (*KLVApplyCallback)(CKLVDialog* pDialog);
 typedef INT_PTR (*KLVFolderBrowser)(CWnd* pParent, const CString& caption, int nTreeOption, CString& rPath);
 typedef INT_PTR (*KLVMailFolderPicker)(CWnd* pParent, const CString& caption, CMapiSession* pSession, int nOption,
                                        CMapPtrToPtr* pFolderSet, CBinaryValue& rEntryId, CString& rDisplayPath);
+// The Exchange server browse window, installed by the program like the folder pickers: reads
+// the organisation when it has not yet (FALSE with its message in rError when that fails),
+// else runs the window with the button's seven parameters and leaves the chosen server's name
+// in rServer; *pnResult gets the window's result.
+typedef BOOL (*KLVServerBrowser)(CWnd* pParent, const DWORD* pParams, CString& rServer, INT_PTR* pnResult,
+                                 CString& rError);
 
 class CKLVDialog : public CDialog {
   DECLARE_DYNCREATE(CKLVDialog)
@@ -51,6 +57,7 @@ class CKLVDialog : public CDialog {
   // The application's open and close hooks; either may be NULL.
   static void SetGlobalHooks(KLVDialogHook pfnInit, KLVDialogHook pfnClose);
   static void SetFolderPickers(KLVFolderBrowser pfnBrowser, KLVMailFolderPicker pfnMailPicker);
+  static void SetServerBrowser(KLVServerBrowser pfnBrowser);
 
   // ---- Creation ----------------------------------------------------------------------------
   // Creates the window modeless from the template and parent; the class library's result.
@@ -77,6 +84,30 @@ class CKLVDialog : public CDialog {
   // A push button that ends the dialog with its own id; with bCommit the values are read and
   // written to the members first (OnApply is not asked).
   void SetCloseButton(int nId, int bCommit);
+
+  // ---- Button actions (the button's binding first; the folder, file and server buttons are
+  // bound here when they have none) ------------------------------------------------------------
+  void SetBrowseDirButton(int nId, int nTargetId, int nTabId = 0, int nPage = 0, int nTreeOption = 0);
+  // bOpen: the open-file dialog, else the save-file dialog.
+  void SetFileButton(int nId, int nTargetId, BOOL bOpen, const CString& defaultExt, const CString& filter,
+                     int nTabId = 0, int nPage = 0);
+  // The small text dialog nTemplateId with its edit nEditId adds to (changes the selected
+  // string of) list box nListId.
+  void SetAddStringButton(int nId, int nTemplateId, int nEditId, int nListId, int nTabId = 0, int nPage = 0);
+  void SetModifyStringButton(int nId, int nTemplateId, int nEditId, int nListId, int nTabId = 0, int nPage = 0);
+  void SetRemoveStringsButton(int nId, int nListId, int nTabId = 0, int nPage = 0);
+  // helpPath is relative to the install folder; pTileWith (or NULL) shares the desktop with
+  // the help viewer.
+  void SetHelpButton(int nId, const CString& helpPath, CWnd* pTileWith, int nTabId = 0, int nPage = 0);
+  void SetMailFolderButton(int nId, int nTargetId, CBinaryValue* pFolder, CMapiSession* pSession, int nTabId = 0,
+                           int nPage = 0, int nOption = 0, CMapPtrToPtr* pFolderSet = NULL);
+  void SetPickRecipientButton(int nId, int nTargetId, CString* pName, CString* pAddress, CMapiSession* pSession,
+                              int nTabId = 0, int nPage = 0);
+  void SetAddRecipientsButton(int nId, int nListId, CMapiSession* pSession, int nTabId, int nPage, int nRestrict,
+                              BOOL bMailUsers, BOOL bDistLists, BOOL bRemoteUsers, const CString& text);
+  void SetClearRecipientsButton(int nId, int nListId, CMapiSession* pSession, int nTabId = 0, int nPage = 0);
+  void SetRemoveRecipientsButton(int nId, int nListId, CMapiSession* pSession, int nTabId = 0, int nPage = 0);
+  void SetExchangeServerButton(int nId, int nTargetId, const DWORD* pParams, int nTabId = 0, int nPage = 0);
 
   void AddTabControl(int nTabId);
   void AddTabPage(int nTabId, const CString& caption, int nTemplateId);
@@ -119,6 +150,24 @@ class CKLVDialog : public CDialog {
   // the folder shadow and its display path to the target control (or, without one, to the
   // button's own text shadow).
   void ChooseMailFolder(CControlBinding* pButton, const CString& caption);
+
+  // ---- The other built-in actions (the click has read the controls; the reload after it shows
+  // what they stored) -------------------------------------------------------------------------------
+  void PickRecipient(CControlBinding* pButton);
+  void AddRecipients(CControlBinding* pButton);
+  void ClearRecipients(CControlBinding* pButton);
+  void RemoveRecipients(CControlBinding* pButton);
+  void BrowseForFile(CControlBinding* pButton);
+  void ChooseExchangeServer(CControlBinding* pButton);
+  void AddListString(CControlBinding* pButton);
+  void RemoveListStrings(CControlBinding* pButton);
+  void ModifyListString(CControlBinding* pButton);
+  void OpenButtonLink(CControlBinding* pButton);
+  void ShowHelp(CControlBinding* pButton);
+  // A visible top-level window of the process, looked for up to 51 times 100 ms apart.
+  static HWND WaitForProcessWindow(DWORD dwProcessId);
+  // This dialog on the left half of the desktop, the other window on the right half.
+  void TileWithWindow(CWnd* pOther);
 
   // ---- Hooks -------------------------------------------------------------------------------------
   virtual void OnSelChangeUpdate(int nId);
