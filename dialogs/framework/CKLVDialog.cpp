@@ -78,6 +78,8 @@ BEGIN_MESSAGE_MAP(CKLVDialog, CDialog)
   ON_NOTIFY_RANGE(LVN_COLUMNCLICK, 0, kLastRoutedId, OnListNotifyRange)
   ON_MESSAGE(WM_DRAWITEM, OnDrawItemMessage)
   ON_WM_CLOSE()
+  ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
   ON_MESSAGE(WM_VSCROLL, OnVScrollMessage)
   ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
 END_MESSAGE_MAP()
@@ -317,6 +319,7 @@ BOOL CKLVDialog::OnInitDialog() {
   UpdateControlStates();
   if (m_pCenterOver) CenterOver(m_pCenterOver, m_bStayOnTop);
   else CenterWindow();
+  RestoreWindowPosition();
   UpdateData(FALSE);
   for (INT_PTR t = 0; t < m_Tabs.GetSize(); ++t) {
     int nTabId = m_Tabs[t].m_nTabId;
@@ -677,6 +680,12 @@ int CKLVDialog::SetActivePage(int nTabId, int nPage) {
   CKLVDialog* pPageDialog = new CKLVDialog(UINT(pPage->m_nTemplateId), CWnd::FromHandle(hTab));
   pPageDialog->m_bTabPage = TRUE;
   ReplayPageBindings(pPage, pPageDialog);
+  // The page's controls follow the page's size as the window's follow the window's.
+  for (INT_PTR i = 0; i < m_Anchors.GetSize(); ++i) {
+    CAnchorInfo anchor = m_Anchors[i];
+    anchor.m_rcBase = RECT();
+    pPageDialog->m_Anchors.Add(anchor);
+  }
   pTab->m_pOpenPage = pPageDialog;
   if (!pPageDialog->CreateModeless()) {
     pTab->m_pOpenPage = NULL;
@@ -854,6 +863,7 @@ BOOL CKLVDialog::ReadAllControls() {
 }
 
 void CKLVDialog::EndWithResult(int nResult) {
+  SaveWindowPosition();
   // The application's table of open windows forgets this one now, and only now.
   if (g_closeHook) g_closeHook(this);
   EndDialog(nResult);

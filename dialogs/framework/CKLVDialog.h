@@ -5,7 +5,9 @@
 // the window commits on OK.
 #pragma once
 
+#include "corelib/CIndexedArray.h"
 #include "corelib/CStatusMessage.h"
+#include "dialogs/framework/CAnchorInfo.h"
 #include "dialogs/framework/CControlBinding.h"
 #include "dialogs/framework/CKLVListBoxHotSpots.h"
 #include "dialogs/framework/CKLVListCtrl.h"
@@ -112,6 +114,19 @@ class CKLVDialog : public CDialog {
   void AddTabControl(int nTabId);
   void AddTabPage(int nTabId, const CString& caption, int nTemplateId);
 
+  // ---- Anchors and saved positions -----------------------------------------------------------
+  // Declared after the bindings, controls from top to bottom. With all four flags 0 the anchor
+  // takes the flags of the one declared before it.
+  void AddAnchor(int nId, int bStretchWidth, int bStretchHeight, int bMoveRight, int bMoveDown);
+  // The control's first anchor takes an equal share of the height gained; its index, or the
+  // number of anchors when the control has none.
+  int ShareAnchorHeight(int nId);
+  // The product and the mail profile under which window positions are kept; nothing is kept
+  // while either is empty.
+  static void SetPlacementKeyNames(const CString& name1, const CString& name2);
+  // Keeps the position of a resizable top-level window shown normally.
+  void SaveWindowPosition();
+
   // ---- Look-ups ------------------------------------------------------------------------------
   CControlBinding* FindBinding(int nId, int nTabId = 0, int nPage = 0, int bSearchAll = 0);
   CControlBinding* FindBindingOfKind(int nId, int nKind);
@@ -203,6 +218,10 @@ class CKLVDialog : public CDialog {
   virtual BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
 
   BOOL OnInitDialog() override;
+  // Moves and stretches the anchored controls by the growth since the first size.
+  virtual void OnSize(UINT nType, int cx, int cy);
+  // The window cannot become smaller than it first was.
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   void OnOK() override;
   void OnCancel() override;
 
@@ -228,6 +247,7 @@ class CKLVDialog : public CDialog {
   int m_bStayOnTop;  // kept on top after centring (the "ALWAYS ON TOP" setting)
   CKLVListBoxHotSpots m_HotSpots;
   KLVApplyCallback m_pfnApply;
+  CIndexedArray<CAnchorInfo> m_Anchors;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -272,6 +292,10 @@ class CKLVDialog : public CDialog {
   // value could not be read.
   BOOL ReadAllControls();
   void EndWithResult(int nResult);
+  // Moves the window to its kept position, when there is one on the desktop.
+  void RestoreWindowPosition();
+  // The registry key of the kept positions; empty while a name is missing.
+  static CString PlacementKeyPath();
   CStableArray<CControlBinding>* BindingsOf(int nTabId, int nPage);
   CControlBinding* FindIn(CStableArray<CControlBinding>& bindings, int nId);
   HWND Item(int nId) const;
