@@ -1,5 +1,6 @@
 // Tests of the built-in button actions, played by a user through the automation driver: the
-// string-list buttons (add through the small text dialog, modify, remove), and the help button
+// string-list buttons (add through the small text dialog, modify, remove), a file button with
+// its dialog cancelled and then used, and the help button
 // starting the registered viewer with the page, and the window tiled beside the viewer.
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ DIALOG 10230
   CONTROL 1503 BUTTON "Modify..." 160 25 50 14
   CONTROL 1504 BUTTON "Remove" 160 45 50 14
   CONTROL 1505 BUTTON "Help" 160 65 50 14
-  CONTROL 1506 BUTTON "Export..." 160 85 50 14
+  CONTROL 1506 BUTTON "Import..." 160 85 50 14
   CONTROL 1507 EDIT "" 5 130 150 12
   CONTROL 1 BUTTON "OK" 180 180 50 14 BS_DEFPUSHBUTTON
   CONTROL 2 BUTTON "Cancel" 240 180 50 14
@@ -39,12 +40,13 @@ class CWordsDialog : public zbtest::CLoggingDialog {
     m_Words.Add("omega");
     BindControl(BIND_LISTBOX, 1501, &m_Words);
     for (int id : {1502, 1503, 1504, 1505}) BindControl(BIND_BUTTON, id, NULL);
+    // The import button is bound by its declaration.
     BindControl(BIND_TEXT, 1507, &m_Path);
     SetAddStringButton(1502, 149, 1066, 1501);
     SetModifyStringButton(1503, 149, 1066, 1501);
     SetRemoveStringsButton(1504, 1501);
     SetHelpButton(1505, "ZBHelp\\ZB-MR.htm", NULL);
-    SetFileButton(1506, 1507, FALSE, "dat", "Data Files (*.dat)|*.dat||");
+    SetFileButton(1506, 1507, TRUE, "dat", "Data Files (*.dat)|*.dat||");
   }
   BOOL OnListAdd(int nListId, CString& text) override {
     Log("ListAdd", nListId, std::string(text));
@@ -134,6 +136,37 @@ TEST(CKLVDialogActionsTest, StringListButtonsAddModifyAndRemoveThroughTheSmallTe
             listHooks);
   EXPECT_EQ((std::vector<std::string>{"beta", "omega"}), shown);
   EXPECT_EQ((std::vector<std::string>{"beta", "omega"}), Strings(dialog.m_Words));
+}
+
+TEST(CKLVDialogActionsTest, FileButtonFillsItsTargetUnlessCancelled) {
+  zbtest::ScopedTestRoot root;
+  zbtest::AddTestResources(kTemplates);
+  ASSERT_TRUE(::CreateDirectoryA("C:\\Exports", NULL));
+  HANDLE hFile = ::CreateFileA("C:\\Exports\\rules.dat", GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+  ::CloseHandle(hFile);
+  zbtest::StepDriver driver;
+  driver.Click(1506);
+  driver.Click(2);  // the file dialog is cancelled
+  std::string afterCancel;
+  driver.Look([&](HWND w) { afterCancel = platform::Desktop::ControlText(w, 1507); });
+  driver.Click(1506);
+  driver.Type(1152, "C:\\Exports\\rules.dat");
+  driver.Click(1);
+  std::string shown;
+  driver.Look([&](HWND w) { shown = platform::Desktop::ControlText(w, 1507); });
+  driver.Click(1);
+  CWordsDialog dialog;
+  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_TRUE(driver.boxes.empty());
+  EXPECT_FALSE(driver.ranOut);
+  EXPECT_EQ("", afterCancel);
+  EXPECT_EQ("C:\\Exports\\rules.dat", shown);
+  EXPECT_EQ("C:\\Exports\\rules.dat", std::string(dialog.m_Path));
+  std::vector<std::string> chosen;
+  for (const std::string& line : dialog.log)
+    if (line.rfind("FileChosen", 0) == 0) chosen.push_back(line);
+  EXPECT_EQ((std::vector<std::string>{"FileChosen 1506 C:\\Exports\\rules.dat"}), chosen);
 }
 
 TEST(CKLVDialogActionsTest, HelpStartsTheRegisteredViewerWithTheQuotedPage) {
