@@ -1,7 +1,7 @@
 // Tests of the built-in button actions, played by a user through the automation driver: the
 // string-list buttons (add through the small text dialog, modify, remove), a file button with
-// its dialog cancelled and then used, and the help button
-// starting the registered viewer with the page, and the window tiled beside the viewer.
+// its dialog cancelled and then used, the help button starting the registered viewer with the
+// page, and the window tiled beside the viewer.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -14,6 +14,7 @@
 
 #include "dialogs/framework/CKLVProgressDlg.h"
 #include "platform/win/DesktopDriver.h"
+#include "tests/dialogs/framework/FrameworkTestSupport.h"
 #include "tests/support/TestResources.h"
 #include "tests/support/TestRoot.h"
 
@@ -231,6 +232,33 @@ TEST(CKLVProgressDlgTest, EscapeAndCloseBoxCancelTheWorkAndWaitForIt) {
     EXPECT_EQ(IDCANCEL, p->Run());
     EXPECT_TRUE(run.finished);
   }
+}
+
+// Minimised with the window it was opened over while the work runs: both are shown again
+// before the window closes.
+TEST(CKLVProgressDlgTest, MinimisedWindowsAreShownAgainWhenTheWorkEnds) {
+  zbtest::ScopedTestRoot root;
+  zbtest::AddFrameworkTestTemplates();
+  CheckpointDriver driver;
+  g_driver = &driver;
+  CKLVDialog owner(10004, NULL);
+  ASSERT_TRUE(owner.CreateModeless());
+  owner.ShowWindow(SW_SHOW);
+  bool ownerMinimised = false;
+  driver.At(1, [&](HWND w) {
+    ::ShowWindow(w, SW_MINIMIZE);
+    ownerMinimised = ::IsIconic(owner.m_hWnd) != FALSE;
+  });
+  CKLVProgressDlg* p = new CKLVProgressDlg(&owner, 186, 1122, 1121, 1120, 1119);
+  p->m_pfnWork = [](CKLVProgressDlg* q) {
+    g_driver->Reach(q, 1);
+    return 4;
+  };
+  EXPECT_EQ(4, p->Run());
+  EXPECT_TRUE(ownerMinimised);
+  EXPECT_FALSE(::IsIconic(owner.m_hWnd));
+  EXPECT_TRUE(::IsWindowEnabled(owner.m_hWnd));
+  owner.DestroyWindow();
 }
 
 TEST(CKLVProgressDlgTest, WithoutWorkTheWindowClosesByItselfWithOk) {
