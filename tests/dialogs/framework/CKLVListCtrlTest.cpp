@@ -117,6 +117,7 @@ TEST_F(CKLVListCtrlTest, EachKindOfColumnSortsByWhatItShowsAndClicksTurnTheDirec
     row.SetCellSize(3, lines[i].bytes);
     m_list.AddRow(-1, row, &ids[i], -1, FALSE);
   }
+  m_list.SortByColumn(0);  // whatever an earlier list sorted, the next column sorts ascending
   m_list.SortByColumn(1);
   EXPECT_EQ((std::vector<int>{1, 0, 2, 3}), Data());
   m_list.SortByColumn(1);  // again: descending
