@@ -73,7 +73,9 @@ void MarkAsDomains(CStringArray& domains) {
 }  // namespace
 
 CConfigZB::CConfigZB()
-    : m_bStopRequested(0),
+    : m_bStoresLogged(0),
+      m_NewMailSink(this),
+      m_bStopRequested(0),
       m_bExited(1),
       m_bUserStopped(0),
       m_bPauseRequested(0),
@@ -93,7 +95,8 @@ CConfigZB::CConfigZB()
   SetDefaults();
 }
 
-CConfigZB::~CConfigZB() = default;
+// The stores go first: they take the new-mail sink's registration with them.
+CConfigZB::~CConfigZB() { m_Session.CloseStores(); }
 
 void CConfigZB::SetDefaults() {
   m_Admin.bForceArchive = FALSE;
@@ -610,6 +613,8 @@ BOOL CConfigZB::ReadAll() {
   if (!ReadSpamRules("")) errors += "\n" + m_Status.GetText();
   if (!ReadSettings("")) errors += "\n" + m_Status.GetText();
   if (!ReadInteractiveClerk("")) errors += "\n" + m_Status.GetText();
+  WriteLog("Init Folders...");
+  InitFolders();
   WriteLog("Reading Extra...");
   if (!ReadAddresses("")) errors += "\n" + m_Status.GetText();
   if (!ReadAdmin("")) errors += "\n" + m_Status.GetText();

@@ -9,7 +9,9 @@
 #include "corelib/CMapiMessage.h"
 #include "corelib/CMapiSession.h"
 #include "corelib/CMsgStore.h"
+#include "engine/CNewMailSink.h"
 #include "platform/mfc/Afx.h"
+#include "platform/mfc/CMapPtrToWord.h"
 #include "platform/mfc/CMapStringToString.h"
 #include "platform/mfc/CStringArray.h"
 #include "rules/CKLVConfig.h"
@@ -99,6 +101,35 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // Appends one history line to the profile's history file, keeping the last 50.
   void AddHistory(const CString& historyLine);
 
+  // ---- Folder roles and own addresses ---------------------------------------------------
+  // Opens the role folders from their stored IDs, creates or renames the junk and old mail
+  // folders and closes role folders found in a Deleted Items folder. Always TRUE: a folder
+  // that cannot be opened stays closed and is logged once.
+  BOOL InitFolders();
+  // Folder object -> role of "DEFAULT LOC FOLDER", "PROCESS FOLDERS", "SPAM LOCATION" and the
+  // two Default Rule targets.
+  void BuildFolderRoleMap(CMapPtrToWord& roles);
+  // Gives the Inbox, Deleted Items and Sent Items members the default store's IDs and enters
+  // them in the map; FALSE when the default store or its default folders cannot be found.
+  BOOL SetupDefaultFolders(CMapPtrToWord& roles);
+  // TRUE at once when the folder is open or has no entry ID. Unless bSkipDeletedCheck, a
+  // folder that turns out to lie in a Deleted Items folder is closed again at once.
+  BOOL OpenFolder(CMapiFolder* folder, BOOL bSkipDeletedCheck, int nRole);
+  BOOL CreateJunkFolder();
+  BOOL CreateOldMailFolder();
+  // Closes every open role folder (and pExtra) that now lies in a Deleted Items folder of any
+  // store; its IDs stay, so that it is tested again at the next opening.
+  void CloseDeletedRoleFolders(CMapiFolder* pExtra = NULL);
+  // Releases every role folder, the rule list's folders and the stores, and logs the session
+  // off. The stored IDs stay.
+  void ReleaseFolders();
+  // Adds the logged-on mailbox's own addresses to "EMAIL ADDRESSES" (in memory only).
+  void CompleteOwnAddresses();
+  // Called by the new-mail sink on MAPI's notification thread.
+  void QueueNewMail(const CBinaryValue& entryID);
+  // The log text of a role: " (Inbox) " and so on; "" for no role.
+  static CString GetRoleText(int nRole);
+
   CString GetLogFileName() const;
   // Whether any DEBUG setting is on; the log may then grow to its larger limit.
   BOOL IsAnyDebugOn() const;
@@ -106,6 +137,16 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   CTime m_CreationTime;
   CRuleList m_RuleList;
   CMapiSession m_Session;
+  // The default folders of the default store (roles 1 to 3).
+  CMapiFolder m_InboxFolder;
+  CMapiFolder m_DeletedItemsFolder;
+  CMapiFolder m_SentItemsFolder;
+  // The store entry IDs have been written to the log once.
+  LONG m_bStoresLogged;
+  CNewMailSink m_NewMailSink;
+  // Entry IDs (hex) of newly arrived Inbox messages, under m_QueueLock only.
+  CMapStringToString m_NewMailQueue;
+  CCriticalSection m_QueueLock;
   CString m_strProfileName;
   CString m_strInstanceTag;
   // Ends in "\" unless empty.
@@ -250,6 +291,10 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // Puts a completely written temporary file in place of path, or beside it as its pending
   // copy while path is in use.
   BOOL ReplaceDataFile(const CString& tempPath, const CString& path, CFileSystem& files);
+  // "Junk E-mail" or "Old E-mail" at the top of the default store, into the setting's folder.
+  BOOL CreateRoleFolder(CMapiFolder& setting, const CString& name, const CString& logPrefix, const CString& failure);
+  // Renames an open role folder still called by its older name; a failure is logged.
+  void RenameOlderFolder(CMapiFolder& folder, const CString& olderName, const CString& name);
   BOOL LogOnce(CMapStringToString& logged, const CBinaryValue& entryID, const CString& text, LPCTSTR pszFile);
 
   // Entry IDs whose failure has been logged once.
