@@ -18,6 +18,8 @@ CProcessorApp* App() { return static_cast<CProcessorApp*>(AfxGetApp()); }
 BEGIN_MESSAGE_MAP(CCommandWindow, CKLVHiddenAppDialog)
   ON_MESSAGE(WM_USER, OnCommandText)
   ON_MESSAGE(WM_USER + 1, OnTrayNotify)
+  ON_MESSAGE(WM_USER + 2, OnOutlookGone)
+  ON_MESSAGE(WM_USER + 3, OnRefreshDue)
 END_MESSAGE_MAP()
 
 CCommandWindow::CCommandWindow() : CKLVHiddenAppDialog(kTemplateId) {}
@@ -46,6 +48,16 @@ LRESULT CCommandWindow::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
     ::TrackPopupMenu(::GetSubMenu(hMenu, 0), TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, NULL);
     ::DestroyMenu(hMenu);
   }
+  return 0;
+}
+
+LRESULT CCommandWindow::OnOutlookGone(WPARAM wParam, LPARAM lParam) {
+  App()->EndSession(TRUE, TRUE);
+  return 0;
+}
+
+LRESULT CCommandWindow::OnRefreshDue(WPARAM wParam, LPARAM lParam) {
+  App()->Refresh();
   return 0;
 }
 

@@ -15,6 +15,11 @@ class CCommandWindow : public CKLVHiddenAppDialog {
   afx_msg LRESULT OnCommandText(WPARAM wParam, LPARAM lParam);
   // WM_USER + 1: a right button release over the icon shows the tray menu.
   afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+  // WM_USER + 2 and WM_USER + 3, posted by other threads: Outlook has gone, so the session
+  // ends and the program quits; the configuration object is due for its refresh. The
+  // session is only ever changed on this window's thread.
+  afx_msg LRESULT OnOutlookGone(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRefreshDue(WPARAM wParam, LPARAM lParam);
 
  protected:
   // Every WM_COMMAND, whatever its source, is a command with that index (context 0).

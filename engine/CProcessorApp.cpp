@@ -8,6 +8,7 @@
 #include "corelib/CSystemInfo.h"
 #include "dialogs/framework/CKLVDialog.h"
 #include "dialogs/settings/CDirBrowseDlg.h"
+#include "dialogs/settings/CStartupWizard.h"
 #include "platform/mapi/MapiCore.h"
 #include "platform/win/WinFiles.h"
 #include "platform/win/WinHandles.h"
@@ -241,7 +242,9 @@ void CProcessorApp::RouteCommandText(const CString& text) {
       if (nEvent == CMD_EVENT_COMMAND) {
         DispatchCommand(map, nContext);
       } else if (nEvent == CMD_EVENT_OPEN) {
-        if (!OnOutlookOpen()) EndSession(TRUE, TRUE);
+        // A command of the same Outlook may have opened the session already; opening it again
+        // would reset the configuration under the running engine.
+        if (!IsSessionOpen() && !OnOutlookOpen()) EndSession(TRUE, TRUE);
       } else if (nEvent == CMD_EVENT_CLOSE) {
         WriteLog("Outlook closing...");
         EndSession(TRUE, TRUE);
@@ -267,14 +270,67 @@ void CProcessorApp::RouteCommandText(const CString& text) {
   }
 }
 
-// ---- Operations of the session handling, the dispatcher and the read-message handler -------
-// Only what start-up and shutdown need is here; the rest comes with the session, dispatcher
-// and message handler code.
+// ---- Outlook session -------------------------------------------------------------------------
+
+BOOL CProcessorApp::IsSessionOpen() const { return m_pConfig && m_pConfig->m_Session.GetInterface() != NULL; }
 
 BOOL CProcessorApp::OnOutlookOpen() {
-  m_Status.SetText("Could not open the Outlook session: session handling is not available yet.");
-  WriteLog(m_Status.GetText());
-  return FALSE;
+  if (m_bAdminEdition) return FALSE;
+  CConfigZB* pConfig = m_pConfig;
+  CMapiSession& session = pConfig->m_Session;
+  if (IsSessionOpen()) {
+    // Never opened on top of itself: the old logon, its folders and its engine go first.
+    CString strMainID = m_strMainID;
+    EndSession(FALSE, TRUE);
+    m_strMainID = strMainID;
+  }
+
+  WriteLog("Outlook Open: Initializing...");
+  BOOL bLoggedOn = session.LogonShared();
+  if (bLoggedOn) {
+    WriteLog("Retrieving profile name...");
+    bLoggedOn = session.GetProfileName(pConfig->m_strProfileName);
+    if (bLoggedOn) WriteLog("Current profile name: " + pConfig->m_strProfileName);
+  }
+  if (bLoggedOn) {
+    // The new logon lets go of the shared one.
+    WriteLog("Logging on...");
+    bLoggedOn = session.LogonProfile(pConfig->m_strProfileName);
+  }
+  if (!bLoggedOn) {
+    m_Status.SetText(session.GetStatusText());
+    pConfig->LogSessionStatusText("Outlook Open");
+    return FALSE;
+  }
+  m_strProfileName = pConfig->m_strProfileName;
+
+  pConfig->MigrateDataFiles();
+  pConfig->SetDefaults();
+  pConfig->ReadAll();
+  if (!pConfig->m_General.bSystemTray && m_IconData.hWnd) ::Shell_NotifyIconA(NIM_ADD, &m_IconData);
+  pConfig->m_pfnRefreshHook = RefreshCallback;
+  pConfig->m_pfnOutlookGoneHook = OutlookGoneCallback;
+  pConfig->CompleteOwnAddresses();
+  pConfig->m_NewMailSink.Advise(session.GetDefaultStore(), &pConfig->m_InboxFolder, &session, fnevNewMail,
+                                &pConfig->m_Status);
+
+  if (IsOutlookGone()) {
+    OnIdle(0);
+    return TRUE;
+  }
+  StartOutlookWatchThread();
+  ShowStartupWizard();
+  if (IsOutlookGone()) {
+    OnIdle(0);
+    return TRUE;
+  }
+  WriteLog("Outlook Open: Starting processor...");
+  if (IsOutlookGone()) {
+    OnIdle(0);
+    return TRUE;
+  }
+  StartEngine();
+  return TRUE;
 }
 
 void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
@@ -286,11 +342,64 @@ void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
   line.Format("Total object refreshes since opening: %d", m_nRefreshCount);
   WriteLog(line);
   WriteLog("Checking mail session...");
+  if (bStop) StopEngine();
+  if (IsSessionOpen()) {
+    WriteLog("Cleaning up...");
+    m_pConfig->ReleaseFolders();
+  }
   WriteLog("Completed");
   if (bQuit) {
     if (m_IconData.hWnd) ::Shell_NotifyIconA(NIM_DELETE, &m_IconData);
+    if (m_hWatchStop) ::SetEvent(m_hWatchStop);
     ::PostThreadMessageA(m_nThreadID, WM_QUIT, 0, 0);
   }
+}
+
+int CProcessorApp::Refresh() {
+  WriteLog("Refreshing objects and configuration...");
+  EndSession(FALSE, TRUE);
+  if (!m_pConfig->m_bExited) {
+    // A worker that is still leaving uses the object; it is kept, and the session stays ended
+    // until the next text from Outlook opens it again.
+    WriteLog("The processor has not stopped yet; the configuration is kept.");
+    return m_nRefreshCount;
+  }
+  delete m_pConfig;
+  m_pConfig = new CConfigZB;
+  if (!OnOutlookOpen()) WriteLog(m_Status.GetText());
+  return ++m_nRefreshCount;
+}
+
+void CProcessorApp::ShowStartupWizard() {
+  CString rulesFile = m_pConfig->GetManagementRulesFileName();
+  CString flagFile = m_pConfig->GetBaseFileName("ZB") + " - Show Startup Wizard.dat";
+  BOOL bFound = FALSE;
+  BOOL bShow = m_FileSystem.FileExists(rulesFile, bFound) && !bFound;
+  if (!bShow) bShow = m_FileSystem.FileExists(flagFile, bFound) && bFound;
+  if (!bShow) return;
+  CStartupWizard wizard(m_hOutlookWnd ? CWnd::FromHandle(m_hOutlookWnd) : NULL);
+  wizard.m_pConfig = m_pConfig;
+  wizard.SetupControls();
+  if (wizard.DoModal() == IDOK)
+    m_FileSystem.RemoveFile(flagFile);
+  else
+    m_FileSystem.WriteLine(flagFile, "ZB", TRUE);
+}
+
+void CProcessorApp::StartEngine() {}
+
+BOOL CProcessorApp::StopEngine() { return TRUE; }
+
+void RefreshCallback() {
+  CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
+  if (pApp) ::PostMessageA(pApp->m_CommandWindow.GetSafeHwnd(), WM_USER + 3, 0, 0);
+}
+
+// The engine calls it without stop because it is the caller; on the user-interface thread
+// the engine is stopped and waited for like any other.
+void OutlookGoneCallback(BOOL bStop) {
+  CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
+  if (pApp) ::PostMessageA(pApp->m_CommandWindow.GetSafeHwnd(), WM_USER + 2, 0, 0);
 }
 
 void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {

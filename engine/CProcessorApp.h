@@ -28,6 +28,10 @@ class CKLVDialog;
 // opens is tracked, one that closes is forgotten.
 void DialogOpenedCallback(CKLVDialog* pDialog);
 void DialogClosedCallback(CKLVDialog* pDialog);
+// The configuration object's hooks, bound to the one application object. Both may be called
+// on other threads; they only ask the user-interface thread to end or refresh the session.
+void RefreshCallback();
+void OutlookGoneCallback(BOOL bStop);
 
 class CProcessorApp : public CWinApp {
  public:
@@ -60,6 +64,12 @@ class CProcessorApp : public CWinApp {
   // TRUE when Outlook's window has died or no Outlook process runs; FALSE in the
   // administrator edition and when the process list cannot be read.
   BOOL IsOutlookGone();
+  // TRUE while the configuration object holds a MAPI logon of its own.
+  BOOL IsSessionOpen() const;
+  // Ends the session and builds a new configuration object on a new one; the new refresh count.
+  int Refresh();
+  // The start-up wizard, when the profile has no rules file yet or asked for it again.
+  void ShowStartupWizard();
 
   CConfigZB* GetConfig() const { return m_pConfig; }
   BOOL IsAdminEdition() const { return m_bAdminEdition; }
@@ -73,11 +83,17 @@ class CProcessorApp : public CWinApp {
  protected:
   friend void DialogOpenedCallback(CKLVDialog* pDialog);
   friend void DialogClosedCallback(CKLVDialog* pDialog);
+  friend void RefreshCallback();
+  friend void OutlookGoneCallback(BOOL bStop);
 
   // The single-instance decision: the process list as before, settled by an exclusive lock of
   // this edition in the Windows temporary folder, held until the program ends.
   BOOL TakeInstanceLock(const CString& strExeFile);
   void WriteLog(const CString& message);
+  // The engine's worker comes with the main loop; until then a session runs without one.
+  // StopEngine answers FALSE while a worker that was told to stop has not yet left.
+  void StartEngine();
+  BOOL StopEngine();
 
   CStatusMessage m_Status;
   BOOL m_bAdminEdition;

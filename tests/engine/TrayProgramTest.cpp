@@ -1,13 +1,16 @@
 // The tray program KLVSZB.exe in a machine root of its own: start-up, the single instance of
-// each edition, quitting by command text, and a failed MAPI initialisation.
+// each edition, quitting by command text, a failed MAPI initialisation, and the Outlook session
+// opened and ended by Outlook's events.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "corelib/CMapiSession.h"
 #include "corelib/CRegistryKey.h"
 #include "corelib/CStatusMessage.h"
+#include "platform/mapi/Profiles.h"
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/WinWindows.h"
@@ -42,8 +45,13 @@ class TrayProgramTest : public ::testing::Test {
     }
   }
 
-  // The tray program quits at its first idle moment when no Outlook runs, as it should.
-  void StartOutlook() { outlook_ = zbtest::StartProgram(Quote(outlookPath_) + " 30"); }
+  // The tray program quits at its first idle moment when no Outlook runs, as it should. With a
+  // profile, Outlook shares its session on it, as the tray program's logon expects.
+  void StartOutlook(const std::string& profile = "") {
+    outlook_ = zbtest::StartProgram(Quote(outlookPath_) + " 30" + (profile.empty() ? "" : " " + Quote(profile)));
+    for (int i = 0; i < 500 && !profile.empty() && platform::Profiles::SharedSessionProfile() != profile; ++i)
+      ::Sleep(10);
+  }
 
   // The window with that title, waiting at most 5 seconds for it.
   static HWND WaitForWindow(const char* title) {
@@ -64,6 +72,20 @@ class TrayProgramTest : public ::testing::Test {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  bool WaitForLog(const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+      if (ReadLog().find(text) != std::string::npos) return true;
+      ::Sleep(10);
+    }
+    return false;
+  }
+
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   }
 
   static int CountProcesses(const std::string& fileName) {
@@ -161,6 +183,77 @@ TEST_F(TrayProgramTest, UnreadableProcessListIsLoggedAndEndsTheStart) {
   EXPECT_NE(log.find("PSAPI.DLL"), std::string::npos) << log;
   EXPECT_EQ(log.find("MAPI Initialized"), std::string::npos);
   EXPECT_EQ(::FindWindowA(NULL, "Kelvanta Zorbel"), nullptr);
+}
+
+TEST_F(TrayProgramTest, OutlookOpenJoinsTheProfileOutlookSharesAndClosingReleasesIt) {
+  platform::MachineRoot::SetSetting("UserName", "jo");
+  ASSERT_EQ(platform::Profiles::Create("Home", "Jo Smith", "jo@example.com", true), S_OK);
+  ASSERT_EQ(platform::Profiles::Create("Work", "Jo Smith", "jo@example.com", false), S_OK);
+  StartOutlook("Work");
+  ASSERT_EQ(platform::Profiles::SharedSessionProfile(), "Work");
+  HWND outlookWnd = WaitForWindow("Microsoft Outlook");
+  ASSERT_NE(outlookWnd, nullptr);
+  HANDLE tray = zbtest::StartProgram(Quote(tray_));
+  ASSERT_NE(WaitForWindow("Kelvanta Zorbel"), nullptr);
+
+  const std::string opened = "%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$3%%%Window Handle$$$" +
+                             std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd)));
+  EXPECT_EQ(Send("Kelvanta Zorbel", opened), 0u);
+  ASSERT_TRUE(WaitForLog("Outlook Open: Starting processor...")) << ReadLog();
+  // The same Outlook reporting again does not open the session on top of itself.
+  EXPECT_EQ(Send("Kelvanta Zorbel", opened), 0u);
+
+  std::string log = ReadLog();
+  // The first text from an Outlook ends the session there was none of: nothing to clean up.
+  std::string before = log.substr(0, log.find("Outlook Open: Initializing..."));
+  EXPECT_NE(before.find("Total object refreshes since opening: 0"), std::string::npos) << log;
+  EXPECT_LT(before.find("Checking mail session..."), before.find("Completed")) << log;
+  EXPECT_EQ(before.find("Cleaning up..."), std::string::npos) << log;
+  size_t name = log.find("Current profile name: Work");
+  EXPECT_LT(log.find("Outlook Open: Initializing..."), name) << log;
+  EXPECT_LT(name, log.find("Logging on...")) << log;
+  EXPECT_LT(log.find("Logging on..."), log.find("Init Folders...")) << log;
+  bool iconShown = false;
+  for (const auto& icon : platform::Desktop::NotifyIcons()) iconShown |= icon.tip == "Kelvanta Zorbel";
+  EXPECT_TRUE(iconShown);
+  // A profile without rules shows the start-up wizard; not finished, it asks to come again.
+  std::ifstream flag(root_.Path() / "drive_c/Program Files/Kelvanta/Zorbel/ZB - jo - Work - Show Startup Wizard.dat");
+  std::string flagLine;
+  std::getline(flag, flagLine);
+  EXPECT_EQ(flagLine, "ZB\r");
+
+  // The tray program's own session worked in the shared profile: its junk folder is there.
+  MAPIInitialize(nullptr);
+  {
+    CMapiSession check;
+    ASSERT_TRUE(check.LogonProfile("Work"));
+    ASSERT_TRUE(check.EnumStores());
+    ASSERT_TRUE(check.GetDefaultStore()->LoadFolders(TRUE, TRUE));
+    EXPECT_NE(check.GetDefaultStore()->FindSubfolderByName("Junk E-mail"), nullptr);
+    check.Logoff();
+  }
+  MAPIUninitialize();
+
+  EXPECT_EQ(Send("Kelvanta Zorbel", "%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$6"), 0u);
+  EXPECT_EQ(zbtest::WaitServing(tray, 5000), 0u);
+  log = ReadLog();
+  EXPECT_EQ(Count(log, "Outlook Open: Initializing..."), 1) << log;
+  size_t closing = log.find("Outlook closing...");
+  ASSERT_NE(closing, std::string::npos) << log;
+  EXPECT_LT(closing, log.find("Cleaning up...", closing)) << log;
+  EXPECT_NE(log.find("Completed", log.find("Cleaning up...", closing)), std::string::npos) << log;
+  for (const auto& icon : platform::Desktop::NotifyIcons()) EXPECT_NE(icon.tip, "Kelvanta Zorbel");
+}
+
+TEST_F(TrayProgramTest, OutlookOpenWithoutASharedSessionIsLoggedAndQuits) {
+  StartOutlook();
+  HANDLE tray = zbtest::StartProgram(Quote(tray_));
+  ASSERT_NE(WaitForWindow("Kelvanta Zorbel"), nullptr);
+  EXPECT_EQ(Send("Kelvanta Zorbel", "%%%Main ID$$$5%%%Context$$$2%%%Event ID$$$3"), 0u);
+  EXPECT_EQ(zbtest::WaitServing(tray, 5000), 0u);
+  std::string log = ReadLog();
+  EXPECT_NE(log.find("Outlook Open: Could not obtain the shared mail session."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Logging on..."), std::string::npos) << log;
 }
 
 }  // namespace
