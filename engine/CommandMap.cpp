@@ -1,6 +1,8 @@
 // Parsing of command texts into their key/value map.
 #include "engine/CommandMap.h"
 
+#include <cctype>
+
 #include "corelib/StringUtils.h"
 
 void CommandMap::ParseCommandText(const CString& text) {
@@ -18,6 +20,16 @@ BOOL CommandMap::LookupNumber(LPCTSTR key, int& value) const {
   CString text;
   if (!Lookup(key, text)) return FALSE;
   value = DigitsToNumber(text, 1);
+  return TRUE;
+}
+
+BOOL CommandMap::LookupEntryID(LPCTSTR key, CBinaryValue& value) const {
+  value.Clear();
+  CString text;
+  if (!Lookup(key, text) || text.IsEmpty() || text.GetLength() % 2 != 0) return FALSE;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (!isxdigit((unsigned char)text[i])) return FALSE;
+  value.FromHex(text);
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 // "%%%" + key + "$$$" + value; keys hold neither separator, values may hold "$$$".
 #pragma once
 
+#include "corelib/CBinaryValue.h"
 #include "platform/mfc/Afx.h"
 
 // Protocol keys.
@@ -30,6 +31,9 @@ class CommandMap : public CMapStringToString {
   // The value under the key read as a protocol number (DigitsToNumber at place value 1).
   // FALSE, value untouched, when the key is missing.
   BOOL LookupNumber(LPCTSTR key, int& value) const;
+  // The value under the key as an entry ID. FALSE, value emptied, when the key is missing or
+  // its value is not an even number of hex digits: a damaged or forged ID never reaches MAPI.
+  BOOL LookupEntryID(LPCTSTR key, CBinaryValue& value) const;
   // Number of selected messages: "Total Messages", but never more than the consecutive
   // "Message n ID" keys present from 0, so a sender cannot make a reader loop past them.
   int GetSelectedMessageCount() const;

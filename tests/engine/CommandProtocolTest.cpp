@@ -116,6 +116,26 @@ TEST(CommandTextTest, NumbersAndTheSelectionCount) {
   EXPECT_EQ(map.GetSelectedMessageCount(), 1);
 }
 
+TEST(CommandTextTest, EntryIdsMustBeWholeHex) {
+  struct Case {
+    const char* value;
+    BOOL valid;
+    int bytes;
+  } cases[] = {{"00A1ff", TRUE, 3}, {"", FALSE, 0}, {"ABC", FALSE, 0}, {"0G12", FALSE, 0}, {"AB CD", FALSE, 0},
+               {"AB$$$CD", FALSE, 0}};
+  for (const Case& c : cases) {
+    CommandMap map;
+    map.SetAt("Message ID", c.value);
+    CBinaryValue id;
+    id.FromHex("EE");
+    EXPECT_EQ(map.LookupEntryID("Message ID", id), c.valid) << c.value;
+    EXPECT_EQ(id.GetSize(), c.bytes) << c.value;
+  }
+  CommandMap empty;
+  CBinaryValue id;
+  EXPECT_FALSE(empty.LookupEntryID("Store ID", id));
+}
+
 TEST(CommandRoutingTest, RoutesByContextEventAndMainId) {
   struct Case {
     const char* name;
