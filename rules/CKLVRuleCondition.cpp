@@ -659,16 +659,6 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
 BOOL CKLVRuleCondition::SaveToProps(CPropArray&) { return TRUE; }
 BOOL CKLVRuleCondition::LoadFromProps(CPropArray&) { return TRUE; }
 
-BOOL CKLVRuleCondition::Configure(CMapiSession*) {
-  m_Status.SetText("No editor is available for this condition.");
-  return FALSE;
-}
-
-BOOL CKLVRuleCondition::ConfigureFolder(CMapiSession*) {
-  m_Status.SetText("No editor is available for this condition.");
-  return FALSE;
-}
-
 // ---- Matching helpers -------------------------------------------------------------------
 
 BOOL CKLVRuleCondition::IsChoice(int value) { return m_nChoice == value; }

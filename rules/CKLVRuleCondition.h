@@ -10,6 +10,7 @@
 #include "platform/mfc/CMapStringToPtr.h"
 #include "platform/mfc/CPtrArray.h"
 #include "platform/mfc/CStringArray.h"
+#include "rules/CConditionEditorResources.h"
 #include "rules/CKLVRuleExtraListBoxLine.h"
 
 class CMapiAttachment;
@@ -20,6 +21,12 @@ class CPropArray;
 class CWnd;
 struct SConditionTest;
 struct SConditionType;
+class CKLVRuleCondition;
+
+// Replaces the address book as the people editor: (parent window, session, the people list,
+// the condition) -> whether the user accepted.
+typedef BOOL (*ConditionPeoplePicker)(CWnd* parentWindow, CMapiSession* session, CMapiAddressBook* people,
+                                      CKLVRuleCondition* condition);
 
 class CKLVRuleCondition : public CObject {
   DECLARE_DYNCREATE(CKLVRuleCondition)
@@ -47,9 +54,12 @@ class CKLVRuleCondition : public CObject {
   virtual BOOL MatchAttachments(CMapiAttachment* attachment);
   virtual BOOL MatchWords(CString text, BOOL wholeWords);
   virtual BOOL IsChoice(int value);
-  // Runs the editor of the condition's kind; no editor is built yet.
+  // Runs the editor of the condition's kind with the parent window as owner; the session
+  // serves the people and mail folder editors. FALSE when the user cancelled (the members stay)
+  // or the editor failed (its text in m_Status).
   virtual BOOL Configure(CMapiSession* session);
-  virtual BOOL ConfigureFolder(CMapiSession* session);
+  // The file-system folder editor of the words text.
+  virtual BOOL ConfigureFolder();
   virtual BOOL SaveToProps(CPropArray& row);
   virtual BOOL LoadFromProps(CPropArray& row);
 
@@ -60,6 +70,11 @@ class CKLVRuleCondition : public CObject {
   // FALSE (members unchanged) when the text has not the number of fields its kind writes.
   BOOL FromString(const CString& text);
   BOOL LoadFromRow(CMapiSession* session, CPropArray& row);
+
+  // The editors' templates and control ids, and the people editor that replaces the address
+  // book; both process-wide, set once before any editor runs.
+  static void SetEditorResources(const CConditionEditorResources* resources);
+  static void SetPeoplePicker(ConditionPeoplePicker picker);
 
   // "*" is a wildcard in the pattern; both texts in the case the caller wants.
   static BOOL AddressMatches(const CString& pattern, const CString& address);
@@ -103,6 +118,22 @@ class CKLVRuleCondition : public CObject {
   CKLVRuleExtraListBoxLine m_ListBoxLine;
 
  private:
+  BOOL EditPeople(CMapiSession* session);
+  BOOL EditSize();
+  BOOL EditWords();
+  BOOL EditValueList();
+  BOOL EditChoice();
+  BOOL EditMailFolder(CMapiSession* session);
+  BOOL EditFlag();
+  BOOL EditText();
+  BOOL EditFileTypes();
+  BOOL EditFile();
+  BOOL EditDate();
+  BOOL EditDays();
+  BOOL EditDateSpan();
+  CString GetCapitalisedHotSpot();
+  CString GetChoiceLabel();
+
   static const SConditionType* CatalogueEntry(int type);
   void StepLine(SConditionTest& test, const char* text);
   int TestFromPeople(SConditionTest& test);

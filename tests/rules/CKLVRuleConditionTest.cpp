@@ -574,11 +574,4 @@ TEST(ConditionText, SeparatorsInOutsideTextAreNeutralised) {
   EXPECT_EQ(b.m_strWords, "deal##x ");
 }
 
-TEST(ConditionText, ConfigureReportsThatNoEditorIsAvailable) {
-  CKLVRuleCondition c;
-  c.SetType(4, nullptr, "");
-  EXPECT_FALSE(c.Configure(nullptr));
-  EXPECT_EQ(c.m_Status.GetText(), "No editor is available for this condition.");
-}
-
 }  // namespace
