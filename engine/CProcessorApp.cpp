@@ -303,6 +303,7 @@ BOOL CProcessorApp::OnOutlookOpen() {
     return FALSE;
   }
   m_strProfileName = pConfig->m_strProfileName;
+  CKLVDialog::SetPlacementKeyNames("Zorbel 6.0", m_strProfileName);
 
   pConfig->MigrateDataFiles();
   pConfig->SetDefaults();

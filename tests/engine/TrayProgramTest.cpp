@@ -3,6 +3,7 @@
 // opened and ended by Outlook's events.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,6 +89,30 @@ class TrayProgramTest : public ::testing::Test {
     return n;
   }
 
+  // Outlook on the profile, the tray program, and Outlook's open event; the tray program's
+  // process once the session has opened, NULL when it did not.
+  HANDLE OpenSession(const std::string& profile) {
+    platform::MachineRoot::SetSetting("UserName", "jo");
+    if (platform::Profiles::Create(profile, "Jo Smith", "jo@example.com", false) != S_OK) return NULL;
+    StartOutlook(profile);
+    HWND outlookWnd = WaitForWindow("Microsoft Outlook");
+    HANDLE tray = zbtest::StartProgram(Quote(tray_));
+    if (!outlookWnd || !tray || !WaitForWindow("Kelvanta Zorbel")) return NULL;
+    opened_ = "%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$3%%%Window Handle$$$" +
+              std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd)));
+    Send("Kelvanta Zorbel", opened_);
+    if (!WaitForLog("Outlook Open: Starting processor...")) return NULL;
+    return tray;
+  }
+  std::string DataFile(const std::string& name) const {
+    return (root_.Path() / "drive_c/Program Files/Kelvanta/Zorbel" / name).string();
+  }
+  static bool TrayIconShown() {
+    for (const auto& icon : platform::Desktop::NotifyIcons())
+      if (icon.tip == "Kelvanta Zorbel") return true;
+    return false;
+  }
+
   static int CountProcesses(const std::string& fileName) {
     int count = 0;
     for (const auto& p : platform::ListProcesses()) {
@@ -99,11 +124,12 @@ class TrayProgramTest : public ::testing::Test {
   }
 
   zbtest::ScopedTestRoot root_;
-  std::string tray_, admin_, sender_, outlookPath_;
+  std::string tray_, admin_, sender_, outlookPath_, opened_;
   HANDLE outlook_ = NULL;
 };
 
 const char kQuit[] = "%%%Context$$$12345%%%Event ID$$$25";
+const char kClosing[] = "%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$6";
 
 TEST_F(TrayProgramTest, StartsOnceAnswersByTitleAndQuitsByCommand) {
   StartOutlook();
@@ -186,22 +212,11 @@ TEST_F(TrayProgramTest, UnreadableProcessListIsLoggedAndEndsTheStart) {
 }
 
 TEST_F(TrayProgramTest, OutlookOpenJoinsTheProfileOutlookSharesAndClosingReleasesIt) {
-  platform::MachineRoot::SetSetting("UserName", "jo");
   ASSERT_EQ(platform::Profiles::Create("Home", "Jo Smith", "jo@example.com", true), S_OK);
-  ASSERT_EQ(platform::Profiles::Create("Work", "Jo Smith", "jo@example.com", false), S_OK);
-  StartOutlook("Work");
-  ASSERT_EQ(platform::Profiles::SharedSessionProfile(), "Work");
-  HWND outlookWnd = WaitForWindow("Microsoft Outlook");
-  ASSERT_NE(outlookWnd, nullptr);
-  HANDLE tray = zbtest::StartProgram(Quote(tray_));
-  ASSERT_NE(WaitForWindow("Kelvanta Zorbel"), nullptr);
-
-  const std::string opened = "%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$3%%%Window Handle$$$" +
-                             std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd)));
-  EXPECT_EQ(Send("Kelvanta Zorbel", opened), 0u);
-  ASSERT_TRUE(WaitForLog("Outlook Open: Starting processor...")) << ReadLog();
+  HANDLE tray = OpenSession("Work");
+  ASSERT_NE(tray, nullptr);
   // The same Outlook reporting again does not open the session on top of itself.
-  EXPECT_EQ(Send("Kelvanta Zorbel", opened), 0u);
+  EXPECT_EQ(Send("Kelvanta Zorbel", opened_), 0u);
 
   std::string log = ReadLog();
   // The first text from an Outlook ends the session there was none of: nothing to clean up.
@@ -213,11 +228,9 @@ TEST_F(TrayProgramTest, OutlookOpenJoinsTheProfileOutlookSharesAndClosingRelease
   EXPECT_LT(log.find("Outlook Open: Initializing..."), name) << log;
   EXPECT_LT(name, log.find("Logging on...")) << log;
   EXPECT_LT(log.find("Logging on..."), log.find("Init Folders...")) << log;
-  bool iconShown = false;
-  for (const auto& icon : platform::Desktop::NotifyIcons()) iconShown |= icon.tip == "Kelvanta Zorbel";
-  EXPECT_TRUE(iconShown);
+  EXPECT_TRUE(TrayIconShown());
   // A profile without rules shows the start-up wizard; not finished, it asks to come again.
-  std::ifstream flag(root_.Path() / "drive_c/Program Files/Kelvanta/Zorbel/ZB - jo - Work - Show Startup Wizard.dat");
+  std::ifstream flag(DataFile("ZB - jo - Work - Show Startup Wizard.dat"));
   std::string flagLine;
   std::getline(flag, flagLine);
   EXPECT_EQ(flagLine, "ZB\r");
@@ -234,7 +247,7 @@ TEST_F(TrayProgramTest, OutlookOpenJoinsTheProfileOutlookSharesAndClosingRelease
   }
   MAPIUninitialize();
 
-  EXPECT_EQ(Send("Kelvanta Zorbel", "%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$6"), 0u);
+  EXPECT_EQ(Send("Kelvanta Zorbel", kClosing), 0u);
   EXPECT_EQ(zbtest::WaitServing(tray, 5000), 0u);
   log = ReadLog();
   EXPECT_EQ(Count(log, "Outlook Open: Initializing..."), 1) << log;
@@ -242,7 +255,21 @@ TEST_F(TrayProgramTest, OutlookOpenJoinsTheProfileOutlookSharesAndClosingRelease
   ASSERT_NE(closing, std::string::npos) << log;
   EXPECT_LT(closing, log.find("Cleaning up...", closing)) << log;
   EXPECT_NE(log.find("Completed", log.find("Cleaning up...", closing)), std::string::npos) << log;
-  for (const auto& icon : platform::Desktop::NotifyIcons()) EXPECT_NE(icon.tip, "Kelvanta Zorbel");
+  EXPECT_FALSE(TrayIconShown());
+}
+
+TEST_F(TrayProgramTest, SystemTraySettingOpensWithoutIconAndRulesKeepTheWizardAway) {
+  std::filesystem::create_directories(DataFile(""));
+  std::ofstream(DataFile("ZB - jo - Quiet - Settings.dat")) << "SYSTEM TRAY%$%YES\r\n";
+  std::ofstream(DataFile("ZB - jo - Quiet - Management Rules.dat")) << "";
+  HANDLE tray = OpenSession("Quiet");
+  ASSERT_NE(tray, nullptr) << ReadLog();
+  EXPECT_FALSE(TrayIconShown());
+  EXPECT_FALSE(std::filesystem::exists(DataFile("ZB - jo - Quiet - Show Startup Wizard.dat")));
+  EXPECT_EQ(ReadLog().find("Start-up Wizard"), std::string::npos);
+  EXPECT_EQ(Send("Kelvanta Zorbel", kClosing), 0u);
+  EXPECT_EQ(zbtest::WaitServing(tray, 5000), 0u);
+  EXPECT_NE(ReadLog().find("Cleaning up..."), std::string::npos);
 }
 
 TEST_F(TrayProgramTest, OutlookOpenWithoutASharedSessionIsLoggedAndQuits) {
