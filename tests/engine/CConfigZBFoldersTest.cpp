@@ -157,11 +157,16 @@ TEST_F(FolderRolesTest, FolderThatCannotBeOpenedIsLoggedOnceAndStaysClosed) {
   CMapiFolder& location = config_->m_Rules.DefaultInboxLocation;
   location.m_EntryID.FromHex("00112233");
   location.m_StoreEntryID.FromHex("4455667788");
+  config_->m_General.bDebugRulesCheck = TRUE;
   config_->InitFolders();
   config_->InitFolders();
   EXPECT_FALSE(location.IsOpen());
-  EXPECT_EQ(Count(Log(), "Init Folder (Default Rule Inbox) : Could not locate a message store in this profile"), 1)
-      << Log();
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Init Folder (Default Rule Inbox) : Could not locate a message store in this profile"), 1)
+      << log;
+  // With the rules check traced, the store search is written every time, the stores only once.
+  EXPECT_EQ(Count(log, "Reason: Searching for store ID: 4455667788"), 2) << log;
+  EXPECT_EQ(Count(log, "Store ID: " + std::string(store_->m_StoreEntryID.ToHex())), 1) << log;
 
   // A folder without an entry ID is no failure: nothing is opened.
   CMapiFolder empty;
