@@ -5,24 +5,12 @@
 #include <cstdio>
 
 #include "platform/mapi/MapiDefs.h"
-#include "platform/win/DesktopDriver.h"
 #include "platform/win/ResourceTable.h"
-#include "platform/win/WinThreads.h"
+#include "platform/win/RuntimeDialog.h"
 #include "platform/win/WindowManager.h"
-#include "platform/win/WindowStation.h"
 
 namespace platform {
 namespace {
-
-DialogControl Control(int id, const char* cls, const std::string& text, DWORD style, int x, int y, int cx, int cy) {
-  DialogControl c;
-  c.id = id;
-  c.className = cls;
-  c.text = text;
-  c.style = WS_CHILD | WS_VISIBLE | style;
-  c.x = x, c.y = y, c.cx = cx, c.cy = cy;
-  return c;
-}
 
 std::string Line(const PropMap& p) {
   auto name = p.find(PROP_ID(PR_DISPLAY_NAME)), addr = p.find(PROP_ID(PR_EMAIL_ADDRESS));
@@ -100,19 +88,13 @@ INT_PTR CALLBACK ProfileProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool NoOneAnswers(const std::string& caption) {
-  if (DialogDriverPresent()) return false;
+  if (AnyDesktopDriver()) return false;
   std::fprintf(stderr, "%s: no one to answer the dialog; cancelled\n", caption.c_str());
   std::fflush(stderr);
   return true;
 }
 
 }  // namespace
-
-bool DialogDriverPresent() {
-  if (Desktop::Driver()) return true;
-  const DWORD pid = WindowStation::DriverProcess();
-  return pid != 0 && pid != GetCurrentProcessId();
-}
 
 bool RunAddressDialog(HWND owner, AddressDialog& d) {
   if (NoOneAnswers(d.caption)) return false;
@@ -121,18 +103,20 @@ bool RunAddressDialog(HWND owner, AddressDialog& d) {
   t.caption = d.caption;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   t.cx = 320, t.cy = d.single ? 160 : 220;
-  t.controls.push_back(Control(-1, "STATIC", "&Type name or select from list:", SS_LEFT, 5, 5, 200, 10));
+  t.controls.push_back(RuntimeControl(-1, "STATIC", "&Type name or select from list:", SS_LEFT, 5, 5, 200, 10));
   t.controls.push_back(
-      Control(kAbNamesList, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 5, 18, 200, 120));
+      RuntimeControl(kAbNamesList, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 5, 18, 200, 120));
   if (!d.single) {
-    t.controls.push_back(Control(kAbAddButton, "BUTTON", d.well_title + " ->", BS_PUSHBUTTON | WS_TABSTOP, 5, 145, 50, 14));
     t.controls.push_back(
-        Control(kAbWellList, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 60, 145, 200, 50));
-    t.controls.push_back(Control(kAbRemoveButton, "BUTTON", "&Remove", BS_PUSHBUTTON | WS_TABSTOP, 265, 145, 50, 14));
+        RuntimeControl(kAbAddButton, "BUTTON", d.well_title + " ->", BS_PUSHBUTTON | WS_TABSTOP, 5, 145, 50, 14));
+    t.controls.push_back(
+        RuntimeControl(kAbWellList, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 60, 145, 200, 50));
+    t.controls.push_back(
+        RuntimeControl(kAbRemoveButton, "BUTTON", "&Remove", BS_PUSHBUTTON | WS_TABSTOP, 265, 145, 50, 14));
   }
   const int bottom = t.cy - 20;
-  t.controls.push_back(Control(IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 210, bottom, 50, 14));
-  t.controls.push_back(Control(IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 265, bottom, 50, 14));
+  t.controls.push_back(RuntimeControl(IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 210, bottom, 50, 14));
+  t.controls.push_back(RuntimeControl(IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 265, bottom, 50, 14));
 
   AddressDialog run = d;
   HWND dlg = CreateDialogFromTemplate(t, nullptr, owner, AddressProc, LPARAM(&run));
@@ -151,10 +135,11 @@ std::string RunProfileDialog(HWND owner, const std::vector<std::string>& profile
   t.caption = "Choose Profile";
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   t.cx = 220, t.cy = 110;
-  t.controls.push_back(Control(-1, "STATIC", "Profile &Name:", SS_LEFT, 5, 5, 200, 10));
-  t.controls.push_back(Control(kProfileList, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 5, 18, 210, 60));
-  t.controls.push_back(Control(IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 110, 88, 50, 14));
-  t.controls.push_back(Control(IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 165, 88, 50, 14));
+  t.controls.push_back(RuntimeControl(-1, "STATIC", "Profile &Name:", SS_LEFT, 5, 5, 200, 10));
+  t.controls.push_back(
+      RuntimeControl(kProfileList, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 5, 18, 210, 60));
+  t.controls.push_back(RuntimeControl(IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 110, 88, 50, 14));
+  t.controls.push_back(RuntimeControl(IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 165, 88, 50, 14));
   std::string chosen;
   HWND dlg = CreateDialogFromTemplate(t, nullptr, owner, ProfileProc, LPARAM(&chosen));
   if (!dlg) return "";

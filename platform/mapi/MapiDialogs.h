@@ -35,7 +35,4 @@ bool RunAddressDialog(HWND owner, AddressDialog& dialog);
 // when no driver could answer.
 std::string RunProfileDialog(HWND owner, const std::vector<std::string>& profiles, const std::string& preselect);
 
-// Whether a desktop driver in this or another process answers dialogs.
-bool DialogDriverPresent();
-
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include "platform/mapi/StoreDb.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/PathMap.h"
+#include "platform/win/RuntimeDialog.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -348,7 +349,7 @@ std::string Profiles::Choose(ULONG_PTR parent) {
   }
   if (chooser) return chooser(parent, List());
   // No chooser installed: the chooser dialog when a driver answers dialogs, else the default.
-  if (DialogDriverPresent()) return RunProfileDialog(reinterpret_cast<HWND>(parent), List(), DefaultProfile());
+  if (AnyDesktopDriver()) return RunProfileDialog(reinterpret_cast<HWND>(parent), List(), DefaultProfile());
   return DefaultProfile();
 }
 
