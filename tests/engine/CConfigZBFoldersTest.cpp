@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/CConfigZB.h"
 #include "platform/mapi/MapiCore.h"
+#include "platform/mapi/MailDelivery.h"
 #include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/Profiles.h"
 #include "support/TestRoot.h"
@@ -229,6 +231,39 @@ TEST_F(FolderRolesTest, OwnAddressesAreCompletedOnceIgnoringCase) {
   config_->CompleteOwnAddresses();
   ASSERT_EQ(list.GetSize(), 1);
   EXPECT_EQ(list[0], "test.user@example.com");
+}
+
+TEST_F(FolderRolesTest, NewMailOfTheInboxReachesTheQueueOnce) {
+  LogOn();
+  config_->InitFolders();
+  config_->m_General.bDebugGeneral = TRUE;
+  ASSERT_TRUE(config_->m_NewMailSink.Advise(store_, &config_->m_InboxFolder, &config_->m_Session, fnevNewMail,
+                                            &config_->m_Status));
+  std::filesystem::path mail = root_.Path() / "news.eml";
+  std::ofstream(mail) << "From: a@example.com\r\nTo: test.user@example.com\r\nSubject: News\r\n\r\nHello\r\n";
+  std::unique_ptr<platform::MailDelivery> delivery;
+  std::string error;
+  ASSERT_EQ(platform::MailDelivery::OpenTarget("Test", "", "", delivery, &error), S_OK) << error;
+  platform::DeliveryResult result;
+  ASSERT_EQ(delivery->DeliverPath(mail, result), S_OK);
+
+  auto queued = [this] {
+    config_->m_QueueLock.Lock();
+    INT_PTR count = config_->m_NewMailQueue.GetCount();
+    config_->m_QueueLock.Unlock();
+    return count;
+  };
+  for (int wait = 0; wait < 100 && queued() == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(queued(), 1);
+  POSITION pos = config_->m_NewMailQueue.GetStartPosition();
+  CString id, unused;
+  config_->m_NewMailQueue.GetNextAssoc(pos, id, unused);
+  EXPECT_NE(Log().find("New mail arrived: " + std::string(id)), std::string::npos) << Log();
+  // The same message reported again adds nothing.
+  CBinaryValue again;
+  again.FromHex(id);
+  config_->QueueNewMail(again);
+  EXPECT_EQ(queued(), 1);
 }
 
 }  // namespace
