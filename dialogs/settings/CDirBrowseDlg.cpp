@@ -38,8 +38,6 @@ INT_PTR CDirBrowseDlg::Browse(CWnd* pParent, const CString& caption, int nTreeOp
   return nResult;
 }
 
-void CDirBrowseDlg::InstallFolderBrowser() { CKLVDialog::SetFolderPickers(&CDirBrowseDlg::Browse, NULL); }
-
 CDirBrowseDlg::CDirBrowseDlg(CWnd* pParent)
     : CKLVDialog(UINT(GetResourceId(kTemplate)), pParent), m_bNetworkOnly(0) {
   for (int i = 0; i < CDirTreeCtrl::kImageCount; ++i) m_Tree.m_nBitmapIds[i] = GetResourceId(kBitmapEntries[i]);

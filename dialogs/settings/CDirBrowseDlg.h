@@ -19,9 +19,6 @@ class CDirBrowseDlg : public CKLVDialog {
   // The folder browser of the framework's folder buttons (a KLVFolderBrowser): runs the window
   // from rPath and leaves the chosen path there on IDOK.
   static INT_PTR Browse(CWnd* pParent, const CString& caption, int nTreeOption, CString& rPath);
-  // Makes the framework's folder buttons open this window; the mail folder buttons keep no
-  // picker.
-  static void InstallFolderBrowser();
 
   explicit CDirBrowseDlg(CWnd* pParent);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialogs/settings/CDirBrowseDlg.h"
+#include "dialogs/settings/CMailFolderPickerDlg.h"
 #include "platform/win/MachineRoot.h"
 #include "tests/dialogs/framework/FrameworkTestSupport.h"
 
@@ -47,7 +48,7 @@ class CDirBrowseDlgTest : public ::testing::Test {
 };
 
 TEST_F(CDirBrowseDlgTest, AFolderButtonOpensTheWindowAndTheChosenFolderFillsItsTarget) {
-  CDirBrowseDlg::InstallFolderBrowser();
+  CMailFolderPickerDlg::InstallFolderPickers();
   CKLVDialog window(10000, NULL);
   CString target = "unchanged";
   window.BindControl(BIND_TEXT, 1002, &target);

@@ -1,0 +1,132 @@
+// Tests of the generic mail-folder picker as a window's mail-folder button opens it: the
+// preselected folder, choosing another, and New whose folders Cancel deletes again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corelib/CMsgStore.h"
+#include "dialogs/settings/CMailFolderPickerDlg.h"
+#include "platform/mapi/MapiCore.h"
+#include "platform/mapi/Profiles.h"
+#include "tests/dialogs/framework/FrameworkTestSupport.h"
+
+namespace {
+
+using platform::DesktopControls;
+
+const int kTree = 1010;
+const int kNewButton = 1023;
+
+class CMailFolderPickerDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zbtest::AddFrameworkTestTemplates();
+    ASSERT_EQ(platform::Profiles::Create("Test", "Test User", "test.user@example.com", true), S_OK);
+    MAPIInitialize(nullptr);
+    ASSERT_TRUE(m_session.LogonProfile("Test")) << m_session.GetStatusText();
+    ASSERT_TRUE(m_session.EnumStores());
+    ASSERT_TRUE(m_session.LoadAllFolders(TRUE));
+    m_pInbox = m_session.GetDefaultInbox();
+    ASSERT_NE(m_pInbox, nullptr);
+    m_store = std::string(m_session.GetDefaultStore()->m_strName);
+    m_folderId.Copy(m_pInbox->m_EntryID);
+    CMailFolderPickerDlg::InstallFolderPickers();
+  }
+  void TearDown() override {
+    CKLVDialog::SetFolderPickers(NULL, NULL);
+    m_session.Logoff();
+    MAPIUninitialize();
+  }
+  std::string InStore(const std::string& path) const { return m_store + "\\" + path; }
+  // A step that expects the picker's tree to have the node of that label path selected.
+  void ExpectSelected(const std::string& path) {
+    m_driver.Look([path](HWND w) {
+      HTREEITEM hSelected = reinterpret_cast<HTREEITEM>(SendDlgItemMessageA(w, kTree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+      EXPECT_NE(hSelected, nullptr);
+      EXPECT_EQ(hSelected, DesktopControls::FindTreeItem(w, kTree, path));
+    });
+  }
+
+  // A window whose mail-folder button works on m_folderId (the Inbox at first) and shows the
+  // folder's path in the edit 1002; m_shown gets that text as the window is left.
+  INT_PTR RunButtonWindow() {
+    CKLVDialog window(10000, NULL);
+    window.BindControl(BIND_BUTTON, 1020, NULL);
+    window.SetMailFolderButton(1020, 1002, &m_folderId, &m_session);
+    m_driver.Look([this](HWND w) { m_shown = platform::Desktop::ControlText(w, 1002).c_str(); });
+    m_driver.Click(IDOK);
+    return window.DoModal();
+  }
+
+  zbtest::ScopedTestRoot m_root;
+  zbtest::StepDriver m_driver;
+  CMapiSession m_session;
+  CBinaryValue m_folderId;
+  CString m_shown;
+  CMapiFolder* m_pInbox = nullptr;
+  std::string m_store;
+};
+
+TEST_F(CMailFolderPickerDlgTest, TheButtonsFolderIsPreselectedAndTheChosenOneFillsTheTarget) {
+  CMapiFolder* pChild = NULL;
+  ASSERT_TRUE(m_pInbox->CreateSubfolder("Projects", &pChild, FALSE, NULL, FALSE));
+  m_driver.Click(1020);
+  ExpectSelected(InStore("Inbox"));
+  m_driver.Then([this](HWND w) { return DesktopControls::SelectTreeItem(w, kTree, InStore("Inbox\\Projects")); });
+  m_driver.Click(IDOK);
+  ASSERT_EQ(RunButtonWindow(), IDOK);
+  EXPECT_TRUE(m_folderId.IsEqual(pChild->m_EntryID));
+  EXPECT_EQ(m_shown, CString((m_store + " / Inbox / Projects").c_str()));
+}
+
+TEST_F(CMailFolderPickerDlgTest, FoldersMadeByNewStayOnOkAndGoOnCancel) {
+  struct Case {
+    int nEnd;
+    bool bKept;
+  };
+  for (const Case& c : {Case{IDOK, true}, Case{IDCANCEL, false}}) {
+    SCOPED_TRACE(c.nEnd);
+    m_folderId.Copy(m_pInbox->m_EntryID);
+    const std::string name = c.bKept ? "Kept" : "Dropped";
+    m_driver.Click(1020);
+    m_driver.Click(kNewButton);
+    m_driver.Look([this](HWND w) {
+      EXPECT_EQ(platform::Desktop::ControlText(w, 1067), m_store + " / Inbox");
+      EXPECT_EQ(platform::Desktop::ControlText(w, 1066), "Untitled");
+    });
+    m_driver.Type(1066, name);
+    m_driver.Click(IDOK);
+    // A folder inside the new one, so Cancel has to remove both.
+    m_driver.Click(kNewButton);
+    m_driver.Type(1066, "Inner");
+    m_driver.Click(IDOK);
+    m_driver.Look([this, name](HWND w) {
+      EXPECT_NE(DesktopControls::FindTreeItem(w, kTree, InStore("Inbox\\" + name + "\\Inner")), nullptr);
+    });
+    m_driver.Click(c.nEnd);
+    ASSERT_EQ(RunButtonWindow(), IDOK);
+    EXPECT_EQ(m_pInbox->FindSubfolderByName(name.c_str()) != NULL, c.bKept);
+    EXPECT_EQ(m_shown, c.bKept ? CString((m_store + " / Inbox / " + name + " / Inner").c_str()) : CString());
+    // What the store holds, read afresh.
+    ASSERT_TRUE(m_pInbox->LoadFolders(TRUE, TRUE));
+    EXPECT_EQ(m_pInbox->FindSubfolderByName(name.c_str()) != NULL, c.bKept);
+  }
+  EXPECT_TRUE(m_driver.boxes.empty());
+}
+
+TEST_F(CMailFolderPickerDlgTest, NewWithANameAlreadyThereSelectsThatFolderAndCancelKeepsIt) {
+  ASSERT_TRUE(m_pInbox->CreateSubfolder("Existing", NULL, FALSE, NULL, FALSE));
+  m_driver.Click(1020);
+  m_driver.Click(kNewButton);
+  m_driver.Type(1066, "Existing");
+  m_driver.Click(IDOK);
+  ExpectSelected(InStore("Inbox\\Existing"));
+  m_driver.Click(IDCANCEL);
+  ASSERT_EQ(RunButtonWindow(), IDOK);
+  EXPECT_TRUE(m_driver.boxes.empty());
+  EXPECT_TRUE(m_folderId.IsEqual(m_pInbox->m_EntryID));
+  ASSERT_TRUE(m_pInbox->LoadFolders(TRUE, TRUE));
+  EXPECT_NE(m_pInbox->FindSubfolderByName("Existing"), nullptr);
+}
+
+}  // namespace
