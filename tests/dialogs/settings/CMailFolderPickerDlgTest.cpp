@@ -4,11 +4,8 @@
 
 #include <string>
 
-#include "corelib/CMsgStore.h"
 #include "dialogs/settings/CMailFolderPickerDlg.h"
-#include "platform/mapi/MapiCore.h"
-#include "platform/mapi/Profiles.h"
-#include "tests/dialogs/framework/FrameworkTestSupport.h"
+#include "tests/dialogs/settings/MailSessionFixture.h"
 
 namespace {
 
@@ -17,36 +14,17 @@ using platform::DesktopControls;
 const int kTree = 1010;
 const int kNewButton = 1023;
 
-class CMailFolderPickerDlgTest : public ::testing::Test {
+class CMailFolderPickerDlgTest : public zbtest::MailSessionTest {
  protected:
   void SetUp() override {
-    zbtest::AddFrameworkTestTemplates();
-    ASSERT_EQ(platform::Profiles::Create("Test", "Test User", "test.user@example.com", true), S_OK);
-    MAPIInitialize(nullptr);
-    ASSERT_TRUE(m_session.LogonProfile("Test")) << m_session.GetStatusText();
-    ASSERT_TRUE(m_session.EnumStores());
-    ASSERT_TRUE(m_session.LoadAllFolders(TRUE));
-    m_pInbox = m_session.GetDefaultInbox();
-    ASSERT_NE(m_pInbox, nullptr);
-    m_store = std::string(m_session.GetDefaultStore()->m_strName);
+    zbtest::MailSessionTest::SetUp();
     m_folderId.Copy(m_pInbox->m_EntryID);
     CMailFolderPickerDlg::InstallFolderPickers();
   }
   void TearDown() override {
     CKLVDialog::SetFolderPickers(NULL, NULL);
-    m_session.Logoff();
-    MAPIUninitialize();
+    zbtest::MailSessionTest::TearDown();
   }
-  std::string InStore(const std::string& path) const { return m_store + "\\" + path; }
-  // A step that expects the picker's tree to have the node of that label path selected.
-  void ExpectSelected(const std::string& path) {
-    m_driver.Look([path](HWND w) {
-      HTREEITEM hSelected = reinterpret_cast<HTREEITEM>(SendDlgItemMessageA(w, kTree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-      EXPECT_NE(hSelected, nullptr);
-      EXPECT_EQ(hSelected, DesktopControls::FindTreeItem(w, kTree, path));
-    });
-  }
-
   // A window whose mail-folder button works on m_folderId (the Inbox at first) and shows the
   // folder's path in the edit 1002; m_shown gets that text as the window is left.
   INT_PTR RunButtonWindow() {
@@ -58,13 +36,8 @@ class CMailFolderPickerDlgTest : public ::testing::Test {
     return window.DoModal();
   }
 
-  zbtest::ScopedTestRoot m_root;
-  zbtest::StepDriver m_driver;
-  CMapiSession m_session;
   CBinaryValue m_folderId;
   CString m_shown;
-  CMapiFolder* m_pInbox = nullptr;
-  std::string m_store;
 };
 
 TEST_F(CMailFolderPickerDlgTest, TheButtonsFolderIsPreselectedAndTheChosenOneFillsTheTarget) {
