@@ -239,8 +239,13 @@ void CFolderBrowseDlg::AddPersonalFoldersFile() {
   if (!bFound) {
     if (!files.CopyOneFile(installFolder + "NewPST.dat", path, TRUE)) return;
   } else {
+    // The look-up answers TRUE with an empty ID when no store uses the file.
     CBinaryValue existing;
-    if (m_OwnSession.FindPstStoreID(path, existing)) {
+    if (!m_OwnSession.FindPstStoreID(path, existing)) {
+      ShowError(m_OwnSession.GetStatusText());
+      return;
+    }
+    if (!existing.IsEmpty()) {
       ShowError("The personal folders file you selected, '" + path + "' is already in your mail profile.");
       return;
     }
@@ -251,8 +256,13 @@ void CFolderBrowseDlg::AddPersonalFoldersFile() {
   }
   CMapiSession shared;
   CMsgStore* pStore = new CMsgStore;
-  if (!shared.LogonShared() || !shared.FindPstStoreID(path, pStore->m_EntryID)) {
+  if (!shared.LogonShared() || !shared.FindPstStoreID(path, pStore->m_StoreEntryID)) {
     ShowError(shared.GetStatusText());
+    delete pStore;
+    return;
+  }
+  if (pStore->m_StoreEntryID.IsEmpty()) {
+    ShowError("Could not find the personal folders file '" + path + "' among the stores of your mail profile.");
     delete pStore;
     return;
   }
@@ -262,7 +272,10 @@ void CFolderBrowseDlg::AddPersonalFoldersFile() {
     return;
   }
   m_CreatedStores.Add(pStore);
-  pStore->m_StoreEntryID.Copy(pStore->m_EntryID);
+  // Chosen on OK, the store is opened through the caller's session, which must list it, at
+  // its folder root, as the stores it listed before are.
+  if (!pStore->GetIpmSubtreeID(pStore->m_EntryID)) pStore->m_EntryID.Copy(pStore->m_StoreEntryID);
+  m_pSession->EnumStores();
   pStore->m_strName = displayName;
   m_Tree.AddItem(pStore, displayName, NULL, m_Tree.m_nImages[CFolderTreeCtrl::IMAGE_STORE], FALSE, TRUE, NULL, NULL);
   m_Tree.SelectAndExpand(pStore);

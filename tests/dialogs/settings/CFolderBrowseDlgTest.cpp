@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "corelib/CFileSystem.h"
+#include "corelib/CRegistryKey.h"
 #include "dialogs/settings/CFolderBrowseDlg.h"
 #include "tests/dialogs/settings/MailSessionFixture.h"
 
@@ -132,6 +134,54 @@ TEST_F(CFolderBrowseDlgTest, CheckedFoldersAndWholeBranchesReplaceTheCallersList
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.GetSelectionText(), c.expected);
   }
+}
+
+TEST_F(CFolderBrowseDlgTest, APersonalFoldersFileIsMadeFromTheTemplateAddedAndOfferedOnce) {
+  ASSERT_EQ(platform::Profiles::AddPersonalFolders("Test", "C:\\Archive.pst", "Archive"), S_OK);
+  platform::Profiles::PublishSharedSession("Test");
+  CRegistryKey key;
+  ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kelvanta",
+                       KEY_ALL_ACCESS, TRUE));
+  ASSERT_TRUE(key.SetStringValue("Path", "C:\\Zorbel"));
+  ASSERT_TRUE(::CreateDirectoryA("C:\\Zorbel", NULL));
+  HANDLE hFile = ::CreateFileA("C:\\Zorbel\\NewPST.dat", GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+  ::CloseHandle(hFile);
+  m_session.EnumStores();
+
+  CMapiFolder target;
+  CFolderBrowseDlg dlg(135, NULL);
+  dlg.m_bPstMode = 1;
+  dlg.m_bStoresSelectable = 1;
+  dlg.SetupSingleSelect(&m_session, &target);
+  m_driver.Look([this](HWND w) {
+    EXPECT_EQ(DesktopControls::FindTreeItem(w, kTree, m_store), nullptr);  // the mailbox is no .pst
+    EXPECT_NE(DesktopControls::FindTreeItem(w, kTree, "Archive"), nullptr);
+  });
+  m_driver.Click(kNewButton);
+  m_driver.Type(1152, "C:\\Year.pst");
+  m_driver.Click(IDOK);
+  ExpectSelected("Year");
+  m_driver.Click(kNewButton);
+  m_driver.Type(1152, "C:\\Archive.pst");
+  m_driver.Click(IDOK);
+  m_driver.Click(IDOK);
+  INT_PTR nResult = dlg.DoModal();
+  platform::Profiles::WithdrawSharedSession();
+  ASSERT_EQ(nResult, IDOK);
+  // The file dialog's question whether to create the missing file, then the refusal.
+  ASSERT_EQ(m_driver.boxes.size(), 2u);
+  EXPECT_EQ(m_driver.boxes[0].rfind("C:\\Year.pst", 0), 0u) << m_driver.boxes[0];
+  EXPECT_EQ(m_driver.boxes[1], "The personal folders file you selected, 'C:\\Archive.pst' is already in your mail profile.");
+  CBinaryValue yearId;
+  ASSERT_TRUE(m_session.FindPstStoreID("C:\\Year.pst", yearId));
+  EXPECT_FALSE(yearId.IsEmpty());
+  EXPECT_TRUE(target.m_StoreEntryID.IsEqual(yearId));
+  EXPECT_TRUE(target.IsOpen());
+  CFileSystem files;
+  BOOL bFound = FALSE;
+  ASSERT_TRUE(files.FileExists("C:\\Year.pst", bFound));
+  EXPECT_TRUE(bFound);
 }
 
 }  // namespace
