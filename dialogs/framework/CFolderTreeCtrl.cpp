@@ -18,6 +18,15 @@ const ClassKind kClassKinds[] = {{"Task", CFolderTreeCtrl::IMAGE_TASKS},
                                  {"Contact", CFolderTreeCtrl::IMAGE_CONTACTS},
                                  {"Appointment", CFolderTreeCtrl::IMAGE_CALENDAR},
                                  {"StickyNote", CFolderTreeCtrl::IMAGE_NOTES}};
+
+// The folder's PR_MESSAGE_SIZE, read afresh from the open folder.
+BOOL ReadFolderSize(CMapiFolder* pFolder, LONG& nSize) {
+  if (!pFolder->IsOpen()) return FALSE;
+  CDWordArray tags;
+  tags.Add(PR_MESSAGE_SIZE);
+  CPropArray props;
+  return props.ReadProps(pFolder->m_pFolder, &tags) && props.GetLong(PR_MESSAGE_SIZE, nSize);
+}
 }  // namespace
 
 CFolderTreeCtrl::CFolderTreeCtrl()
@@ -102,7 +111,7 @@ void CFolderTreeCtrl::AddFolders(CMapiFolder* pParent, HTREEITEM hParent, BOOL b
     if (nKind < 0) continue;
     CString label = pFolder->m_strName;
     LONG nSize = 0;
-    if (m_bShowSizes && pFolder->GetLong(PR_MESSAGE_SIZE, nSize)) {
+    if (m_bShowSizes && ReadFolderSize(pFolder, nSize)) {
       CString size;
       size.Format(" (%d KB)", int(nSize / 1024));
       if (size != " (0 KB)") label += size;

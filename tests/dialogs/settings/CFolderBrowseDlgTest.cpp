@@ -8,7 +8,7 @@
 #include "corelib/CFileSystem.h"
 #include "corelib/CRegistryKey.h"
 #include "dialogs/settings/CFolderBrowseDlg.h"
-#include "tests/dialogs/settings/MailSessionFixture.h"
+#include "tests/dialogs/framework/MailSessionFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dialogs/settings/CMailFolderPickerDlg.h"
-#include "tests/dialogs/settings/MailSessionFixture.h"
+#include "tests/dialogs/framework/MailSessionFixture.h"
 
 namespace {
 
