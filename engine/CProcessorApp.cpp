@@ -8,6 +8,7 @@
 #include "corelib/CSystemInfo.h"
 #include "dialogs/framework/CKLVDialog.h"
 #include "dialogs/settings/CDirBrowseDlg.h"
+#include "dialogs/settings/CMailFolderPickerDlg.h"
 #include "dialogs/settings/CStartupWizard.h"
 #include "platform/mapi/MapiCore.h"
 #include "platform/win/WinFiles.h"
@@ -84,6 +85,8 @@ CProcessorApp::CProcessorApp()
   m_hOutlookWnd = NULL;
   m_strInstallFolder = CRegistryKey::GetAppPath("Kelvanta");
   CDirBrowseDlg::SetResourceIds(kDirBrowseResources);
+  // The folder buttons of every window open the folder browse windows through these.
+  CMailFolderPickerDlg::InstallFolderPickers();
   CKLVDialog::SetGlobalHooks(DialogOpenedCallback, DialogClosedCallback);
   m_nRefreshCount = 0;
   m_hWatchStop = ::CreateEventA(NULL, TRUE, FALSE, NULL);
