@@ -394,6 +394,14 @@ void CProcessorApp::StartEngine() {}
 
 BOOL CProcessorApp::StopEngine() { return TRUE; }
 
+void CProcessorApp::PauseEngine() {}
+
+void CProcessorApp::ContinueEngine() {}
+
+void CProcessorApp::RequestEngineRestart() {}
+
+void CProcessorApp::SetEngineStartPass(int nPass) {}
+
 void RefreshCallback() {
   CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
   if (pApp) ::PostMessageA(pApp->m_CommandWindow.GetSafeHwnd(), WM_USER + 3, 0, 0);
@@ -404,12 +412,6 @@ void RefreshCallback() {
 void OutlookGoneCallback(BOOL bStop) {
   CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
   if (pApp) ::PostMessageA(pApp->m_CommandWindow.GetSafeHwnd(), WM_USER + 2, 0, 0);
-}
-
-void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
-  CString index;
-  map.Lookup(CMDKEY_COMMAND_INDEX, index);
-  WriteLog("* Command: " + index + " - commands are not available yet.");
 }
 
 void DialogOpenedCallback(CKLVDialog* pDialog) {

@@ -71,6 +71,27 @@ class CProcessorApp : public CWinApp {
   // The start-up wizard, when the profile has no rules file yet or asked for it again.
   void ShowStartupWizard();
 
+  // The settings commands: each shows its window owned by Outlook's window on the profile's
+  // configuration object, with the engine paused (stopped for the tools) around it.
+  void ShowGlobalSettings();
+  void ShowClerkSettings();
+  void ShowManagementRules();
+  void ShowManagementTools();
+  void ShowSpamRules();
+  // Stops the engine and waits for it, remembering that the user asked; the icon shows it.
+  void StopProcessing();
+  // Starts the engine again only when the user had stopped it.
+  void StartProcessing();
+  // The message commands on Outlook's selection. Virtual so that a test can see which one the
+  // dispatcher chose.
+  virtual void AddToSpamRules(CommandMap& map);
+  virtual BOOL CreateManagementRule(CommandMap& map, BOOL bDirect);
+  virtual void AccelerateRule(CommandMap& map);
+  virtual void MoveToDefault(CommandMap& map);
+  virtual void ExamineAgainstRules(CommandMap& map);
+  virtual void ExamineAgainstSpamRules(CommandMap& map);
+  virtual void MarkForExamination(CommandMap& map);
+
   CConfigZB* GetConfig() const { return m_pConfig; }
   BOOL IsAdminEdition() const { return m_bAdminEdition; }
   const CString& GetWindowTitle() const { return m_strWindowTitle; }
@@ -94,6 +115,14 @@ class CProcessorApp : public CWinApp {
   // StopEngine answers FALSE while a worker that was told to stop has not yet left.
   void StartEngine();
   BOOL StopEngine();
+  // Engine control that also comes with the main loop: pausing it around a window, letting it
+  // go on, asking it to begin its next cycle at once, and the pass that cycle begins with.
+  void PauseEngine();
+  void ContinueEngine();
+  void RequestEngineRestart();
+  void SetEngineStartPass(int nPass);
+  // TRUE, after bringing it forward and saying so, while a command window is still open.
+  BOOL RefuseWhileCommandWindowOpen();
 
   CStatusMessage m_Status;
   BOOL m_bAdminEdition;
