@@ -7,6 +7,7 @@
 #include "corelib/CMapiFolder.h"
 #include "corelib/CMapiFolderArray.h"
 #include "corelib/CMapiMessage.h"
+#include "corelib/CMapiMessageArray.h"
 #include "corelib/CMapiSession.h"
 #include "corelib/CMsgStore.h"
 #include "engine/CNewMailSink.h"
@@ -24,6 +25,8 @@ typedef void (*CONFIG_SHOW_MESSAGE_HOOK)(const CString& text);
 typedef void (*CONFIG_REFRESH_HOOK)();
 typedef void (*CONFIG_OUTLOOK_GONE_HOOK)(BOOL bStop);
 typedef void (*CONFIG_CLERK_HOOK)();
+
+class CommandMap;
 
 class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   DECLARE_DYNCREATE(CConfigZB)
@@ -125,6 +128,20 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   void ReleaseFolders();
   // Adds the logged-on mailbox's own addresses to "EMAIL ADDRESSES" (in memory only).
   void CompleteOwnAddresses();
+
+  // ---- Outlook's selection ----------------------------------------------------------------
+  // The folder, store and messages a command text names ("Folder ID", "Store ID", "Total
+  // Messages", "Message n Class", "Message n ID"), opened. Each answers FALSE with the reason
+  // below a general line in the status text; none shows anything.
+  BOOL OpenSelectedFolder(const CommandMap& map, CMapiFolder& folder);
+  BOOL OpenSelectedStore(const CommandMap& map, CMsgStore& store);
+  // The one open e-mail message, opened in its store with all its properties.
+  BOOL OpenSelectedMessage(const CommandMap& map, CMsgStore& store, CMapiMessage& message);
+  // Every selected e-mail message, in selection order; other items are passed over. One
+  // failing message fails the whole selection and leaves the array empty. Without
+  // bRequireMessages a selection of no e-mail message is TRUE with an empty array.
+  BOOL OpenSelectedMessages(const CommandMap& map, CMapiFolder& folder, CMapiMessageArray& messages,
+                            BOOL bRequireMessages);
   // Called by the new-mail sink on MAPI's notification thread.
   void QueueNewMail(const CBinaryValue& entryID);
   // The log text of a role: " (Inbox) " and so on; "" for no role.

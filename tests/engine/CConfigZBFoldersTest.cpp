@@ -16,32 +16,12 @@
 #include "platform/mapi/Profiles.h"
 #include "support/TestRoot.h"
 #include "tests/engine/DataFolder.h"
+#include "tests/engine/ProfileTestFixture.h"
 
 namespace {
 
-class FolderRolesTest : public ::testing::Test {
+class FolderRolesTest : public zbtest::ProfileTest {
  protected:
-  void SetUp() override {
-    zbtest::SetDataFolder("C:\\Data");
-    std::filesystem::create_directories(root_.Path() / "drive_c/Data");
-    ASSERT_EQ(platform::Profiles::Create("Test", "Test User", "test.user@example.com", true), S_OK);
-    MAPIInitialize(nullptr);
-    config_ = std::make_unique<CConfigZB>();
-    config_->m_strProfileName = "Test";
-  }
-  void TearDown() override {
-    config_.reset();
-    MAPIUninitialize();
-  }
-
-  void LogOn() {
-    ASSERT_TRUE(config_->m_Session.LogonProfile("Test")) << config_->m_Session.GetStatusText();
-    ASSERT_TRUE(config_->m_Session.EnumStores()) << config_->m_Session.GetStatusText();
-    store_ = config_->m_Session.GetDefaultStore();
-    ASSERT_NE(store_, nullptr);
-    ASSERT_TRUE(store_->LoadFolders(FALSE, TRUE));
-  }
-
   // A folder below `parent` (the top of the default store when NULL), created when missing.
   CMapiFolder* Folder(const char* name, CMapiFolder* parent = nullptr) {
     CMapiFolder* folder = nullptr;
@@ -73,10 +53,6 @@ class FolderRolesTest : public ::testing::Test {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   }
-
-  zbtest::ScopedTestRoot root_;
-  std::unique_ptr<CConfigZB> config_;
-  CMsgStore* store_ = nullptr;
 };
 
 TEST_F(FolderRolesTest, NewProfileGetsItsDefaultsAndTheJunkAndOldMailFolders) {
