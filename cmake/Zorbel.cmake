@@ -2,12 +2,18 @@
 # class means adding its .h/.cpp pair; no list to edit.
 
 # zb_library(<target> [DEPS <targets...>])
-# One library per folder, from every .cpp below it (programs/ excluded). A folder with no
+# One library per folder, from every .cpp below it (programs/ excluded). A subfolder with a
+# CMakeLists.txt of its own is a library of its own and is left out here. A folder with no
 # sources yet becomes an interface library so that dependants still link.
 function(zb_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/programs/")
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(f ${nested})
+    get_filename_component(d ${f} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${d}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

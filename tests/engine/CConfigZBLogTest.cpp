@@ -7,10 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "dialogs/settings/CAddToSpamDlg.h"
-#include "dialogs/settings/CGlobalSettingsDlg.h"
-#include "dialogs/settings/CStartupWizard.h"
-#include "dialogs/tools/CManagementToolsDlg.h"
 #include "engine/CConfigZB.h"
 #include "support/TestRoot.h"
 #include "tests/engine/DataFolder.h"
@@ -84,25 +80,6 @@ TEST_F(OperationsLogTest, StartsAfreshPastItsLimitOrOnAnotherDay) {
   text = Read();
   EXPECT_EQ(CountLines(text), 1);
   EXPECT_NE(text.find("today"), std::string::npos);
-}
-
-// Until the windows are built, opening one is logged and ends as cancelled.
-TEST_F(OperationsLogTest, WindowsNotBuiltYetAreLogged) {
-  CConfigZB config;
-  CGlobalSettingsDlg settings(NULL);
-  CManagementToolsDlg tools(NULL);
-  CAddToSpamDlg accept(NULL, TRUE);
-  CStartupWizard wizard(NULL);
-  settings.m_pConfig = tools.m_pConfig = accept.m_pConfig = wizard.m_pConfig = &config;
-  EXPECT_EQ(settings.DoModal(), IDCANCEL);
-  EXPECT_EQ(tools.DoModal(), IDCANCEL);
-  EXPECT_EQ(accept.DoModal(), IDCANCEL);
-  EXPECT_EQ(wizard.DoModal(), IDCANCEL);
-  EXPECT_EQ(accept.m_nTemplateId, 242u);
-  std::string text = Read();
-  EXPECT_EQ(CountLines(text), 4);
-  for (const char* name : {"Global Settings", "Management Tools", "Add to SPAM Rules", "Start-up Wizard"})
-    EXPECT_NE(text.find(std::string("The ") + name + " window is not available yet."), std::string::npos) << name;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The tray program KLVSZB.exe, also run as KLVSZBADMIN.exe for the administrator edition: the
 // one application object, built before the entry point, and the class library's entry.
-#include "engine/CProcessorApp.h"
+#include "engine/tray/CProcessorApp.h"
 #include "platform/win/WinProcesses.h"
 
 CProcessorApp theApp;

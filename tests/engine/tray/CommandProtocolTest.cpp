@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "dialogs/framework/CKLVDialog.h"
-#include "engine/CProcessorApp.h"
+#include "engine/tray/CProcessorApp.h"
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/WinHandles.h"
 #include "platform/win/WinProcesses.h"
 #include "platform/win/WinThreads.h"
 #include "platform/win/WinTime.h"
 #include "support/TestRoot.h"
-#include "tests/engine/EngineTestPrograms.h"
+#include "tests/engine/tray/EngineTestPrograms.h"
 
 namespace {
 

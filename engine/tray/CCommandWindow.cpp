@@ -1,7 +1,7 @@
 // The command window: the receiving end of the command protocol and of the tray icon.
-#include "engine/CCommandWindow.h"
+#include "engine/tray/CCommandWindow.h"
 
-#include "engine/CProcessorApp.h"
+#include "engine/tray/CProcessorApp.h"
 #include "platform/win/WinResources.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/win/MachineRoot.h"
 #include "platform/win/WinWindows.h"
 #include "support/TestRoot.h"
-#include "tests/engine/EngineTestPrograms.h"
+#include "tests/engine/tray/EngineTestPrograms.h"
 
 namespace {
 

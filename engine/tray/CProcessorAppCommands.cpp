@@ -8,7 +8,7 @@
 #include "dialogs/settings/CManagementRulesDlg.h"
 #include "dialogs/settings/CSpamRulesDlg.h"
 #include "dialogs/tools/CManagementToolsDlg.h"
-#include "engine/CProcessorApp.h"
+#include "engine/tray/CProcessorApp.h"
 #include "platform/win/WinResources.h"
 #include "platform/win/WinWindows.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dialogs/framework/CKLVDialog.h"
-#include "engine/CProcessorApp.h"
+#include "engine/tray/CProcessorApp.h"
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/WinProcesses.h"
 #include "platform/win/WinWindows.h"

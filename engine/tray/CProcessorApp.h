@@ -5,7 +5,7 @@
 
 #include "corelib/CFileSystem.h"
 #include "corelib/CStatusMessage.h"
-#include "engine/CCommandWindow.h"
+#include "engine/tray/CCommandWindow.h"
 #include "engine/CommandMap.h"
 #include "engine/CConfigZB.h"
 #include "platform/mfc/Afx.h"

@@ -1,6 +1,6 @@
 // Construction, start-up, idle check and destruction of the tray application, and the routing
 // of command texts.
-#include "engine/CProcessorApp.h"
+#include "engine/tray/CProcessorApp.h"
 
 #include <cstring>
 
