@@ -14,11 +14,13 @@ IMPLEMENT_DYNCREATE(CMapiFolder, CPropArray)
 static const char kNoOpenFolderForContents[] =
     "An attempt to retrieve the contents of a folder was made without a valid open folder.";
 
-CMapiFolder::CMapiFolder() { m_Subfolders.SetElementClass(RUNTIME_CLASS(CMapiFolder)); }
+CMapiFolder::CMapiFolder() {
+  m_Subfolders.SetElementClass(RUNTIME_CLASS(CMapiFolder));
+  m_Messages.SetElementClass(RUNTIME_CLASS(CMapiMessage));
+}
 
 CMapiFolder::CMapiFolder(CMapiFolder&& o) noexcept
     : CPropArray(std::move(o)),
-      m_Messages(std::move(o.m_Messages)),
       m_bRoot(o.m_bRoot),
       m_pFolder(o.m_pFolder),
       m_strName(std::move(o.m_strName)),
@@ -29,15 +31,18 @@ CMapiFolder::CMapiFolder(CMapiFolder&& o) noexcept
       m_strContainerClass(std::move(o.m_strContainerClass)),
       m_strSubject(std::move(o.m_strSubject)) {
   m_Subfolders.SetElementClass(RUNTIME_CLASS(CMapiFolder));
+  m_Messages.SetElementClass(RUNTIME_CLASS(CMapiMessage));
   for (int i = 0; i < o.m_Subfolders.GetCount(); ++i) m_Subfolders.Add(o.m_Subfolders.GetObjectAt(i));
   o.m_Subfolders.RemoveAll();
+  for (int i = 0; i < o.m_Messages.GetCount(); ++i) m_Messages.Add(o.m_Messages.GetObjectAt(i));
+  o.m_Messages.RemoveAll();
   o.m_pFolder = NULL;
 }
 
 CMapiFolder::~CMapiFolder() {
   Close();
   m_Subfolders.DeleteAll();
-  m_Messages.RemoveAll();
+  m_Messages.DeleteAll();
 }
 
 void CMapiFolder::Close() {
@@ -309,9 +314,9 @@ BOOL CMapiFolder::Rename(CString newName) {
 }
 
 void CMapiFolder::CloseTree() {
-  for (INT_PTR i = 0; i < m_Messages.GetSize(); ++i) {
-    m_Messages[i].CloseAttachments();
-    m_Messages[i].Close();
+  for (int i = 0; i < GetMessageCount(); ++i) {
+    GetMessage(i)->CloseAttachments();
+    GetMessage(i)->Close();
   }
   for (int i = 0; i < m_Subfolders.GetCount(); ++i) {
     CMapiFolder* child = GetSubfolder(i);
@@ -536,8 +541,8 @@ BOOL CMapiFolder::UpdateMessages(CDWordArray* extraColumns) {
     return FALSE;
   }
   CMapStringToPtr loaded;
-  const INT_PTR loadedCount = m_Messages.GetSize();
-  for (INT_PTR i = 0; i < loadedCount; ++i) loaded[MessageKey(m_Messages[i].m_EntryID)] = NULL;
+  const int loadedCount = GetMessageCount();
+  for (int i = 0; i < loadedCount; ++i) loaded[MessageKey(GetMessage(i)->m_EntryID)] = NULL;
   CMapStringToPtr present;
   for (int r = 0; r < table.GetRowCount(); ++r) {
     CBinaryValue id;
@@ -550,31 +555,20 @@ BOOL CMapiFolder::UpdateMessages(CDWordArray* extraColumns) {
     AddMessage()->FillMembers(row);
   }
   // Only messages loaded before this update can be gone; those just added are in the table.
-  for (INT_PTR i = loadedCount - 1; i >= 0; --i) {
+  for (int i = loadedCount - 1; i >= 0; --i) {
     void* unused = NULL;
-    if (!present.Lookup(MessageKey(m_Messages[i].m_EntryID), unused)) m_Messages.RemoveAt(i);
+    if (!present.Lookup(MessageKey(GetMessage(i)->m_EntryID), unused)) m_Messages.DeleteAt(i);
   }
   return TRUE;
 }
 
 CMapiMessage* CMapiFolder::GetMessage(int i) {
-  if (i < 0 || i >= GetMessageCount()) return NULL;
-  return &m_Messages[i];
+  return m_Messages.GetAt<CMapiMessage>(i);
 }
 
-CMapiMessage* CMapiFolder::AddMessage() {
-  m_Messages.Add(CMapiMessage());
-  return &m_Messages[m_Messages.GetSize() - 1];
-}
+CMapiMessage* CMapiFolder::AddMessage() { return static_cast<CMapiMessage*>(m_Messages.AddNew()); }
 
-void CMapiFolder::RemoveMessage(CMapiMessage* message) {
-  for (INT_PTR i = 0; i < m_Messages.GetSize(); ++i) {
-    if (&m_Messages[i] == message) {
-      m_Messages.RemoveAt(i);
-      return;
-    }
-  }
-}
+void CMapiFolder::RemoveMessage(CMapiMessage* message) { m_Messages.Delete(message); }
 
 BOOL CMapiFolder::OpenMessage(CMapiMessage* message) {
   if (message == NULL) {
@@ -662,13 +656,13 @@ BOOL CMapiFolder::CopyMoveMessages(CMapiMessagePtrArray& messages, CMapiFolder* 
     if (answer != IDRETRY) return FALSE;
   }
   if (move && removeFromList) {
-    // Remove by entry ID: the caller's pointers move as soon as the first message goes.
+    // Keys first: removing a message frees what the caller's later pointers may point to.
     CStringArray keys;
     for (INT_PTR i = 0; i < messages.GetSize(); ++i) keys.Add(MessageKey(messages[i]->m_EntryID));
     for (INT_PTR k = 0; k < keys.GetSize(); ++k) {
-      for (INT_PTR i = 0; i < m_Messages.GetSize(); ++i) {
-        if (MessageKey(m_Messages[i].m_EntryID) == keys[k]) {
-          m_Messages.RemoveAt(i);
+      for (int i = 0; i < GetMessageCount(); ++i) {
+        if (MessageKey(GetMessage(i)->m_EntryID) == keys[k]) {
+          m_Messages.DeleteAt(i);
           break;
         }
       }

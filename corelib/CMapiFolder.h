@@ -76,7 +76,7 @@ class CMapiFolder : public CPropArray {
   CMapiMessage* GetMessage(int i);
   CMapiMessage* AddMessage();
   void RemoveMessage(CMapiMessage* message);
-  void ClearMessages() { m_Messages.RemoveAll(); }
+  void ClearMessages() { m_Messages.DeleteAll(); }
   BOOL OpenMessage(CMapiMessage* message);
   void ReleaseMessage(CMapiMessage* message);
   BOOL MoveMessage(CMapiMessage* message, CMapiFolder* target, ULONG window, BOOL move, BOOL askOnError,
@@ -86,7 +86,9 @@ class CMapiFolder : public CPropArray {
   // Replaces the message's entry ID by that of this folder's message ending in the same 8 bytes.
   BOOL ResolveMessageEntryID(CMapiMessage* message);
 
-  CIndexedArray<CMapiMessage> m_Messages;
+  // Each message lives at its own address until it is removed: callers keep pointers to
+  // loaded messages in their own arrays while the list grows.
+  CPropArrayList m_Messages;
   CPropArrayList m_Subfolders;
   BOOL m_bRoot = FALSE;
   IMAPIFolder* m_pFolder = NULL;

@@ -88,6 +88,27 @@ TEST_F(CMapiFolderContentsTest, UpdateFollowsChangesMadeElsewhere) {
   for (int i = 0; i < inbox->GetMessageCount(); ++i) EXPECT_NE(inbox->GetMessage(i)->m_strSubject, leavingSubject);
 }
 
+// Callers keep pointers to loaded messages in their own arrays; neither growing nor shrinking
+// the list may move the messages that stay.
+TEST_F(CMapiFolderContentsTest, LoadedMessagesKeepTheirAddresses) {
+  AddMessages(6);
+  ASSERT_TRUE(inbox->UpdateMessages(nullptr));
+  std::vector<CMapiMessage*> held;
+  for (int i = 0; i < inbox->GetMessageCount(); ++i) held.push_back(inbox->GetMessage(i));
+
+  SBinary id = {ULONG(held[1]->m_EntryID.GetSize()), held[1]->m_EntryID.GetData()};
+  ENTRYLIST list = {1, &id};
+  ASSERT_EQ(rawInbox_->CopyMessages(&list, nullptr, archive->m_pFolder, 0, nullptr, MESSAGE_MOVE), S_OK);
+  for (int i = 0; i < 40; ++i) AddMessage(rawInbox_, "Later " + std::to_string(i));
+  ASSERT_TRUE(inbox->UpdateMessages(nullptr));
+  for (int i = 0; i < 20; ++i) inbox->AddMessage();
+
+  ASSERT_EQ(inbox->GetMessageCount(), 65);
+  EXPECT_EQ(inbox->GetMessage(0), held[0]);
+  for (int i = 2; i < 6; ++i) EXPECT_EQ(inbox->GetMessage(i - 1), held[i]) << i;
+  EXPECT_EQ(held[5]->m_strSubject, "Message 5");
+}
+
 TEST_F(CMapiFolderContentsTest, CopyAndMoveFailures) {
   AddMessages(2);
   ASSERT_TRUE(inbox->UpdateMessages(nullptr));
