@@ -553,7 +553,7 @@ BOOL CKLVRule::MatchesSender(CMapiSession* session, CMapiMessage* message) {
 void CKLVRule::CollectPeopleAddresses(CMapiSession* session) {
   for (CIndexedArray<CKLVRuleCondition>* entries : {&m_Conditions, &m_Exceptions})
     for (INT_PTR i = 0; i < entries->GetSize(); ++i)
-      if ((*entries)[i].m_bInUse && (*entries)[i].m_nEditorKind == 0) (*entries)[i].CollectAddresses(session);
+      if ((*entries)[i].m_bInUse && (*entries)[i].m_nEditorKind == CKLVRuleCondition::kPeople) (*entries)[i].CollectAddresses(session);
 }
 
 BOOL CKLVRule::UsesConditionTypeIn(const CMapPtrToPtr& types) {

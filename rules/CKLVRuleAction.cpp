@@ -17,7 +17,7 @@ void CKLVRuleAction::SetType(int type, CWnd* parentWindow, CString text) {
   switch (type) {
     case 0:
       m_strDescription = "move the message to %mail folder%";
-      m_nEditorKind = 6;
+      m_nEditorKind = kMailFolder;
       m_bMovesMessage = TRUE;
       break;
     case 1:
@@ -29,7 +29,7 @@ void CKLVRuleAction::SetType(int type, CWnd* parentWindow, CString text) {
       break;
     case 3:
       m_strDescription = "assign message to %category%";
-      m_nEditorKind = 8;
+      m_nEditorKind = kText;
       break;
     case 4:
     case 5:
@@ -39,7 +39,7 @@ void CKLVRuleAction::SetType(int type, CWnd* parentWindow, CString text) {
       break;
     case 6:
       m_strDescription = "send e-mail %message% to users";
-      m_nEditorKind = 11;
+      m_nEditorKind = kFile;
       AddTrailingBackslash(m_strExtraText);
       m_strExtraText += "E-Mail\\";
       m_ExtraList.RemoveAll();
@@ -51,7 +51,7 @@ void CKLVRuleAction::SetType(int type, CWnd* parentWindow, CString text) {
       break;
     case 8:
       m_strDescription = "save a report to %a file folder%";
-      m_nEditorKind = 5;
+      m_nEditorKind = kFileFolder;
       break;
     default:
       break;

@@ -19,6 +19,8 @@ namespace {
 enum { kFail = 0, kPass = 1, kAbort = -1 };
 
 const ULONG kCategoriesTag = 0x8039101E;
+// The words text of the older condition row.
+const ULONG kRowWordsTag = 0x6006001E;
 const ULONG kFlagRequestTag = 0x802C001E;
 
 CTime FallbackDate() { return CTime(1980, 1, 1, 1, 1, 1); }
@@ -57,11 +59,6 @@ void OlderElementToMap(const CString& element, CMapStringToString& map) {
   CStringArray entries;
   SplitString(element, "$$$", entries);
   KeyValueLinesToMap(entries, map, "%%%");
-}
-
-// The editor kinds whose only value is the words text (a chosen entry, a folder or file path).
-BOOL HoldsWordsOnly(int kind) {
-  return kind == 4 || kind == 5 || kind == 7 || kind == 8 || kind == 11 || kind == 14;
 }
 
 CString Flag(BOOL value) { return value ? "1" : "0"; }
@@ -230,6 +227,42 @@ const SConditionType* CKLVRuleCondition::CatalogueEntry(int type) {
   return &kTypes[type];
 }
 
+// ---- The editor kinds -------------------------------------------------------------------
+
+const SEditorKind* CKLVRuleCondition::KindEntry(LONG kind) {
+  using C = CKLVRuleCondition;
+  static const SEditorKind kKinds[] = {
+      {.nKind = kPeople, .nValueFields = 7, .bWordsOnly = FALSE, .pfnEdit = &C::EditPeople},
+      {.nKind = kSize, .nValueFields = 3, .bWordsOnly = FALSE, .pfnEdit = &C::EditSize},
+      {.nKind = kWords, .nValueFields = 3, .bWordsOnly = FALSE, .pfnEdit = &C::EditWords},
+      {.nKind = kValueList, .nValueFields = 1, .bWordsOnly = FALSE, .pfnEdit = &C::EditValueList},
+      {.nKind = kChoice, .nValueFields = 1, .bWordsOnly = TRUE, .pfnEdit = &C::EditChoice},
+      {.nKind = kFileFolder, .nValueFields = 1, .bWordsOnly = TRUE, .pfnEdit = &C::EditFileFolder},
+      {.nKind = kMailFolder, .nValueFields = 3, .bWordsOnly = FALSE, .pfnEdit = &C::EditMailFolder},
+      {.nKind = kFlag, .nValueFields = 1, .bWordsOnly = TRUE, .pfnEdit = &C::EditFlag},
+      {.nKind = kText, .nValueFields = 1, .bWordsOnly = TRUE, .pfnEdit = &C::EditText},
+      {.nKind = kFileTypes, .nValueFields = 1, .bWordsOnly = FALSE, .pfnEdit = &C::EditFileTypes},
+      {.nKind = kOptionsValueList, .nValueFields = 3, .bWordsOnly = FALSE, .pfnEdit = &C::EditValueList},
+      {.nKind = kFile, .nValueFields = 1, .bWordsOnly = TRUE, .pfnEdit = &C::EditFile},
+      {.nKind = kBare, .nValueFields = 0, .bWordsOnly = FALSE, .pfnEdit = NULL},
+      {.nKind = kPropertyWords, .nValueFields = 4, .bWordsOnly = FALSE, .pfnEdit = NULL},
+      {.nKind = kPlainWords, .nValueFields = 1, .bWordsOnly = TRUE, .pfnEdit = &C::EditNothing},
+      {.nKind = kDate, .nValueFields = 1, .bWordsOnly = FALSE, .pfnEdit = &C::EditDate},
+      {.nKind = kDays, .nValueFields = 1, .bWordsOnly = FALSE, .pfnEdit = &C::EditDays},
+      {.nKind = kNone, .nValueFields = 0, .bWordsOnly = FALSE, .pfnEdit = NULL},
+      {.nKind = kDateSpan, .nValueFields = 2, .bWordsOnly = FALSE, .pfnEdit = &C::EditDateSpan},
+  };
+  static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == kDateSpan + 1, "one row per kind, in kind order");
+  if (kind < 0 || kind > kDateSpan) return NULL;
+  return &kKinds[kind];
+}
+
+namespace {
+
+BOOL HoldsWordsOnly(const SEditorKind* kind) { return kind != NULL && kind->bWordsOnly; }
+
+}  // namespace
+
 // ---- Construction and set-up ------------------------------------------------------------
 
 CKLVRuleCondition::CKLVRuleCondition() = default;
@@ -289,32 +322,32 @@ void CKLVRuleCondition::SetType(int type, CWnd* parentWindow, CString prefix) {
       m_ChoiceList.Append(choices);
       m_nChoice = entry->nChoice;
     }
-    if (entry->nKind == 18) m_SpanStart = m_SpanEnd = FallbackDate();
+    if (entry->nKind == kDateSpan) m_SpanStart = m_SpanEnd = FallbackDate();
   }
   if (m_bException && m_strDescription != "unknown") m_strDescription = "except " + m_strDescription;
 }
 
 BOOL CKLVRuleCondition::IsComplete() {
-  if (HoldsWordsOnly(m_nEditorKind)) return !m_strWords.IsEmpty();
+  if (HoldsWordsOnly(KindEntry(m_nEditorKind))) return !m_strWords.IsEmpty();
   switch (m_nEditorKind) {
-    case 0:
+    case kPeople:
       return m_People.GetUserCount() > 0;
-    case 1:
+    case kSize:
       return m_nSizeMaximum > 1;
-    case 2:
+    case kWords:
       return !m_strWords.IsEmpty();
-    case 3:
-    case 9:
-    case 10:
+    case kValueList:
+    case kFileTypes:
+    case kOptionsValueList:
       return m_SelectedValues.GetSize() > 0;
-    case 6:
+    case kMailFolder:
       return m_pMailFolder != NULL;
-    case 13:
-    case 16:
+    case kPropertyWords:
+    case kDays:
       return m_nNumber != 0;
-    case 15:
+    case kDate:
       return m_Date > CTime(1979, 1, 1, 1, 1, 1);
-    case 18:
+    case kDateSpan:
       return m_SpanStart > CTime(1985, 1, 1, 1, 1, 1) && m_SpanEnd > CTime(1985, 1, 1, 1, 1, 1);
     default:
       return TRUE;
@@ -331,7 +364,7 @@ CString CKLVRuleCondition::BuildDescription() {
   if (a < 0 || b < 0) return base;
   CString value;
   switch (m_nEditorKind) {
-    case 0: {
+    case kPeople: {
       if (m_nType == 1) {
         static const char* const kPrefixes[] = {"any of the following: ", "all of the following: ",
                                                 "only the following: "};
@@ -345,35 +378,35 @@ CString CKLVRuleCondition::BuildDescription() {
       value += JoinStrings(names, "; ");
       break;
     }
-    case 1:
+    case kSize:
       value.Format("from %d to %d ", int(m_nSizeMinimum), int(m_nSizeMaximum));
       value += m_nSizeUnit == 0 ? "kb" : "mb";
       break;
-    case 3:
-    case 9:
-    case 10: {
+    case kValueList:
+    case kFileTypes:
+    case kOptionsValueList: {
       CStringArray quoted;
       for (INT_PTR i = 0; i < m_SelectedValues.GetSize(); ++i) quoted.Add("'" + m_SelectedValues[i] + "'");
       value = JoinStrings(quoted, " or ");
       break;
     }
-    case 6:
+    case kMailFolder:
       value = m_pMailFolder != NULL ? m_pMailFolder->m_strName : CString();
       break;
-    case 12:
+    case kBare:
       return base;
-    case 13:
+    case kPropertyWords:
       value = "'" + m_strWords + "' in the '" + m_strExtraText + "' value";
       break;
-    case 15:
+    case kDate:
       value = FormatDate(m_Date);
       break;
-    case 16:
+    case kDays:
       value = Decimal(m_nNumber);
       break;
-    case 17:
+    case kNone:
       break;
-    case 18:
+    case kDateSpan:
       value = "from '" + FormatDate(m_SpanStart) + "' to '" + FormatDate(m_SpanEnd) + "'";
       break;
     default:
@@ -403,8 +436,9 @@ CString CKLVRuleCondition::GetHotSpotText() {
 void CKLVRuleCondition::ToString(CString& out) {
   CStringArray fields;
   fields.Add("ZB6");
+  if (HoldsWordsOnly(KindEntry(m_nEditorKind))) fields.Add(NeutraliseSeparators(m_strWords));
   switch (m_nEditorKind) {
-    case 0: {
+    case kPeople: {
       CStringArray names, types, addresses, ids, proxies, excluded;
       for (int i = 0; i < m_People.GetUserCount(); ++i) {
         CMailUser* user = m_People.GetUser(i);
@@ -424,20 +458,20 @@ void CKLVRuleCondition::ToString(CString& out) {
       fields.Add(Decimal(m_nChoice));
       break;
     }
-    case 1:
+    case kSize:
       fields.Add(Decimal(m_nSizeMaximum));
       fields.Add(Decimal(m_nSizeMinimum));
       fields.Add(Decimal(m_nSizeUnit));
       break;
-    case 2:
+    case kWords:
       fields.Add(Flag(m_bExactMatch));
       fields.Add(Flag(m_bMatchCase));
       fields.Add(NeutraliseSeparators(m_strWords));
       break;
-    case 3:
-    case 9:
-    case 10: {
-      if (m_nEditorKind == 10) {
+    case kValueList:
+    case kFileTypes:
+    case kOptionsValueList: {
+      if (m_nEditorKind == kOptionsValueList) {
         fields.Add(Flag(m_bExactMatch));
         fields.Add(Flag(m_bMatchCase));
       }
@@ -446,29 +480,28 @@ void CKLVRuleCondition::ToString(CString& out) {
       fields.Add(JoinStrings(values, "%%%"));
       break;
     }
-    default:
-      if (HoldsWordsOnly(m_nEditorKind)) fields.Add(NeutraliseSeparators(m_strWords));
-      break;
-    case 6:
+    case kMailFolder:
       fields.Add(m_pMailFolder != NULL ? m_pMailFolder->m_EntryID.ToHex() : CString());
       fields.Add(m_pMailFolder != NULL ? m_pMailFolder->m_StoreEntryID.ToHex() : CString());
       fields.Add(m_pMailFolder != NULL ? NeutraliseSeparators(m_pMailFolder->m_strName) : CString());
       break;
-    case 13:
+    case kPropertyWords:
       fields.Add(Flag(m_bExactMatch));
       fields.Add(Flag(m_bMatchCase));
       fields.Add(NeutraliseSeparators(m_strWords));
       fields.Add(Decimal(m_nNumber));
       break;
-    case 15:
+    case kDate:
       fields.Add(DateHex(m_Date));
       break;
-    case 16:
+    case kDays:
       fields.Add(Decimal(m_nNumber));
       break;
-    case 18:
+    case kDateSpan:
       fields.Add(DateHex(m_SpanStart));
       fields.Add(DateHex(m_SpanEnd));
+      break;
+    default:  // the words-only kinds (written above) and the kinds without a value
       break;
   }
   out = JoinStrings(fields, "###");
@@ -477,20 +510,17 @@ void CKLVRuleCondition::ToString(CString& out) {
 BOOL CKLVRuleCondition::FromString(const CString& text) {
   CStringArray f;
   SplitString(text, "###", f);
-  // The number of fields each kind writes; a text with another count was not written by
-  // ToString (or was shifted by a separator in its values) and is not read.
-  int expected;
-  switch (m_nEditorKind) {
-    case 0: expected = 8; break;
-    case 1: case 2: case 10: case 6: expected = 4; break;
-    case 13: expected = 5; break;
-    case 18: expected = 3; break;
-    case 3: case 4: case 5: case 7: case 8: case 9: case 11: case 14: case 15: case 16: expected = 2; break;
-    default: return TRUE;  // kinds without a value
+  const SEditorKind* kind = KindEntry(m_nEditorKind);
+  if (kind == NULL || kind->nValueFields == 0) return TRUE;  // kinds without a value
+  // A text with another count than the kind writes was not written by ToString (or was
+  // shifted by a separator in its values) and is not read.
+  if (f.GetSize() != 1 + kind->nValueFields) return FALSE;
+  if (kind->bWordsOnly) {
+    m_strWords = f[1];
+    return TRUE;
   }
-  if (f.GetSize() != expected) return FALSE;
   switch (m_nEditorKind) {
-    case 0: {
+    case kPeople: {
       CStringArray lists[6];
       for (int i = 0; i < 6; ++i) SplitList(f[i + 1], lists[i]);
       // One person with an empty name or address type splits into no piece: count it as one.
@@ -517,45 +547,42 @@ BOOL CKLVRuleCondition::FromString(const CString& text) {
       m_nChoice = TextToNumber(f[7]);
       break;
     }
-    case 1:
+    case kSize:
       m_nSizeMaximum = TextToNumber(f[1]);
       m_nSizeMinimum = TextToNumber(f[2]);
       m_nSizeUnit = TextToNumber(f[3]);
       break;
-    case 2:
+    case kWords:
       m_bExactMatch = f[1] == "1";
       m_bMatchCase = f[2] == "1";
       m_strWords = f[3];
       break;
-    case 3:
-    case 9:
+    case kValueList:
+    case kFileTypes:
       SplitList(f[1], m_SelectedValues);
       break;
-    case 10:
+    case kOptionsValueList:
       m_bExactMatch = f[1] == "1";
       m_bMatchCase = f[2] == "1";
       SplitList(f[3], m_SelectedValues);
       break;
-    case 13:
+    case kPropertyWords:
       m_bExactMatch = f[1] == "1";
       m_bMatchCase = f[2] == "1";
       m_strWords = f[3];
       m_nNumber = TextToNumber(f[4]);
       break;
-    case 15:
+    case kDate:
       m_Date = HexToDate(f[1]);
       break;
-    case 16:
+    case kDays:
       m_nNumber = TextToNumber(f[1]);
       break;
-    case 18:
+    case kDateSpan:
       m_SpanStart = HexToDate(f[1]);
       m_SpanEnd = HexToDate(f[2]);
       break;
-    case 6:
-      break;
-    default:
-      m_strWords = f[1];
+    default:  // the mail folder is not read back from its text
       break;
   }
   return TRUE;
@@ -565,7 +592,7 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
   m_bInUse = TRUE;
   LoadFromProps(row);
   switch (m_nEditorKind) {
-    case 0: {
+    case kPeople: {
       LONG choice = 0;
       if (row.GetLong(0x60180003, choice)) m_nChoice = choice;
       CStringArray names, types, addresses, ids, lists, proxies, excluded;
@@ -602,7 +629,7 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
       }
       return TRUE;
     }
-    case 1: {
+    case kSize: {
       LONG maximum = 0, minimum = 0, unit = 0;
       if (!row.GetLong(0x60010003, maximum)) return FALSE;
       m_nSizeMaximum = maximum;
@@ -612,25 +639,25 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
       m_nSizeUnit = unit;
       return TRUE;
     }
-    case 2:
-    case 13: {
+    case kWords:
+    case kPropertyWords: {
       int exact = 0, matchCase = 0;
       if (!row.GetBool(0x6004000B, exact)) return FALSE;
       m_bExactMatch = exact != 0;
       if (!row.GetBool(0x6005000B, matchCase)) return FALSE;
       m_bMatchCase = matchCase != 0;
-      if (!row.GetString(0x6006001E, m_strWords)) return FALSE;
-      if (m_nEditorKind == 13) {
+      if (!row.GetString(kRowWordsTag, m_strWords)) return FALSE;
+      if (m_nEditorKind == kPropertyWords) {
         LONG number = 0;
         if (!row.GetLong(0x60070003, number)) return FALSE;
         m_nNumber = number;
       }
       return TRUE;
     }
-    case 3:
-    case 9:
+    case kValueList:
+    case kFileTypes:
       return row.GetStrings(0x6009101E, m_SelectedValues);
-    case 6: {
+    case kMailFolder: {
       CBinaryValue id;
       if (!row.GetBinary(0x60080102, id) || session == NULL) return FALSE;
       CMapiFolder* folder = session->FindFolderByEntryID(id);
@@ -638,21 +665,21 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
       m_pMailFolder = folder;
       return TRUE;
     }
-    case 15:
+    case kDate:
       return row.GetTime(0x60100040, m_Date);
-    case 16: {
+    case kDays: {
       LONG number = 0;
       if (!row.GetLong(0x60000003, number)) return FALSE;
       m_nNumber = number;
       return TRUE;
     }
-    case 18:
+    case kDateSpan:
       return row.GetTime(0x60140040, m_SpanStart) && row.GetTime(0x60150040, m_SpanEnd);
-    case 10:
-    case 12:
+    case kOptionsValueList:
+    case kBare:
       return FALSE;
     default:
-      return HoldsWordsOnly(m_nEditorKind) ? row.GetString(0x6006001E, m_strWords) : TRUE;
+      return HoldsWordsOnly(KindEntry(m_nEditorKind)) ? row.GetString(kRowWordsTag, m_strWords) : TRUE;
   }
 }
 

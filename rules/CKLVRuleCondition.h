@@ -21,6 +21,7 @@ class CPropArray;
 class CWnd;
 struct SConditionTest;
 struct SConditionType;
+struct SEditorKind;
 class CKLVRuleCondition;
 
 // Replaces the address book as the people editor: (parent window, session, the people list,
@@ -28,10 +29,40 @@ class CKLVRuleCondition;
 typedef BOOL (*ConditionPeoplePicker)(CWnd* parentWindow, CMapiSession* session, CMapiAddressBook* people,
                                       CKLVRuleCondition* condition);
 
+// Replaces the value list as the file types editor: (parent window, the chosen extensions) ->
+// whether the user accepted.
+typedef BOOL (*ConditionFileTypesEditor)(CWnd* parentWindow, CStringArray* fileTypes);
+
 class CKLVRuleCondition : public CObject {
   DECLARE_DYNCREATE(CKLVRuleCondition)
 
  public:
+  // Editor kinds: which value a condition holds and which editor fills it. The numbers are
+  // stored in rules files, so never renumber. A new kind is one value here and one row of the
+  // kind table (CKLVRuleCondition.cpp), which gives its stored field count, whether its only
+  // value is the words text and its editor.
+  enum EditorKind : LONG {
+    kPeople = 0,             // people and the any/all/only choice
+    kSize = 1,               // size maximum, minimum and unit
+    kWords = 2,              // words text, exact match, match case
+    kValueList = 3,          // selected values
+    kChoice = 4,             // words text: the chosen entry of the choice list
+    kFileFolder = 5,         // words text: a file-system folder
+    kMailFolder = 6,         // a mail folder
+    kFlag = 7,               // words text: a flag action
+    kText = 8,               // words text: a category
+    kFileTypes = 9,          // selected values: file types
+    kOptionsValueList = 10,  // selected values, exact match, match case
+    kFile = 11,              // words text: a file
+    kBare = 12,              // nothing (and no older row form)
+    kPropertyWords = 13,     // words text, exact match, match case, number
+    kPlainWords = 14,        // words text, no editor
+    kDate = 15,              // one date
+    kDays = 16,              // number of days
+    kNone = 17,              // nothing
+    kDateSpan = 18,          // span start and span end
+  };
+
   CKLVRuleCondition();
   CKLVRuleCondition(CKLVRuleCondition&& other) noexcept;
   ~CKLVRuleCondition() override;
@@ -75,6 +106,8 @@ class CKLVRuleCondition : public CObject {
   // book; both process-wide, set once before any editor runs.
   static void SetEditorResources(const CConditionEditorResources* resources);
   static void SetPeoplePicker(ConditionPeoplePicker picker);
+  // Replaces the value list as the file types editor (kind 9); NULL restores the value list.
+  static void SetFileTypesEditor(ConditionFileTypesEditor editor);
 
   // "*" is a wildcard in the pattern; both texts in the case the caller wants.
   static BOOL AddressMatches(const CString& pattern, const CString& address);
@@ -118,23 +151,28 @@ class CKLVRuleCondition : public CObject {
   CKLVRuleExtraListBoxLine m_ListBoxLine;
 
  private:
+  // The editors, one per kind row; those that need no session ignore it.
   BOOL EditPeople(CMapiSession* session);
-  BOOL EditSize();
-  BOOL EditWords();
-  BOOL EditValueList();
-  BOOL EditChoice();
+  BOOL EditSize(CMapiSession*);
+  BOOL EditWords(CMapiSession*);
+  BOOL EditValueList(CMapiSession*);
+  BOOL EditChoice(CMapiSession*);
+  BOOL EditFileFolder(CMapiSession*);
   BOOL EditMailFolder(CMapiSession* session);
-  BOOL EditFlag();
-  BOOL EditText();
-  BOOL EditFileTypes();
-  BOOL EditFile();
-  BOOL EditDate();
-  BOOL EditDays();
-  BOOL EditDateSpan();
+  BOOL EditFlag(CMapiSession*);
+  BOOL EditText(CMapiSession*);
+  BOOL EditFileTypes(CMapiSession*);
+  BOOL EditFile(CMapiSession*);
+  BOOL EditNothing(CMapiSession*);
+  BOOL EditDate(CMapiSession*);
+  BOOL EditDays(CMapiSession*);
+  BOOL EditDateSpan(CMapiSession*);
   CString GetCapitalisedHotSpot();
   CString GetChoiceLabel();
 
   static const SConditionType* CatalogueEntry(int type);
+  // The row of an editor kind; NULL for a kind without a row (-1 and unknown numbers).
+  static const SEditorKind* KindEntry(LONG kind);
   void StepLine(SConditionTest& test, const char* text);
   int TestFromPeople(SConditionTest& test);
   int TestSentToPeople(SConditionTest& test);
@@ -155,6 +193,14 @@ class CKLVRuleCondition : public CObject {
   int TestHasAttachment(SConditionTest& test);
   int TestDateSpan(SConditionTest& test);
   BOOL MatchFileType(const CString& fileType);
+};
+
+// One row of the editor kind table: what ToString writes and FromString reads, and the editor.
+struct SEditorKind {
+  LONG nKind;
+  int nValueFields;  // fields after the "ZB6" tag; 0: the kind holds no value and reads none
+  BOOL bWordsOnly;   // its only value is the words text (a chosen entry, a folder, a file)
+  BOOL (CKLVRuleCondition::*pfnEdit)(CMapiSession*);  // NULL: refused as an unknown kind
 };
 
 // The text after the last "." of an attachment's file name; the descriptive name of an

@@ -15,6 +15,7 @@ typedef CConditionEditorResources R;
 
 CConditionEditorResources g_editorResources = CConditionEditorResources::Standard();
 ConditionPeoplePicker g_pfnPeoplePicker = NULL;
+ConditionFileTypesEditor g_pfnFileTypesEditor = NULL;
 
 const LONG kThirtyDays = 2592000;
 
@@ -47,33 +48,21 @@ void CKLVRuleCondition::SetEditorResources(const CConditionEditorResources* reso
 
 void CKLVRuleCondition::SetPeoplePicker(ConditionPeoplePicker picker) { g_pfnPeoplePicker = picker; }
 
+void CKLVRuleCondition::SetFileTypesEditor(ConditionFileTypesEditor editor) { g_pfnFileTypesEditor = editor; }
+
 BOOL CKLVRuleCondition::Configure(CMapiSession* session) {
-  switch (m_nEditorKind) {
-    case 0: return EditPeople(session);
-    case 1: return EditSize();
-    case 2: return EditWords();
-    case 3:
-    case 10: return EditValueList();
-    case 4: return EditChoice();
-    case 5: return ConfigureFolder();
-    case 6: return EditMailFolder(session);
-    case 7: return EditFlag();
-    case 8: return EditText();
-    case 9: return EditFileTypes();
-    case 11: return EditFile();
-    case 14: return TRUE;
-    case 15: return EditDate();
-    case 16: return EditDays();
-    case 18: return EditDateSpan();
-    default: {
-      CString text;
-      text.Format("Could not configure, this type of item is unknown.  Type: %d", int(m_nEditorKind));
-      m_Status.SetText(text);
-      m_Status.ShowError();
-      return FALSE;
-    }
-  }
+  const SEditorKind* kind = KindEntry(m_nEditorKind);
+  if (kind != NULL && kind->pfnEdit != NULL) return (this->*kind->pfnEdit)(session);
+  CString text;
+  text.Format("Could not configure, this type of item is unknown.  Type: %d", int(m_nEditorKind));
+  m_Status.SetText(text);
+  m_Status.ShowError();
+  return FALSE;
 }
+
+BOOL CKLVRuleCondition::EditNothing(CMapiSession*) { return TRUE; }
+
+BOOL CKLVRuleCondition::EditFileFolder(CMapiSession*) { return ConfigureFolder(); }
 
 CString CKLVRuleCondition::GetCapitalisedHotSpot() {
   CString hot = GetHotSpotText();
@@ -107,7 +96,7 @@ BOOL CKLVRuleCondition::EditPeople(CMapiSession* session) {
   return chosen;
 }
 
-BOOL CKLVRuleCondition::EditSize() {
+BOOL CKLVRuleCondition::EditSize(CMapiSession*) {
   CKLVDialog dialog(Template(R::SIZE_TEMPLATE), m_pParentWindow);
   dialog.m_Caption = "Size Range";
   int maximum = int(m_nSizeMaximum), minimum = int(m_nSizeMinimum), unit = int(m_nSizeUnit);
@@ -126,7 +115,7 @@ BOOL CKLVRuleCondition::EditSize() {
   return TRUE;
 }
 
-BOOL CKLVRuleCondition::EditWords() {
+BOOL CKLVRuleCondition::EditWords(CMapiSession*) {
   CKLVDialog dialog(Template(R::WORDS_TEMPLATE), m_pParentWindow);
   // The message part is the text between the first two "$" of the description.
   CStringArray pieces;
@@ -140,8 +129,8 @@ BOOL CKLVRuleCondition::EditWords() {
   return Accepted(dialog);
 }
 
-BOOL CKLVRuleCondition::EditValueList() {
-  const BOOL withOptions = m_nEditorKind == 10;
+BOOL CKLVRuleCondition::EditValueList(CMapiSession*) {
+  const BOOL withOptions = m_nEditorKind == kOptionsValueList;
   CKLVDialog dialog(Template(withOptions ? R::OPTIONS_LIST_TEMPLATE : R::VALUE_LIST_TEMPLATE), m_pParentWindow);
   dialog.m_Caption = GetCapitalisedHotSpot();
   BindValueList(dialog, &m_SelectedValues);
@@ -152,7 +141,7 @@ BOOL CKLVRuleCondition::EditValueList() {
   return Accepted(dialog);
 }
 
-BOOL CKLVRuleCondition::EditChoice() {
+BOOL CKLVRuleCondition::EditChoice(CMapiSession*) {
   CKLVDialog dialog(Template(R::CHOICE_TEMPLATE), m_pParentWindow);
   dialog.m_Caption = GetCapitalisedHotSpot();
   CString label = GetChoiceLabel();
@@ -173,7 +162,7 @@ BOOL CKLVRuleCondition::EditChoice() {
   return TRUE;
 }
 
-BOOL CKLVRuleCondition::EditFlag() {
+BOOL CKLVRuleCondition::EditFlag(CMapiSession*) {
   CKLVDialog dialog(Template(R::FLAG_TEMPLATE), m_pParentWindow);
   dialog.m_Caption = GetCapitalisedHotSpot();
   CString label = GetChoiceLabel();
@@ -186,7 +175,7 @@ BOOL CKLVRuleCondition::EditFlag() {
   return TRUE;
 }
 
-BOOL CKLVRuleCondition::EditText() {
+BOOL CKLVRuleCondition::EditText(CMapiSession*) {
   CKLVDialog dialog(Template(R::TEXT_TEMPLATE), m_pParentWindow);
   dialog.m_Caption = GetCapitalisedHotSpot();
   CString label = ReplacePercent("&Specify the '%' to set", GetHotSpotText());
@@ -223,7 +212,7 @@ BOOL CKLVRuleCondition::ConfigureFolder() {
   return TRUE;
 }
 
-BOOL CKLVRuleCondition::EditFile() {
+BOOL CKLVRuleCondition::EditFile(CMapiSession*) {
   CFileSystem files;
   CString chosen = m_strWords;
   BOOL cancelled = FALSE;
@@ -236,15 +225,17 @@ BOOL CKLVRuleCondition::EditFile() {
   return TRUE;
 }
 
-BOOL CKLVRuleCondition::EditFileTypes() {
-  // The chosen extensions as a list of values, without an owner window.
+BOOL CKLVRuleCondition::EditFileTypes(CMapiSession*) {
+  if (g_pfnFileTypesEditor != NULL) return g_pfnFileTypesEditor(m_pParentWindow, &m_SelectedValues);
+  // Until a file types window is installed: the chosen extensions as a list of values, without
+  // an owner window.
   CKLVDialog dialog(Template(R::VALUE_LIST_TEMPLATE), NULL);
   dialog.m_Caption = "File Types";
   BindValueList(dialog, &m_SelectedValues);
   return Accepted(dialog);
 }
 
-BOOL CKLVRuleCondition::EditDate() {
+BOOL CKLVRuleCondition::EditDate(CMapiSession*) {
   const BOOL wasComplete = IsComplete();
   CTime date = wasComplete ? m_Date : CTime::GetCurrentTime() - CTimeSpan(kThirtyDays);
   CKLVDialog dialog(Template(R::DATE_TEMPLATE), m_pParentWindow);
@@ -254,7 +245,7 @@ BOOL CKLVRuleCondition::EditDate() {
   return TRUE;
 }
 
-BOOL CKLVRuleCondition::EditDays() {
+BOOL CKLVRuleCondition::EditDays(CMapiSession*) {
   CKLVDialog dialog(Template(R::DAYS_TEMPLATE), m_pParentWindow);
   int number = int(m_nNumber);
   dialog.BindControl(BIND_NUMBER, Id(R::EDIT), &number);
@@ -262,7 +253,7 @@ BOOL CKLVRuleCondition::EditDays() {
   return TRUE;
 }
 
-BOOL CKLVRuleCondition::EditDateSpan() {
+BOOL CKLVRuleCondition::EditDateSpan(CMapiSession*) {
   const BOOL wasComplete = IsComplete();
   CTime start = m_SpanStart, end = m_SpanEnd;
   if (!wasComplete) {

@@ -60,6 +60,7 @@ class ConditionEditingTest : public zbtest::MapiSessionTest {
     CKLVRuleCondition::SetPeoplePicker(NULL);
   }
   void TearDown() override {
+    CKLVRuleCondition::SetFileTypesEditor(NULL);
     CKLVDialog::SetFolderPickers(NULL, NULL);
     platform::Clock::MakeReal();
     MapiSessionTest::TearDown();
@@ -479,6 +480,31 @@ TEST_F(ConditionEditingTest, PeopleComeFromSelectRecipientsOrTheInstalledPicker)
   ASSERT_EQ(driver.boxes.size(), 1u);
   EXPECT_EQ(driver.boxes[0], std::string(sentTo.m_Status.GetText()));
   platform::MapiFaults::Clear();
+}
+
+// An installed file types window replaces the value list: it gets the owner and the chosen
+// types, and its answer is the editor's.
+TEST_F(ConditionEditingTest, AnInstalledFileTypesEditorReplacesTheValueList) {
+  static CWnd* s_owner;
+  static int s_calls;
+  s_owner = nullptr;
+  s_calls = 0;
+  CKLVRuleCondition::SetFileTypesEditor([](CWnd* owner, CStringArray* types) -> BOOL {
+    s_owner = owner;
+    ++s_calls;
+    types->Add("PDF");
+    return types->GetSize() < 2;
+  });
+  CWnd parent;
+  CKLVRuleCondition c;
+  c.m_nEditorKind = CKLVRuleCondition::kFileTypes;
+  c.m_pParentWindow = &parent;
+  EXPECT_TRUE(c.Configure(&session));
+  EXPECT_FALSE(c.Configure(&session)) << "the window's cancel";
+  EXPECT_EQ(s_calls, 2);
+  EXPECT_EQ(s_owner, &parent);
+  EXPECT_EQ(c.m_SelectedValues.GetSize(), 2);
+  EXPECT_TRUE(driver.boxes.empty());
 }
 
 }  // namespace
