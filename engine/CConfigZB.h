@@ -171,12 +171,15 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // The operations log and the history go through it, under the object's lock.
   CFileSystem m_FileSystem;
 
-  // Engine control flags: single 32-bit values, each written by one thread, polled by another.
-  volatile LONG m_bStopRequested;
-  volatile LONG m_bExited;
-  volatile LONG m_bUserStopped;
-  volatile LONG m_bPauseRequested;
-  volatile LONG m_bWaiting;
+  // Engine control flags: 32-bit values written with InterlockedExchange and read with
+  // ReadFlag, never plainly, since the writer and the reader are different threads.
+  volatile LONG m_bStopRequested;   // written by the user-interface thread, polled by the engine
+  volatile LONG m_bExited;          // written by the engine thread, read by the user-interface thread
+  volatile LONG m_bUserStopped;     // written and read by the user-interface thread (the tray's stop)
+  volatile LONG m_bPauseRequested;  // written by the user-interface thread, polled by the engine
+  volatile LONG m_bWaiting;         // written by the engine thread while paused, read by the other
+  // An interlocked read of one of the flags above.
+  static LONG ReadFlag(volatile LONG& flag) { return InterlockedCompareExchange(&flag, 0, 0); }
 
   // Messages marked for examination: entry ID as hex text -> subject.
   CMapStringToString m_RuleExamineList;

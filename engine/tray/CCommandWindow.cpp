@@ -39,7 +39,7 @@ LRESULT CCommandWindow::OnCommandText(WPARAM wParam, LPARAM lParam) {
 LRESULT CCommandWindow::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
   if (lParam != WM_RBUTTONUP) return 0;
   CConfigZB* pConfig = App()->GetConfig();
-  int nMenu = pConfig && pConfig->m_bUserStopped ? kMenuStopped : kMenuRunning;
+  int nMenu = pConfig && CConfigZB::ReadFlag(pConfig->m_bUserStopped) ? kMenuStopped : kMenuRunning;
   POINT pt = {0, 0};
   ::GetCursorPos(&pt);
   SetForegroundWindow();

@@ -362,7 +362,7 @@ void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
 int CProcessorApp::Refresh() {
   WriteLog("Refreshing objects and configuration...");
   EndSession(FALSE, TRUE);
-  if (!m_pConfig->m_bExited) {
+  if (!CConfigZB::ReadFlag(m_pConfig->m_bExited)) {
     // A worker that is still leaving uses the object; it is kept, and the session stays ended
     // until the next text from Outlook opens it again.
     WriteLog("The processor has not stopped yet; the configuration is kept.");

@@ -181,14 +181,14 @@ void CProcessorApp::ShowSpamRules() {
 void CProcessorApp::ShowManagementTools() {
   // The tools change folders and messages wholesale, so the engine stops rather than pauses;
   // it is not waited for here, the start afterwards waits for its loop to end.
-  m_pConfig->m_bStopRequested = TRUE;
+  InterlockedExchange(&m_pConfig->m_bStopRequested, TRUE);
   ShowSettingsWindow<CManagementToolsDlg>(m_hOutlookWnd, m_pConfig);
   StartEngine();
 }
 
 void CProcessorApp::StopProcessing() {
   if (!m_pConfig) return;
-  m_pConfig->m_bUserStopped = TRUE;
+  InterlockedExchange(&m_pConfig->m_bUserStopped, TRUE);
   StopEngine();
   m_IconData.hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIconStopped));
   if (m_IconData.hWnd) ::Shell_NotifyIconA(NIM_MODIFY, &m_IconData);
@@ -196,8 +196,8 @@ void CProcessorApp::StopProcessing() {
 
 void CProcessorApp::StartProcessing() {
   // An engine that stopped for another reason is not the user's to start.
-  if (!m_pConfig || !m_pConfig->m_bUserStopped) return;
-  m_pConfig->m_bUserStopped = FALSE;
+  if (!m_pConfig || !CConfigZB::ReadFlag(m_pConfig->m_bUserStopped)) return;
+  InterlockedExchange(&m_pConfig->m_bUserStopped, FALSE);
   StartEngine();
   m_IconData.hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIconRunning));
   if (m_IconData.hWnd) ::Shell_NotifyIconA(NIM_MODIFY, &m_IconData);

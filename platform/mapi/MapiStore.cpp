@@ -6,6 +6,7 @@
 
 #include "platform/mapi/MapiObjects.h"
 #include "platform/mapi/Notifier.h"
+#include "platform/mapi/StoreTxn.h"
 
 namespace platform {
 
@@ -525,7 +526,9 @@ HRESULT FolderObj::SetReadFlags(LPENTRYLIST list, ULONG_PTR, LPMAPIPROGRESS, ULO
   std::lock_guard<std::recursive_mutex> lock(db->Mutex());
   std::vector<int64_t> ids;
   HRESULT hr = list ? db->ResolveMessages(folder_, EntryList(list), ids) : db->AllMessageIds(folder_, ids);
-  if (SUCCEEDED(hr)) hr = db->Begin();
+  if (FAILED(hr)) return ReportDb(hr, "The read state could not be changed.");
+  StoreTxn txn(*db);
+  hr = txn.Status();
   for (size_t k = 0; SUCCEEDED(hr) && k < ids.size(); ++k) {
     PropMap cur;
     hr = db->ReadMessageColumns(ids[k], {PROP_ID(PR_MESSAGE_FLAGS)}, cur);
@@ -533,11 +536,8 @@ HRESULT FolderObj::SetReadFlags(LPENTRYLIST list, ULONG_PTR, LPMAPIPROGRESS, ULO
     value = (flags & CLEAR_READ_FLAG) ? (value & ~MSGFLAG_READ) : (value | MSGFLAG_READ);
     if (SUCCEEDED(hr)) hr = db->UpdateMessageProp(ids[k], Prop::Long(PR_MESSAGE_FLAGS, value));
   }
-  if (FAILED(hr)) {
-    db->Rollback();
-    return ReportDb(hr, "The read state could not be changed.");
-  }
-  hr = db->Commit();
+  if (FAILED(hr)) return ReportDb(hr, "The read state could not be changed.");
+  hr = txn.Commit();
   return FAILED(hr) ? ReportDb(hr, "The read state could not be changed.") : S_OK;
 }
 
@@ -548,16 +548,15 @@ HRESULT FolderObj::EmptyFolder(ULONG_PTR, LPMAPIPROGRESS, ULONG) {
   std::vector<FolderRecord> kids;
   std::vector<int64_t> ids;
   HRESULT hr = db->ListChildren(folder_, kids);
-  if (SUCCEEDED(hr)) hr = db->Begin();
+  if (FAILED(hr)) return ReportDb(hr, "The folder could not be emptied.");
+  StoreTxn txn(*db);
+  hr = txn.Status();
   for (size_t k = 0; SUCCEEDED(hr) && k < kids.size(); ++k)
     hr = db->DeleteFolder(folder_, kids[k].id, DEL_FOLDERS | DEL_MESSAGES);
   if (SUCCEEDED(hr)) hr = db->AllMessageIds(folder_, ids);
   if (SUCCEEDED(hr)) hr = db->DeleteMessageIds(folder_, ids);
-  if (FAILED(hr)) {
-    db->Rollback();
-    return ReportDb(hr, "The folder could not be emptied.");
-  }
-  hr = db->Commit();
+  if (FAILED(hr)) return ReportDb(hr, "The folder could not be emptied.");
+  hr = txn.Commit();
   return FAILED(hr) ? ReportDb(hr, "The folder could not be emptied.") : S_OK;
 }
 

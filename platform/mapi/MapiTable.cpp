@@ -413,7 +413,7 @@ HRESULT ContentsTable::QueryRows(LONG count, ULONG flags, LPSRowSet* out) {
       rows.emplace_back();
       hr = ReadLiveRow(batch[k], false, rows.back());
     }
-    db_->Commit();
+    db_->Commit();  // ignored on purpose: it only ends the read snapshot
     if (FAILED(hr)) return Report(hr, db_->LastError());
     if (!(flags & TBL_NOADVANCE) && !batch.empty())
       last_id_ = count >= 0 ? batch.back().first : batch.back().first - 1;

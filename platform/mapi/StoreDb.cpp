@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/mapi/MapiCore.h"
+#include "platform/mapi/StoreTxn.h"
 #include "platform/win/MachineRoot.h"
 
 namespace platform {
@@ -282,10 +283,10 @@ HRESULT StoreDb::Init(const fs::path& path, bool create, const std::string& disp
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return Fail("open");
   sqlite3_busy_timeout(db_, 30000);
   if (FAILED(Exec("PRAGMA journal_mode=WAL")) || FAILED(Exec("PRAGMA synchronous=NORMAL"))) return MAPI_E_DISK_ERROR;
-  if (FAILED(Begin())) return MAPI_E_DISK_ERROR;
+  StoreTxn txn(*this);
+  if (FAILED(txn.Status())) return MAPI_E_DISK_ERROR;
   if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
     Fail("schema");
-    Rollback();
     return MAPI_E_CORRUPT_STORE;
   }
   sqlite3_stmt* get = Stmt("SELECT value FROM store_info WHERE key='uid'");
@@ -334,18 +335,23 @@ HRESULT StoreDb::Init(const fs::path& path, bool create, const std::string& disp
     }
     if (!ok) {
       Fail("create store");
-      Rollback();
       return MAPI_E_DISK_ERROR;
     }
   }
-  return Commit();
+  return txn.Commit();
 }
 
 sqlite3_stmt* StoreDb::Stmt(const char* sql) {
   auto it = stmts_.find(sql);
   if (it != stmts_.end()) return it->second;
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    // Not cached, so the next call tries again. SQLite answers every call on the null statement
+    // with SQLITE_MISUSE, so the caller's step fails and reports.
+    Fail("prepare a statement");
+    sqlite3_finalize(st);
+    return nullptr;
+  }
   stmts_[sql] = st;
   return st;
 }
@@ -372,14 +378,14 @@ HRESULT StoreDb::Commit() {
   if (txn_depth_ == 0) return S_OK;
   if (--txn_depth_ > 0) return S_OK;
   HRESULT hr = Exec("COMMIT");
-  if (FAILED(hr)) Exec("ROLLBACK");
+  if (FAILED(hr)) Exec("ROLLBACK");  // ignored on purpose: the COMMIT's failure is the one reported
   return hr;
 }
 
 void StoreDb::Rollback() {
   if (txn_depth_ == 0) return;
   txn_depth_ = 0;
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);  // ignored on purpose: nothing stays to undo
 }
 
 HRESULT StoreDb::Rekey() {
@@ -432,7 +438,8 @@ HRESULT StoreDb::GetStoreProps(PropMap& out) {
 
 HRESULT StoreDb::SetStoreProps(const PropMap& changes, const std::vector<ULONG>& deletes) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  if (FAILED(Begin())) return MAPI_E_DISK_ERROR;
+  StoreTxn txn(*this);
+  if (FAILED(txn.Status())) return MAPI_E_DISK_ERROR;
   PropMap props;
   HRESULT hr = GetStoreProps(props);
   if (SUCCEEDED(hr)) {
@@ -444,11 +451,8 @@ HRESULT StoreDb::SetStoreProps(const PropMap& changes, const std::vector<ULONG>&
     sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) hr = Fail("write the store");
   }
-  if (FAILED(hr)) {
-    Rollback();
-    return hr;
-  }
-  return Commit();
+  if (FAILED(hr)) return hr;
+  return txn.Commit();
 }
 
 int64_t StoreDb::DefaultFolder(const char* role) {
@@ -499,7 +503,8 @@ HRESULT StoreDb::CreateFolder(int64_t parent, const std::string& name, const std
                               bool open_if_exists, int64_t& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   if (name.empty()) return MAPI_E_INVALID_PARAMETER;
-  HRESULT hr = Begin();
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
   const std::string upper = Upper(name);
   {
@@ -509,15 +514,11 @@ HRESULT StoreDb::CreateFolder(int64_t parent, const std::string& name, const std
     sqlite3_bind_text(find, 2, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(find) == SQLITE_ROW) {
       out = sqlite3_column_int64(find, 0);
-      Rollback();
       return open_if_exists ? S_OK : MAPI_E_COLLISION;
     }
   }
   FolderRecord p;
-  if (FAILED(hr = GetFolder(parent, p))) {
-    Rollback();
-    return hr;
-  }
+  if (FAILED(hr = GetFolder(parent, p))) return hr;
   PropMap props;
   props[PROP_ID(PR_DISPLAY_NAME)] = Prop::String(PR_DISPLAY_NAME, name);
   props[PROP_ID(PR_FOLDER_TYPE)] = Prop::Long(PR_FOLDER_TYPE, FOLDER_GENERIC);
@@ -531,24 +532,21 @@ HRESULT StoreDb::CreateFolder(int64_t parent, const std::string& name, const std
     sqlite3_bind_blob(ins, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(ins) != SQLITE_DONE) {
       hr = Fail("create a folder");
-      Rollback();
       return hr;
     }
   }
   out = sqlite3_last_insert_rowid(db_);
   LogChange(fnevObjectCreated, MAPI_FOLDER, FolderEntryId(out), FolderEntryId(parent), "", "");
-  return Commit();
+  return txn.Commit();
 }
 
 HRESULT StoreDb::SetFolderProps(int64_t id, const PropMap& changes, const std::vector<ULONG>& deletes) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  HRESULT hr = Begin();
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
   FolderRecord f;
-  if (FAILED(hr = GetFolder(id, f))) {
-    Rollback();
-    return hr;
-  }
+  if (FAILED(hr = GetFolder(id, f))) return hr;
   for (const auto& [pid, p] : changes) f.props[pid] = p;
   for (ULONG t : deletes) f.props.erase(PROP_ID(t));
   std::string upper;
@@ -560,10 +558,7 @@ HRESULT StoreDb::SetFolderProps(int64_t id, const PropMap& changes, const std::v
     sqlite3_bind_int64(find, 1, f.parent);
     sqlite3_bind_text(find, 2, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(find, 3, id);
-    if (sqlite3_step(find) == SQLITE_ROW) {
-      Rollback();
-      return MAPI_E_COLLISION;
-    }
+    if (sqlite3_step(find) == SQLITE_ROW) return MAPI_E_COLLISION;
   }
   std::string blob = EncodeMap(f.props);
   sqlite3_stmt* st = Stmt("UPDATE folders SET props=?, name_upper=? WHERE id=?");
@@ -574,12 +569,11 @@ HRESULT StoreDb::SetFolderProps(int64_t id, const PropMap& changes, const std::v
     sqlite3_bind_int64(st, 3, id);
     if (sqlite3_step(st) != SQLITE_DONE) {
       hr = Fail("change a folder");
-      Rollback();
       return hr;
     }
   }
   LogChange(fnevObjectModified, MAPI_FOLDER, FolderEntryId(id), FolderEntryId(f.parent), "", "");
-  return Commit();
+  return txn.Commit();
 }
 
 HRESULT StoreDb::CountMessages(int64_t folder, int64_t& total, int64_t& unread) {
@@ -619,24 +613,21 @@ HRESULT StoreDb::DeleteFolder(int64_t parent, int64_t id, ULONG flags) {
       if (total) return MAPI_E_HAS_MESSAGES;
     }
   }
-  if (FAILED(hr = Begin())) return hr;
+  StoreTxn txn(*this);
+  if (FAILED(hr = txn.Status())) return hr;
   for (int64_t t : tree) {
     std::vector<int64_t> ids;
-    if (FAILED(hr = AllMessageIds(t, ids)) || FAILED(hr = DeleteMessageIds(t, ids))) {
-      Rollback();
-      return hr;
-    }
+    if (FAILED(hr = AllMessageIds(t, ids)) || FAILED(hr = DeleteMessageIds(t, ids))) return hr;
     sqlite3_stmt* del = Stmt("DELETE FROM folders WHERE id=?");
     StmtScope scope{del};
     sqlite3_bind_int64(del, 1, t);
     if (sqlite3_step(del) != SQLITE_DONE) {
       hr = Fail("delete a folder");
-      Rollback();
       return hr;
     }
   }
   LogChange(fnevObjectDeleted, MAPI_FOLDER, FolderEntryId(id), FolderEntryId(parent), "", "");
-  return Commit();
+  return txn.Commit();
 }
 
 // ---- Messages -------------------------------------------------------------------------
@@ -819,7 +810,8 @@ HRESULT StoreDb::WriteAttachments(const MessageRecord& m) {
 
 HRESULT StoreDb::SaveMessage(MessageRecord& m) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  HRESULT hr = Begin();
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
   const bool is_new = m.id == 0;
   if (is_new) {
@@ -827,10 +819,7 @@ HRESULT StoreDb::SaveMessage(MessageRecord& m) {
     {
       StmtScope scope{folder_exists};
       sqlite3_bind_int64(folder_exists, 1, m.folder);
-      if (sqlite3_step(folder_exists) != SQLITE_ROW) {
-        Rollback();
-        return MAPI_E_OBJECT_DELETED;
-      }
+      if (sqlite3_step(folder_exists) != SQLITE_ROW) return MAPI_E_OBJECT_DELETED;
     }
     m.key = NewKey();
     sqlite3_stmt* ins = Stmt("INSERT INTO messages(folder, ekey) VALUES(?, ?)");
@@ -839,27 +828,22 @@ HRESULT StoreDb::SaveMessage(MessageRecord& m) {
     sqlite3_bind_int64(ins, 2, m.key);
     if (sqlite3_step(ins) != SQLITE_DONE) {
       hr = Fail("create a message");
-      Rollback();
       return hr;
     }
     m.id = sqlite3_last_insert_rowid(db_);
   } else {
     bool exists = false;
-    if (FAILED(hr = MessageExists(m.id, m.folder, exists)) || !exists) {
-      Rollback();
-      return FAILED(hr) ? hr : MAPI_E_OBJECT_DELETED;
-    }
+    if (FAILED(hr = MessageExists(m.id, m.folder, exists)) || !exists) return FAILED(hr) ? hr : MAPI_E_OBJECT_DELETED;
   }
   if (FAILED(hr = WriteProps(m.id, m.props, true)) ||
       (m.recipients_loaded && FAILED(hr = WriteRecipients(m))) ||
       (m.attachments_loaded && FAILED(hr = WriteAttachments(m)))) {
-    Rollback();
     if (is_new) m.id = 0;
     return hr;
   }
   LogChange(is_new ? fnevObjectCreated : fnevObjectModified, MAPI_MESSAGE, EntryIdOf(EntryKind::kMessage, m.folder, m.key),
             FolderEntryId(m.folder), "", "");
-  hr = Commit();
+  hr = txn.Commit();
   if (FAILED(hr) && is_new) m.id = 0;
   return hr;
 }
@@ -915,15 +899,13 @@ HRESULT StoreDb::MessageKey(int64_t id, int64_t folder, int64_t& key) {
 
 HRESULT StoreDb::UpdateMessageProp(int64_t id, const Prop& p) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  HRESULT hr = Begin();
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
   PropMap one;
   one[p.Id()] = p;
-  if (FAILED(hr = WriteProps(id, one, false))) {
-    Rollback();
-    return hr;
-  }
-  return Commit();
+  if (FAILED(hr = WriteProps(id, one, false))) return hr;
+  return txn.Commit();
 }
 
 HRESULT StoreDb::CountMessagesUpTo(int64_t folder, int64_t up_to_id, int64_t& out) {
@@ -965,21 +947,16 @@ HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& ei
   FolderRecord target;
   HRESULT hr = GetFolder(to, target);
   if (FAILED(hr)) return hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr;
-  if (FAILED(hr = Begin())) return hr;
+  StoreTxn txn(*this);
+  if (FAILED(hr = txn.Status())) return hr;
   std::vector<int64_t> ids;
-  if (FAILED(hr = ResolveMessages(from, eids, ids))) {
-    Rollback();
-    return hr;
-  }
+  if (FAILED(hr = ResolveMessages(from, eids, ids))) return hr;
   std::string detail;  // old key, new key per message, for followers of the change log
   if (move) {
     sqlite3_stmt* upd = Stmt("UPDATE messages SET folder=?, ekey=? WHERE id=?");
     for (int64_t id : ids) {
       int64_t old_key = 0;
-      if (FAILED(hr = MessageKey(id, from, old_key))) {
-        Rollback();
-        return hr;
-      }
+      if (FAILED(hr = MessageKey(id, from, old_key))) return hr;
       const int64_t key = NewKey();
       StmtScope scope{upd};
       sqlite3_bind_int64(upd, 1, to);
@@ -987,7 +964,6 @@ HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& ei
       sqlite3_bind_int64(upd, 3, id);
       if (sqlite3_step(upd) != SQLITE_DONE) {
         hr = Fail("move a message");
-        Rollback();
         return hr;
       }
       PutU64(detail, static_cast<uint64_t>(old_key));
@@ -995,12 +971,11 @@ HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& ei
     }
   } else {
     std::vector<MessageRecord> copies;
-    if (FAILED(hr = ExportMessages(ids, copies)) || FAILED(hr = ImportMessages(to, copies, false))) {
-      Rollback();
-      return hr;
-    }
+    if (FAILED(hr = ExportMessages(ids, copies)) || FAILED(hr = ImportMessages(to, copies, false))) return hr;
     for (size_t k = 0; k < ids.size(); ++k) {
       int64_t old_key = 0;
+      // Ignored on purpose: the message was resolved in this transaction; a key not read is
+      // logged as 0, which followers of the change log treat as unknown.
       MessageKey(ids[k], from, old_key);
       PutU64(detail, static_cast<uint64_t>(old_key));
       PutU64(detail, static_cast<uint64_t>(copies[k].key));
@@ -1008,7 +983,7 @@ HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& ei
   }
   LogChange(move ? fnevObjectMoved : fnevObjectCopied, MAPI_MESSAGE, "", FolderEntryId(to), "", FolderEntryId(from),
             detail);
-  return Commit();
+  return txn.Commit();
 }
 
 HRESULT StoreDb::ExportMessages(const std::vector<int64_t>& ids, std::vector<MessageRecord>& out) {
@@ -1026,7 +1001,8 @@ HRESULT StoreDb::ExportMessages(const std::vector<int64_t>& ids, std::vector<Mes
 
 HRESULT StoreDb::ImportMessages(int64_t to, std::vector<MessageRecord>& msgs, bool log) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  HRESULT hr = Begin();
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
   sqlite3_stmt* ins = Stmt("INSERT INTO messages(folder, ekey) VALUES(?, ?)");
   std::string detail;  // the new keys
@@ -1039,49 +1015,44 @@ HRESULT StoreDb::ImportMessages(int64_t to, std::vector<MessageRecord>& msgs, bo
       sqlite3_bind_int64(ins, 2, m.key);
       if (sqlite3_step(ins) != SQLITE_DONE) {
         hr = Fail("copy a message");
-        Rollback();
         return hr;
       }
     }
     m.id = sqlite3_last_insert_rowid(db_);
     if (FAILED(hr = WriteProps(m.id, m.props, false)) || FAILED(hr = WriteRecipients(m)) ||
         FAILED(hr = WriteAttachments(m))) {
-      Rollback();
       return hr;
     }
     PutU64(detail, static_cast<uint64_t>(m.key));
   }
   if (log && !msgs.empty()) LogChange(fnevObjectCreated, MAPI_MESSAGE, "", FolderEntryId(to), "", "", detail);
-  return Commit();
+  return txn.Commit();
 }
 
 HRESULT StoreDb::DeleteMessageIds(int64_t from, const std::vector<int64_t>& ids) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  HRESULT hr = Begin();
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
   const char* sqls[] = {"DELETE FROM mprops WHERE msg=?", "DELETE FROM recipients WHERE msg=?",
                         "DELETE FROM attachments WHERE msg=?", "DELETE FROM messages WHERE id=?"};
   std::string detail;  // the keys of the deleted messages
   for (int64_t id : ids) {
     int64_t key = 0;
-    if (FAILED(hr = MessageKey(id, from, key))) {
-      Rollback();
-      return hr;
-    }
+    if (FAILED(hr = MessageKey(id, from, key))) return hr;
     for (const char* sql : sqls) {
       sqlite3_stmt* st = Stmt(sql);
       StmtScope scope{st};
       sqlite3_bind_int64(st, 1, id);
       if (sqlite3_step(st) != SQLITE_DONE) {
         hr = Fail("delete a message");
-        Rollback();
         return hr;
       }
     }
     PutU64(detail, static_cast<uint64_t>(key));
   }
   if (!ids.empty()) LogChange(fnevObjectDeleted, MAPI_MESSAGE, "", FolderEntryId(from), "", "", detail);
-  return Commit();
+  return txn.Commit();
 }
 
 void StoreDb::LogChange(ULONG event, ULONG obj_type, const std::string& eid, const std::string& parent,
@@ -1099,17 +1070,17 @@ void StoreDb::LogChange(ULONG event, ULONG obj_type, const std::string& eid, con
     else
       sqlite3_bind_blob(st, 3 + k, blobs[k]->data(), static_cast<int>(blobs[k]->size()), SQLITE_TRANSIENT);
   }
+  // Ignored on purpose: the log serves notification followers; a change it misses must not
+  // undo the change itself.
   sqlite3_step(st);
 }
 
 HRESULT StoreDb::SaveNewMail(MessageRecord& m) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  HRESULT hr = Begin();
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
-  if (FAILED(hr = SaveMessage(m))) {
-    Rollback();
-    return hr;
-  }
+  if (FAILED(hr = SaveMessage(m))) return hr;
   auto cls = m.props.find(PROP_ID(PR_MESSAGE_CLASS));
   auto flags = m.props.find(PROP_ID(PR_MESSAGE_FLAGS));
   std::string detail;
@@ -1117,7 +1088,7 @@ HRESULT StoreDb::SaveNewMail(MessageRecord& m) {
   detail += cls == m.props.end() ? std::string("IPM.Note") : cls->second.s;
   LogChange(fnevNewMail, MAPI_MESSAGE, EntryIdOf(EntryKind::kMessage, m.folder, m.key), FolderEntryId(m.folder), "", "",
             detail);
-  hr = Commit();
+  hr = txn.Commit();
   if (FAILED(hr)) m.id = 0;
   return hr;
 }
@@ -1127,7 +1098,7 @@ void StoreDb::TrimChangeLog(int64_t keep) {
   sqlite3_stmt* st = Stmt("DELETE FROM changes WHERE seq <= (SELECT MAX(seq) FROM changes) - ?");
   StmtScope scope{st};
   sqlite3_bind_int64(st, 1, keep);
-  sqlite3_step(st);
+  sqlite3_step(st);  // ignored on purpose: an untrimmed log is only longer
 }
 
 HRESULT StoreDb::LastChange(int64_t& seq) {

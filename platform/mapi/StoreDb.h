@@ -174,7 +174,11 @@ class StoreDb {
   void LogChange(ULONG event, ULONG obj_type, const std::string& eid, const std::string& parent,
                  const std::string& old_eid, const std::string& old_parent, const std::string& detail = "");
 
-  // Transactions (BEGIN IMMEDIATE, or a deferred read; nested calls join the outer one).
+  // Transactions (BEGIN IMMEDIATE, or a deferred read), usually through a StoreTxn guard.
+  // A Begin inside an open transaction only joins it: its Commit commits nothing, the outermost
+  // Commit commits all. A Rollback at any depth undoes the whole outer transaction and ends it;
+  // the outer level's later Commit then finds none and returns S_OK with nothing committed, so
+  // a caller whose inner step failed must return that failure at once (every caller does).
   HRESULT Begin(bool write = true);
   HRESULT Commit();
   void Rollback();

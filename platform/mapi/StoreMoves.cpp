@@ -11,6 +11,7 @@
 #include "platform/mapi/MapiDefs.h"
 #include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/StoreDb.h"
+#include "platform/mapi/StoreTxn.h"
 
 namespace platform {
 namespace {
@@ -80,7 +81,7 @@ void StoreDb::ForgetMoveIn(const std::string& token) {
   sqlite3_stmt* st = Stmt("DELETE FROM moves_in WHERE token=?");
   Reset r{st};
   BindText(st, 1, token);
-  sqlite3_step(st);
+  sqlite3_step(st);  // ignored on purpose: a record left behind only waits for the next Recover
 }
 
 HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, const std::vector<int64_t>& ids,
@@ -98,32 +99,30 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
   HRESULT hr;
   {
     std::lock_guard<std::recursive_mutex> g(src->mu_);
-    if (FAILED(hr = src->Begin())) return hr;
+    StoreTxn txn(*src);
+    if (FAILED(hr = txn.Status())) return hr;
     sqlite3_stmt* st = src->Stmt("INSERT INTO moves_out(token, target_path, folder, ids) VALUES(?, ?, ?, ?)");
     Reset r{st};
     BindText(st, 1, token);
     BindText(st, 2, dst->Path().string());
     sqlite3_bind_int64(st, 3, from);
     sqlite3_bind_blob(st, 4, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) {
-      hr = src->Fail("record a move");
-      src->Rollback();
-      return hr;
-    }
-    if (FAILED(hr = src->Commit())) return hr;
+    if (sqlite3_step(st) != SQLITE_DONE) return src->Fail("record a move");
+    if (FAILED(hr = txn.Commit())) return hr;
   }
   auto abandon = [&] {
     std::lock_guard<std::recursive_mutex> g(src->mu_);
     sqlite3_stmt* st = src->Stmt("DELETE FROM moves_out WHERE token=?");
     Reset r{st};
     BindText(st, 1, token);
-    sqlite3_step(st);
+    sqlite3_step(st);  // ignored on purpose: an intent left behind is undone by Recover
   };
 
   // 2. The copies with their record, in the target.
   {
     std::lock_guard<std::recursive_mutex> g(dst->mu_);
-    if (FAILED(hr = dst->Begin())) {
+    StoreTxn txn(*dst);
+    if (FAILED(hr = txn.Status())) {
       abandon();
       return hr;
     }
@@ -137,11 +136,10 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
     }
     if (!ok || FAILED(hr = dst->ImportMessages(to, msgs))) {
       if (!ok) hr = dst->Fail("record a move");
-      dst->Rollback();
       abandon();
       return hr;
     }
-    if (FAILED(hr = dst->Commit())) {
+    if (FAILED(hr = txn.Commit())) {
       abandon();
       return hr;
     }
@@ -152,7 +150,8 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
   // 3. The originals and the intent leave the source together.
   {
     std::lock_guard<std::recursive_mutex> g(src->mu_);
-    if (FAILED(hr = src->Begin())) return hr;
+    StoreTxn txn(*src);
+    if (FAILED(hr = txn.Status())) return hr;
     sqlite3_stmt* st = src->Stmt("DELETE FROM moves_out WHERE token=?");
     bool ok;
     {
@@ -162,11 +161,10 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
     }
     if (!ok || FAILED(hr = src->DeleteMessageIds(from, ids))) {
       if (!ok) hr = src->Fail("finish a move");
-      src->Rollback();
       // The copies are committed: leave the intent for recovery, which finishes the move.
       return hr;
     }
-    if (FAILED(hr = src->Commit())) return hr;
+    if (FAILED(hr = txn.Commit())) return hr;
   }
   dst->ForgetMoveIn(token);
   lock.Remove();
@@ -216,7 +214,8 @@ void StoreDb::Recover() {
     }
     const bool copied = target && target->HasMoveIn(p.token);
     std::lock_guard<std::recursive_mutex> g(mu_);
-    if (FAILED(Begin())) continue;
+    StoreTxn txn(*this);
+    if (FAILED(txn.Status())) continue;
     bool ok = true;
     if (copied) {
       std::vector<int64_t> still;
@@ -232,10 +231,7 @@ void StoreDb::Recover() {
       BindText(st, 1, p.token);
       ok = ok && sqlite3_step(st) == SQLITE_DONE;
     }
-    if (!ok || FAILED(Commit())) {
-      Rollback();
-      continue;
-    }
+    if (!ok || FAILED(txn.Commit())) continue;
     if (target) target->ForgetMoveIn(p.token);
     lock.Remove();
   }
