@@ -1,8 +1,11 @@
-// The Management Rules window. It edits the configuration object of the current profile,
-// which the caller sets before showing it.
+// The Management Rules window: the profile's ordered rule list (create, change, rename,
+// delete, reorder, switch on and off, suspend all) with each rule in words, the two Default
+// Rules and the Archive Rules. It edits the profile's live configuration object; rule
+// creation, change and renaming are written at once, everything else when the window closes.
 #pragma once
 
 #include "dialogs/framework/CKLVDialog.h"
+#include "rules/CKLVRule.h"
 
 class CConfigZB;
 
@@ -11,9 +14,60 @@ class CManagementRulesDlg : public CKLVDialog {
   explicit CManagementRulesDlg(HWND hOwner);
   ~CManagementRulesDlg() override;
 
-  // Declares the window's controls before DoModal.
+  // Declares the window's controls once the configuration is set.
   void SetupControls();
-  INT_PTR DoModal() override;
+
+  BOOL OnInitDialog() override;
+  int SetActivePage(int nTabId, int nPage) override;
+  int OnComboSelChange(int nId, int nIndex) override;
+  void OnSaveListCtrl(int nListId, CKLVListCtrl* pList) override;
+  BOOL OnApply() override;
+  void OnClosing() override;
+  void OnListItemChanged(int nListId, CKLVListCtrl* pList, void* pItemData) override;
+  void OnFillListCtrl(int nListId, CKLVListCtrl* pList) override;
+  void OnButton(int nId) override;
+
+  void RefreshRuleList();
+  void RefreshViewCombo();
+  void FillRuleList();
+  void UpdateButtons();
+  void ShowRuleDescription(CKLVRule* pRule);
+  void StoreEnabledFlags();
+  static int OnHotSpotClick(int nItem, DWORD_PTR dwItemData);
+  void NewRule();
+  void ModifyRule();
+  void RenameRule();
+  void DeleteRules();
+  void MoveSelectedRuleUp();
+  void MoveSelectedRuleDown();
+  BOOL Save();
 
   CConfigZB* m_pConfig;
+  HWND m_hOwner;
+  HWND m_hRuleList;
+  int m_nBusy;
+  int m_nViewFilter;
+  CKLVListBoxHotSpots* m_pDescription;
+  // The texts the pages show.
+  CString m_strInboxFolderText;
+  CString m_strSentFolderText;
+  CString m_strArchiveFolderText;
+  CString m_strDefaultsText;
+  CString m_strDefaultsNote;
+  CString m_strArchiveText;
+
+  // The window constructed last; the description list's click callback and the Run Now work
+  // reach it here.
+  static CManagementRulesDlg* s_pCurrent;
+
+ private:
+  CKLVListCtrl m_RuleList;
+  CMapiSession* Session();
+  // The selected rules of the list, in row order.
+  void GetSelectedRules(CPtrArray& rules);
+  void SelectRule(CKLVRule* pRule);
+  void EnableItem(int nId, BOOL bEnable);
+  void SetItemText(int nId, const CString& text);
+  void BrowseMailFolder(CMapiFolder* pFolder, CString* pText, int nTextId, BOOL bArchive);
+  void MoveSelectedRule(int nStep);
 };

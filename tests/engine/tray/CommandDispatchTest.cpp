@@ -35,6 +35,14 @@ class CDispatchProbe : public CProcessorApp {
   int sessionChanges = 0;
 };
 
+// The user closes every window the commands open as soon as it waits for them.
+class CEscapeDriver : public platform::DesktopDriver {
+ public:
+  CEscapeDriver() { platform::Desktop::SetDriver(this); }
+  ~CEscapeDriver() override { platform::Desktop::SetDriver(nullptr); }
+  void OnModalIdle(HWND top) override { platform::Desktop::PressEscape(top); }
+};
+
 class CommandDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,9 +85,7 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
   } cases[] = {
       {"1", {"The Global Settings window is not available yet."}},
       {"2", {"The Interactive Clerk window is not available yet."}},
-      {"3",
-       {"Displaying Management Rules window...", "The Management Rules window is not available yet.",
-        "Management Rules window closed"}},
+      {"3", {"Displaying Management Rules window...", "Management Rules window closed"}},
       {"4", {"The Management Tools window is not available yet."}},
       {"5", {}},
       {"6", {}},
@@ -99,6 +105,7 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
       {"1x", {"Move to Default is not available yet."}},
   };
   CDispatchProbe app;
+  CEscapeDriver driver;
   for (const Case& c : cases) {
     ClearLog();
     app.RouteCommandText(AddinCommand(c.index));
