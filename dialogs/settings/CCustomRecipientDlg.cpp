@@ -42,15 +42,21 @@ void CCustomRecipientDlg::FillAddressList() {
   m_List.SetCheckBoxes(FALSE);
   m_List.SetSingleSelect(FALSE);
   m_List.DeleteAllItems();
+  // Added in order: the list's own sort turns its direction on every call.
+  CStringArray addresses;
   POSITION pos = m_WorkingUser.m_Addresses.GetStartPosition();
   while (pos != NULL) {
     CString address, type;
     m_WorkingUser.m_Addresses.GetNextAssoc(pos, address, type);
+    INT_PTR at = addresses.GetSize();
+    while (at > 0 && addresses[at - 1].CompareNoCase(address) > 0) --at;
+    addresses.InsertAt(at, address);
+  }
+  for (INT_PTR i = 0; i < addresses.GetSize(); ++i) {
     CListRow row(1);
-    row.SetCellText(0, address);
+    row.SetCellText(0, addresses[i]);
     m_List.AddRow(-1, row, NULL, -1, FALSE);
   }
-  m_List.SortByColumn(0);
 }
 
 void CCustomRecipientDlg::OnButton(int nId) {

@@ -104,9 +104,19 @@ void CRecipientsDlg::OnFillListCtrl(int nListId, CKLVListCtrl* pList) {
 
 void CRecipientsDlg::FillList() {
   m_List.DeleteAllItems();
-  for (int i = 0; i < m_WorkingList.GetUserCount(); ++i) AddUserRow(m_WorkingList.GetUser(i));
+  // Added in name order: the list's own sort turns its direction on every call.
+  CPtrArray people;
+  for (int i = 0; i < m_WorkingList.GetUserCount(); ++i) people.Add(m_WorkingList.GetUser(i));
+  for (INT_PTR a = 1; a < people.GetSize(); ++a)
+    for (INT_PTR b = a; b > 0; --b) {
+      CMailUser* pLeft = static_cast<CMailUser*>(people[b - 1]);
+      CMailUser* pRight = static_cast<CMailUser*>(people[b]);
+      if (pLeft->m_strDisplayName.CompareNoCase(pRight->m_strDisplayName) <= 0) break;
+      people[b - 1] = pRight;
+      people[b] = pLeft;
+    }
+  for (INT_PTR i = 0; i < people.GetSize(); ++i) AddUserRow(static_cast<CMailUser*>(people[i]));
   UpdateButtons();
-  m_List.SortByColumn(0);
 }
 
 void CRecipientsDlg::AddUserRow(CMailUser* pUser) {
