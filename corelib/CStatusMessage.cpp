@@ -237,6 +237,17 @@ int CStatusMessage::Show(UINT type) {
 
 int CStatusMessage::ShowError() { return Show(MB_ICONERROR | MB_OK); }
 
+namespace {
+StatusDialogHook g_pfnDialogHook = NULL;
+}  // namespace
+
+void CStatusMessage::SetDialogHook(StatusDialogHook hook) { g_pfnDialogHook = hook; }
+
+int CStatusMessage::ShowInDialog(CWnd* pParent, UINT nTemplateId, UINT nButtonId, UINT nTextId, const CString& caption) {
+  if (g_pfnDialogHook != NULL) return g_pfnDialogHook(pParent, nTemplateId, nButtonId, nTextId, caption, m_Text);
+  return MessageBoxA(pParent != NULL ? pParent->GetSafeHwnd() : NULL, m_Text, caption, MB_OK);
+}
+
 int CStatusMessage::AskYesNo() { return Show(MB_ICONWARNING | MB_YESNO); }
 
 int CStatusMessage::ShowWarning(BOOL withCancel) { return Show(MB_ICONWARNING | (withCancel ? MB_OKCANCEL : MB_OK)); }

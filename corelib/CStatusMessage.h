@@ -14,6 +14,11 @@
 
 class CWnd;
 
+// Shows a status text in a dialog of the system's own design: (parent, template id, the id of
+// the button that ends it, the id of the text control, caption, text) -> the closing button.
+typedef int (*StatusDialogHook)(CWnd* pParent, UINT nTemplateId, UINT nButtonId, UINT nTextId, const CString& caption,
+                                const CString& text);
+
 class CStatusMessage {
  public:
   CStatusMessage() = default;
@@ -59,8 +64,11 @@ class CStatusMessage {
   int ShowInfo();
   // Shows the text in the system's own dialog template: nButtonId ends the dialog with its id,
   // nTextId shows the text, OK and Cancel end it as usual. Returns the closing button's id.
-  // Defined with the dialog framework, which supplies the dialog class.
+  // The dialog comes from the hook the dialog framework installs; a program without the
+  // framework shows the text in a plain message box with the caption and returns its IDOK.
   int ShowInDialog(CWnd* pParent, UINT nTemplateId, UINT nButtonId, UINT nTextId, const CString& caption);
+  // Process-wide; NULL goes back to the message box.
+  static void SetDialogHook(StatusDialogHook hook);
 
  private:
   CString m_Text;

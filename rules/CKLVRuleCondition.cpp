@@ -12,7 +12,7 @@
 #include "corelib/StringUtils.h"
 #include "rules/CKLVRule.h"
 
-IMPLEMENT_DYNCREATE(CKLVRuleCondition, CObject)
+IMPLEMENT_DYNCREATE(CKLVRuleCondition, CKLVHotSpotItem)
 
 namespace {
 
@@ -268,7 +268,7 @@ BOOL HoldsWordsOnly(const SEditorKind* kind) { return kind != NULL && kind->bWor
 CKLVRuleCondition::CKLVRuleCondition() = default;
 
 CKLVRuleCondition::CKLVRuleCondition(CKLVRuleCondition&& other) noexcept
-    : CObject(),
+    : CKLVHotSpotItem(),
       m_Status(other.m_Status),
       m_pReport(other.m_pReport),
       m_pMailFolder(other.m_pMailFolder),
@@ -414,6 +414,13 @@ CString CKLVRuleCondition::BuildDescription() {
       break;
   }
   return base.Left(a + 1) + value + base.Mid(b);
+}
+
+CString CKLVRuleCondition::GetHotSpotLine(BOOL* pbComplete) {
+  if (pbComplete != NULL) *pbComplete = IsComplete();
+  CString text = BuildDescription();
+  if (!IsKindOf(RUNTIME_CLASS(CKLVRule)) && !m_bFirstInList) text = (m_bException ? "     or " : "     and ") + text;
+  return text;
 }
 
 CString CKLVRuleCondition::GetDescriptionText() {

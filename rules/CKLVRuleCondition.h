@@ -5,6 +5,7 @@
 
 #include "corelib/CMapiAddressBook.h"
 #include "corelib/CStatusMessage.h"
+#include "dialogs/framework/CKLVHotSpotItem.h"
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/CDWordArray.h"
 #include "platform/mfc/CMapStringToPtr.h"
@@ -33,7 +34,7 @@ typedef BOOL (*ConditionPeoplePicker)(CWnd* parentWindow, CMapiSession* session,
 // whether the user accepted.
 typedef BOOL (*ConditionFileTypesEditor)(CWnd* parentWindow, CStringArray* fileTypes);
 
-class CKLVRuleCondition : public CObject {
+class CKLVRuleCondition : public CKLVHotSpotItem {
   DECLARE_DYNCREATE(CKLVRuleCondition)
 
  public:
@@ -95,6 +96,9 @@ class CKLVRuleCondition : public CObject {
   virtual BOOL LoadFromProps(CPropArray& row);
 
   CString BuildDescription();
+  // The line of the rule windows' list: the description, after "     and " (a condition) or
+  // "     or " (an exception) unless first in its list or a rule; complete as IsComplete says.
+  CString GetHotSpotLine(BOOL* pbComplete) override;
   CString GetDescriptionText();
   CString GetHotSpotText();
   void ToString(CString& out);

@@ -61,6 +61,11 @@ BOOL ContainsId(const CDWordArray* pIds, int nId) {
     if (int(pIds->GetAt(i)) == nId) return TRUE;
   return FALSE;
 }
+// Installed before main in every program that has dialogs of the framework: this file is
+// linked whenever a CKLVDialog is made.
+[[maybe_unused]] const bool g_bStatusDialogInstalled =
+    (CStatusMessage::SetDialogHook(&CKLVDialog::ShowStatusInDialog), true);
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CKLVDialog, CDialog)

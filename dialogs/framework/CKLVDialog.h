@@ -60,6 +60,10 @@ class CKLVDialog : public CDialog {
   static void SetGlobalHooks(KLVDialogHook pfnInit, KLVDialogHook pfnClose);
   static void SetFolderPickers(KLVFolderBrowser pfnBrowser, KLVMailFolderPicker pfnMailPicker);
   static void SetServerBrowser(KLVServerBrowser pfnBrowser);
+  // The status texts' own dialog (CStatusMessage::ShowInDialog), which every program that
+  // links this file gets installed at start.
+  static int ShowStatusInDialog(CWnd* pParent, UINT nTemplateId, UINT nButtonId, UINT nTextId, const CString& caption,
+                                const CString& text);
 
   // ---- Creation ----------------------------------------------------------------------------
   // Creates the window modeless from the template and parent; the class library's result.

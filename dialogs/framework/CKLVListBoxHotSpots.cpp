@@ -5,10 +5,9 @@
 #include "corelib/StringUtils.h"
 #include "dialogs/framework/CKLVDialog.h"
 #include "dialogs/framework/CKLVExtraString.h"
+#include "dialogs/framework/CKLVHotSpotItem.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CFont.h"
-#include "platform/win/ControlPaint.h"
-#include "rules/CKLVRule.h"
 
 namespace {
 const COLORREF kBlue = RGB(0, 0, 255);
@@ -58,13 +57,10 @@ BOOL CKLVListBoxHotSpots::AttachToControl(CWnd* pDialog, int nId) {
 CString CKLVListBoxHotSpots::LineText(CObject* pData, COLORREF* pHotColour) {
   if (pHotColour) *pHotColour = kBlue;
   if (!pData) return CString();
-  // A rule is also a condition: it is asked first.
-  if (pData->IsKindOf(RUNTIME_CLASS(CKLVRule)) || pData->IsKindOf(RUNTIME_CLASS(CKLVRuleCondition))) {
-    CKLVRuleCondition* pCondition = static_cast<CKLVRuleCondition*>(pData);
-    if (pHotColour) *pHotColour = pCondition->IsComplete() ? kBlue : kRed;
-    CString text = pCondition->BuildDescription();
-    if (!pData->IsKindOf(RUNTIME_CLASS(CKLVRule)) && !pCondition->m_bFirstInList)
-      text = (pCondition->m_bException ? "     or " : "     and ") + text;
+  if (pData->IsKindOf(RUNTIME_CLASS(CKLVHotSpotItem))) {
+    BOOL bComplete = TRUE;
+    CString text = static_cast<CKLVHotSpotItem*>(pData)->GetHotSpotLine(&bComplete);
+    if (pHotColour) *pHotColour = bComplete ? kBlue : kRed;
     return text;
   }
   if (pData->IsKindOf(RUNTIME_CLASS(CKLVExtraString))) return static_cast<CKLVExtraString*>(pData)->m_strText;

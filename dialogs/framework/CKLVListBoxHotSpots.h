@@ -22,7 +22,7 @@ class CKLVListBoxHotSpots : public CListBox {
   // recreated). FALSE when the dialog has no such control.
   BOOL AttachToControl(CWnd* pDialog, int nId);
 
-  // Draws the line of the item's rule, condition or extra string.
+  // Draws the line of the item's hot-spot item (a rule or condition) or extra string.
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
   // The text of a line's item data as it is drawn (before the "$" signs are removed), and the

@@ -6,13 +6,6 @@
 #include "platform/win/WinTypes.h"
 #include "platform/win/WinWindows.h"
 
-#ifndef LB_GETTOPINDEX
-#define LB_GETTOPINDEX 0x018E
-#define LB_SETITEMHEIGHT 0x01A0
-#define LB_GETITEMHEIGHT 0x01A1
-#define LB_ITEMFROMPOINT 0x01A9
-#endif
-
 namespace platform {
 
 // The messages of a list box that this part answers: WM_PAINT (owner-drawn boxes draw their

@@ -279,4 +279,28 @@ TEST(CStatusMessageBoxTest, OwnerCaptionAndBoxTypes) {
   untitled.DestroyWindow();
 }
 
+// Without the dialog framework the dialog's text still reaches the user, in a plain box with
+// the dialog's caption; an installed dialog gets everything the caller gave.
+TEST(CStatusMessageBoxTest, ShowInDialogUsesTheInstalledDialogOrAPlainBox) {
+  zbtest::ScopedTestRoot root;
+  CStatusMessage status;
+  status.SetText("The domain is not valid.");
+  EXPECT_EQ(status.ShowInDialog(NULL, 251, 3, 1121, "Import"), IDOK);
+  EXPECT_EQ(LastBox().caption, "Import");
+  EXPECT_EQ(LastBox().text, "The domain is not valid.");
+
+  static std::string s_seen;
+  CStatusMessage::SetDialogHook([](CWnd*, UINT nTemplateId, UINT nButtonId, UINT nTextId, const CString& caption,
+                                   const CString& text) -> int {
+    s_seen = std::to_string(nTemplateId) + "/" + std::to_string(nButtonId) + "/" + std::to_string(nTextId) + "/" +
+             LPCSTR(caption) + "/" + LPCSTR(text);
+    return int(nButtonId);
+  });
+  const size_t boxes = platform::Desktop::Boxes().size();
+  EXPECT_EQ(status.ShowInDialog(NULL, 251, 3, 1121, "Import"), 3);
+  EXPECT_EQ(s_seen, "251/3/1121/Import/The domain is not valid.");
+  EXPECT_EQ(platform::Desktop::Boxes().size(), boxes);
+  CStatusMessage::SetDialogHook(NULL);
+}
+
 }  // namespace
