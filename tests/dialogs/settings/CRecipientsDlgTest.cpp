@@ -88,15 +88,7 @@ TEST_F(CRecipientsDlgTest, AddressBookPeopleKeepExcludedAddressesAndSentToKeepsI
   ASSERT_EQ(platform::AddressBook::AddMailUser("Test", "Global Address List", carol, &carolId), S_OK);
   CKLVRuleCondition sentTo = People(1);
   driver_.Click(kSelect);
-  driver_.Then([](HWND w) {
-    const LRESULT count = SendDlgItemMessageA(w, platform::kAbNamesList, LB_GETCOUNT, 0, 0);
-    for (LRESULT k = 0; k < count; ++k) {
-      char line[256] = {};
-      SendDlgItemMessageA(w, platform::kAbNamesList, LB_GETTEXT, WPARAM(k), LPARAM(line));
-      if (std::string(line).rfind("Carol", 0) == 0) Desktop::Select(w, platform::kAbNamesList, int(k));
-    }
-    return Desktop::Click(w, platform::kAbAddButton);
-  });
+  driver_.Then(zbtest::PickFromAddressBook("Carol"));
   driver_.Click(IDOK);
   driver_.Then([](HWND w) { return DesktopControls::ClickListItem(w, kUsers, 0); });
   driver_.Click(kModify);

@@ -7,6 +7,7 @@
 
 #include "dialogs/framework/CKLVDialog.h"
 #include "dialogs/settings/RuleDescriptionLinks.h"
+#include "platform/mapi/MapiDialogs.h"
 #include "platform/win/ControlPaint.h"
 #include "tests/dialogs/framework/FrameworkTestSupport.h"
 #include "tests/engine/ProfileTestFixture.h"
@@ -41,6 +42,19 @@ inline UserStep ClickLink(int listId, int line) {
     PostMessageA(h, WM_MOUSEMOVE, 0, point);
     PostMessageA(h, WM_LBUTTONDOWN, 1, point);
     return true;
+  };
+}
+
+// In the address book's "Select Recipients": the names that begin so go to the well.
+inline UserStep PickFromAddressBook(const std::string& prefix) {
+  return [prefix](HWND w) {
+    const LRESULT count = SendDlgItemMessageA(w, platform::kAbNamesList, LB_GETCOUNT, 0, 0);
+    for (LRESULT k = 0; k < count; ++k) {
+      char line[256] = {};
+      SendDlgItemMessageA(w, platform::kAbNamesList, LB_GETTEXT, WPARAM(k), LPARAM(line));
+      if (std::string(line).rfind(prefix, 0) == 0) platform::Desktop::Select(w, platform::kAbNamesList, int(k));
+    }
+    return platform::Desktop::Click(w, platform::kAbAddButton);
   };
 }
 
