@@ -16,6 +16,7 @@ namespace {
 
 using platform::Desktop;
 using platform::DesktopControls;
+using zbtest::OnPage;
 
 const int kTab = 1009;
 const int kView = 1186;
@@ -28,10 +29,6 @@ const int kMoveUp = 1027;
 const int kMoveDown = 1028;
 const int kSuspend = 1029;
 const int kDescription = 1030;
-
-zbtest::UserStep OnPage(std::function<bool(HWND)> step) {
-  return [step](HWND w) { return step(zbtest::OpenPage(w)); };
-}
 
 std::vector<std::string> ComboTexts(HWND page, int id) {
   std::vector<std::string> texts;
@@ -75,16 +72,7 @@ class CManagementRulesDlgTest : public zbtest::RuleWindowTest {
     dlg.SetupControls();
     return dlg.DoModal();
   }
-  std::string RulesFile() {
-    std::string path(config_->GetManagementRulesFileName());
-    std::string unix = path.substr(3);
-    for (char& c : unix)
-      if (c == '\\') c = '/';
-    std::ifstream in(root_.Path() / "drive_c" / unix, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string RulesFile() { return zbtest::RulesFileText(root_, config_.get()); }
   void ExpectViews(const std::vector<std::string>& views, int selected) {
     driver_.Look([views, selected](HWND w) {
       HWND page = zbtest::OpenPage(w);

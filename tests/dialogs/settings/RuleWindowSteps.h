@@ -2,6 +2,10 @@
 // rule description, and the lines a description list shows.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,22 @@ inline HWND OpenPage(HWND top) {
 inline HWND ItemOf(HWND top, int id) {
   HWND h = GetDlgItem(top, id);
   return h ? h : GetDlgItem(OpenPage(top), id);
+}
+
+// A step on the window's open page.
+inline UserStep OnPage(std::function<bool(HWND)> step) {
+  return [step](HWND w) { return step(OpenPage(w)); };
+}
+
+// The profile's Management Rules file as it stands in the machine root.
+inline std::string RulesFileText(const ScopedTestRoot& root, CConfigZB* config) {
+  std::string unix = std::string(config->GetManagementRulesFileName()).substr(3);
+  for (char& c : unix)
+    if (c == '\\') c = '/';
+  std::ifstream in(root.Path() / "drive_c" / unix, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // The mouse over the link of a description line, then a click on it.

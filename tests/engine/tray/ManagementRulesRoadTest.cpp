@@ -28,6 +28,7 @@ namespace {
 
 using platform::Desktop;
 using platform::DesktopControls;
+using zbtest::OnPage;
 
 const int kRuleList = 1022;
 const int kNew = 1023;
@@ -110,24 +111,11 @@ class ManagementRulesRoadTest : public ::testing::Test {
     ASSERT_TRUE(config->WriteAll());
   }
 
-  std::string ReadRulesFile(CConfigZB* config) {
-    std::string path(config->GetManagementRulesFileName());
-    std::string unix = path.substr(3);
-    for (char& c : unix)
-      if (c == '\\') c = '/';
-    std::ifstream in(root_.Path() / "drive_c" / unix, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string ReadRulesFile(CConfigZB* config) { return zbtest::RulesFileText(root_, config); }
 
   zbtest::ScopedTestRoot root_;
   zbtest::StepDriver driver_;
 };
-
-zbtest::UserStep OnPage(std::function<bool(HWND)> step) {
-  return [step](HWND w) { return step(zbtest::OpenPage(w)); };
-}
 
 TEST_F(ManagementRulesRoadTest, ARuleIsMadeShownChangedMovedAndKeptAcrossARestart) {
   auto app = std::make_unique<CRoadApp>();
