@@ -2,12 +2,16 @@
 // rows, moves and copies, and the change log.
 #include "platform/mapi/StoreDb.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
 
 #include "platform/mapi/MapiCore.h"
+#include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/StoreTxn.h"
 #include "platform/win/MachineRoot.h"
 
@@ -342,6 +346,13 @@ HRESULT StoreDb::Init(const fs::path& path, bool create, const std::string& disp
 }
 
 sqlite3_stmt* StoreDb::Stmt(const char* sql) {
+  // Every statement is one step of the store, where a test can end the process as a crash
+  // would ("StoreDb::Crash") or fail the step ("StoreDb::Statement").
+  if (MapiFaults::Hit("StoreDb::Crash")) ::kill(::getpid(), SIGKILL);
+  if (auto fault = MapiFaults::Hit("StoreDb::Statement")) {
+    last_error_ = fault->error.empty() ? std::string("The message store could not run a statement.") : fault->error;
+    return nullptr;
+  }
   auto it = stmts_.find(sql);
   if (it != stmts_.end()) return it->second;
   sqlite3_stmt* st = nullptr;

@@ -57,6 +57,7 @@ class MoveLock {
 struct Reset {
   sqlite3_stmt* st;
   ~Reset() {
+    if (st == nullptr) return;  // a statement that could not be prepared
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
   }

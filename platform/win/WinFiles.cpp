@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/win/FileFaults.h"
 #include "platform/win/FileShareLock.h"
 #include "platform/win/FileSupport.h"
 #include "platform/win/KernelObject.h"
@@ -289,6 +290,7 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName) {
 
 // ---- Deleting, copying, moving ---------------------------------------------------------
 BOOL DeleteFileA(LPCSTR lpFileName) {
+  if (DWORD fault = platform::FileFaults::Hit()) return Fail(fault);
   fs::path p;
   if (!Map(lpFileName, &p)) return FALSE;
   DWORD attrs = platform::ReadAttributes(p);
@@ -303,6 +305,7 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
 }
 
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
+  if (DWORD fault = platform::FileFaults::Hit()) return Fail(fault);
   fs::path from, to;
   if (!Map(lpExistingFileName, &from) || !Map(lpNewFileName, &to)) return FALSE;
   DWORD from_attrs = platform::ReadAttributes(from);
@@ -326,6 +329,7 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
 }
 
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  if (DWORD fault = platform::FileFaults::Hit()) return Fail(fault);
   if ((dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) || !lpNewFileName) return Fail(ERROR_INVALID_PARAMETER);
   fs::path from, to;
   if (!Map(lpExistingFileName, &from) || !Map(lpNewFileName, &to)) return FALSE;
@@ -504,6 +508,10 @@ unsigned AccessBits(DWORD desired) {
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                    DWORD dwCreationDisposition, DWORD, HANDLE) {
+  if (DWORD fault = platform::FileFaults::Hit()) {
+    SetLastError(fault);
+    return INVALID_HANDLE_VALUE;
+  }
   if (!lpFileName || dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -539,6 +547,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten, LPVOID) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  if (DWORD fault = platform::FileFaults::Hit()) return Fail(fault);
   auto f = LookupFile(hFile);
   if (!f) return Fail(ERROR_INVALID_HANDLE);
   if (!(f->access & FileShareLock::kWrite)) return Fail(ERROR_ACCESS_DENIED);
@@ -563,6 +572,7 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {
+  if (DWORD fault = platform::FileFaults::Hit()) return Fail(fault);
   auto f = LookupFile(hFile);
   if (!f) return Fail(ERROR_INVALID_HANDLE);
   uint64_t pos = 0;
@@ -579,6 +589,7 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 BOOL FlushFileBuffers(HANDLE hFile) {
+  if (DWORD fault = platform::FileFaults::Hit()) return Fail(fault);
   auto f = LookupFile(hFile);
   if (!f) return Fail(ERROR_INVALID_HANDLE);
   if (DWORD err = f->file.Flush()) return Fail(err);

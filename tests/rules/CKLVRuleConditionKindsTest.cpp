@@ -2,6 +2,8 @@
 // by FromString into the members the kind holds, and into no other.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "corelib/CBinaryValue.h"
 #include "corelib/CMapiFolder.h"
 #include "rules/CKLVRuleCondition.h"
@@ -108,6 +110,9 @@ std::string Snapshot(C& c, unsigned groups) {
   if (groups & kSpanValue) add("span", number);
   return out;
 }
+
+// Named in test output by the row's name.
+void PrintTo(const KindCase& row, std::ostream* out) { *out << row.name; }
 
 class EditorKindText : public ::testing::TestWithParam<KindCase> {};
 

@@ -1,0 +1,64 @@
+// The file calls' fault switch: one process-wide counter behind a lock, idle until armed.
+#include "platform/win/FileFaults.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct Switch {
+  std::mutex mu;
+  std::atomic<bool> armed{false};  // read without the lock, so idle processes pay nothing
+  DWORD error = 0;
+  int skip = 0;
+  int times = 0;
+  int calls = 0;
+};
+
+Switch& The() {
+  static Switch s;
+  return s;
+}
+
+}  // namespace
+
+void FileFaults::Arm(DWORD error, int skip, int times) {
+  Switch& s = The();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.error = error;
+  s.skip = skip;
+  s.times = times;
+  s.calls = 0;
+  s.armed = true;
+}
+
+void FileFaults::Clear() {
+  Switch& s = The();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.armed = false;
+}
+
+int FileFaults::Calls() {
+  Switch& s = The();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.calls;
+}
+
+DWORD FileFaults::Hit() {
+  Switch& s = The();
+  if (!s.armed) return 0;
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.armed) return 0;
+  ++s.calls;
+  if (s.skip > 0) {
+    --s.skip;
+    return 0;
+  }
+  if (s.times == 0) return 0;
+  if (s.times > 0) --s.times;
+  return s.error;
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// The fault switch of the file calls, for tests: counts the calls that open, write, flush, move,
+// copy or delete files (CreateFileA, WriteFile, SetEndOfFile, FlushFileBuffers, MoveFileExA,
+// CopyFileA, DeleteFileA) and fails the chosen ones with a Windows error code, so that a test can
+// stop a multi-step write at every step in turn:
+//   FileFaults::Arm(ERROR_DISK_FULL, /*skip=*/n, /*times=*/1);   // the (n+1)th call fails
+// With times -1 every call from there on fails, which leaves the files as a crash at that step
+// would. The process's other files fail too while it is armed.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+namespace platform {
+
+class FileFaults {
+ public:
+  // Counting starts anew; `skip` calls still succeed, then `times` fail (-1: until cleared).
+  static void Arm(DWORD error, int skip, int times);
+  // Disarms and stops counting.
+  static void Clear();
+  // The file calls made since the switch was last armed.
+  static int Calls();
+  // Called by each of the file calls above on entry: the error it must fail with, or 0.
+  static DWORD Hit();
+};
+
+}  // namespace platform
