@@ -1,0 +1,58 @@
+// The duplicate finder's setup window: the comparison criteria and the folders, then the scan
+// in a progress window (a cheap pass into buckets by a checksum of one criterion, then the
+// full comparison inside each bucket of two or more) and the viewer of the pairs found.
+#pragma once
+
+#include "corelib/CMapiSession.h"
+#include "dialogs/framework/CKLVDialog.h"
+#include "dialogs/framework/CKLVProgressDlg.h"
+#include "dialogs/tools/CDuplicateViewerDlg.h"
+#include "platform/mfc/CMapPtrToPtr.h"
+#include "platform/mfc/CMapStringToString.h"
+
+class CConfigZB;
+
+class CDuplicateCheckDlg : public CKLVDialog {
+ public:
+  explicit CDuplicateCheckDlg(CWnd* pParent);
+  ~CDuplicateCheckDlg() override;
+
+  void SetupControls();
+  void LoadCriteria();
+  void SaveCriteria();
+  void OnButton(int nId) override;
+  BOOL OnApply() override;
+
+  BOOL ScanFolders(CKLVProgressDlg* pProgress);
+  BOOL ExamineFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress);
+  BOOL AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* pMessage, CKLVProgressDlg* pProgress);
+  BOOL FindDuplicates(CKLVProgressDlg* pProgress);
+  BOOL CompareBucket(CStringArray* pBucket, CKLVProgressDlg* pProgress);
+  // The checksum of the first pass: the sum of position times signed character code.
+  static DWORD Checksum(const CString& text);
+  void ClearBuckets();
+
+  static CDuplicateCheckDlg* s_pCurrent;
+
+  CConfigZB* m_pConfig;
+  int m_bRecipient;
+  int m_bSender;
+  int m_bSubject;
+  int m_bTimeSent;
+  int m_bTimeReceived;
+  int m_bBody;
+  int m_bIncludeSubfolders;
+  CMapiSession m_Session;
+  CMapStringToString m_SkipSet;
+  int m_nPrimary;
+  // Checksum -> CStringArray* of entry texts, in scan order.
+  CMapPtrToPtr m_Buckets;
+  CDuplicateViewerDlg* m_pViewer;
+
+ private:
+  // The comparison key of an open message; FALSE when a checked property is missing.
+  BOOL BuildKey(CMapiMessage& message, CString& key);
+  CString RegistryPath() const;
+};
+
+int DuplicateScanCallback(CKLVProgressDlg* pProgress);
