@@ -86,7 +86,7 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
       {"1", {"The Global Settings window is not available yet."}},
       {"2", {"The Interactive Clerk window is not available yet."}},
       {"3", {"Displaying Management Rules window...", "Management Rules window closed"}},
-      {"4", {"The Management Tools window is not available yet."}},
+      {"4", {}},
       {"5", {}},
       {"6", {}},
       {"7", {"Add to SPAM Rules is not available yet."}},
