@@ -74,8 +74,10 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   BOOL ReadAdmin(const CString& path);
   BOOL ReadAddresses(const CString& path);
   BOOL ReadTestExamine();
-  // Writers: each file is replaced whole or left as it was; a file in use gets its pending
-  // copy beside it, which the next read takes in.
+  // Writers: each file is replaced whole or left as it was, whatever step fails or wherever the
+  // program ends (written beside, then renamed over it); nothing is flushed, so a power loss
+  // may still lose the last write. A file in use gets its pending copy beside it, which the
+  // next read takes in.
   virtual BOOL WriteAll();
   BOOL WriteManagementRules(const CString& path);
   BOOL WriteSpamRules(const CString& path);
