@@ -172,28 +172,36 @@ class ConditionCatalogueTest : public zbtest::RuleTest {
   }
 };
 
-TEST_F(ConditionCatalogueTest, EveryTypePassesAndFailsWithItsTraceAndReport) {
-  for (const ConditionCase& c : Cases()) {
-    SCOPED_TRACE("type " + std::to_string(c.type));
-    if (std::string(c.pass.subject) != "-") {
-      auto message = Make(c.pass);
-      CString report, trace;
-      EXPECT_TRUE(Run(c, FALSE, message.get(), &report, &trace));
-      EXPECT_EQ(report, Paragraph(c, c.passExplanation, TRUE));
-      CString steps;
-      for (const char* step : c.passSteps) steps += Stamp() + step;
-      EXPECT_EQ(trace, steps + Stamp() + ": * Done");
-      EXPECT_FALSE(Run(c, TRUE, message.get(), nullptr, nullptr)) << "an exception that holds blocks the rule";
-    }
-    auto message = Make(c.fail);
-    CString report;
-    EXPECT_FALSE(Run(c, FALSE, message.get(), &report, nullptr));
-    if (c.failExplanation != nullptr) {
-      EXPECT_EQ(report, Paragraph(c, c.failExplanation, FALSE));
-    }
-    EXPECT_TRUE(Run(c, TRUE, message.get(), nullptr, nullptr)) << "an exception that does not hold lets it through";
+void PrintTo(const ConditionCase& c, std::ostream* out) { *out << "type " << c.type; }
+
+// One named test per catalogue type, so that each runs and fails on its own.
+class ConditionTypeTest : public ConditionCatalogueTest, public ::testing::WithParamInterface<ConditionCase> {};
+
+TEST_P(ConditionTypeTest, PassesAndFailsWithItsTraceAndReport) {
+  const ConditionCase& c = GetParam();
+  if (std::string(c.pass.subject) != "-") {
+    auto message = Make(c.pass);
+    CString report, trace;
+    EXPECT_TRUE(Run(c, FALSE, message.get(), &report, &trace));
+    EXPECT_EQ(report, Paragraph(c, c.passExplanation, TRUE));
+    CString steps;
+    for (const char* step : c.passSteps) steps += Stamp() + step;
+    EXPECT_EQ(trace, steps + Stamp() + ": * Done");
+    EXPECT_FALSE(Run(c, TRUE, message.get(), nullptr, nullptr)) << "an exception that holds blocks the rule";
   }
+  auto message = Make(c.fail);
+  CString report;
+  EXPECT_FALSE(Run(c, FALSE, message.get(), &report, nullptr));
+  if (c.failExplanation != nullptr) {
+    EXPECT_EQ(report, Paragraph(c, c.failExplanation, FALSE));
+  }
+  EXPECT_TRUE(Run(c, TRUE, message.get(), nullptr, nullptr)) << "an exception that does not hold lets it through";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryType, ConditionTypeTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<ConditionCase>& info) {
+                           return "Type" + std::to_string(info.param.type);
+                         });
 
 TEST_F(ConditionCatalogueTest, SentByMeDecidesThePeopleAndAddressTypes) {
   MessageSpec spec{"Hi"};
