@@ -1,6 +1,7 @@
 // Image handles and strings from the resource table; menus and popup menu tracking.
 #include "platform/win/WinResources.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -161,6 +162,15 @@ HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
   return static_cast<HCURSOR>(LoadImageById(hInstance, lpCursorName, "CURSOR"));
 }
 
+HANDLE LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int, int, UINT) {
+  const char* kind = type == IMAGE_BITMAP ? "BITMAP" : type == IMAGE_ICON ? "ICON" : type == IMAGE_CURSOR ? "CURSOR" : nullptr;
+  if (!kind) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return LoadImageById(hInst, name, kind);
+}
+
 HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) {
   return static_cast<HBITMAP>(LoadImageById(hInstance, lpBitmapName, "BITMAP"));
 }
@@ -248,6 +258,48 @@ BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem
     it.id = UINT(uIDNewItem);
   }
   m->items.push_back(it);
+  return TRUE;
+}
+
+BOOL InsertMenuItemA(HMENU hMenu, UINT item, BOOL fByPosition, LPCMENUITEMINFOA lpmii) {
+  std::lock_guard<std::mutex> lock(g_menuMu);
+  Menu* m = ToMenu(hMenu);
+  if (!m) {
+    SetLastError(ERROR_INVALID_MENU_HANDLE);
+    return FALSE;
+  }
+  if (!lpmii || lpmii->cbSize != sizeof(MENUITEMINFOA)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Menu* sub = nullptr;
+  if (lpmii->fMask & MIIM_SUBMENU) {
+    sub = ToMenu(lpmii->hSubMenu);
+    if (!sub) {
+      SetLastError(ERROR_INVALID_MENU_HANDLE);
+      return FALSE;
+    }
+  }
+  MenuItem it;
+  bool separator = (lpmii->fMask & MIIM_TYPE) && (lpmii->fType & MFT_SEPARATOR);
+  it.flags = separator ? MF_SEPARATOR : 0;
+  if (!separator && (lpmii->fMask & MIIM_TYPE) && lpmii->dwTypeData) it.text = lpmii->dwTypeData;
+  if (sub) {
+    it.flags |= MF_POPUP;
+    it.sub = sub;
+    it.id = UINT(-1);
+  } else if (lpmii->fMask & MIIM_ID) {
+    it.id = lpmii->wID;
+  }
+  // By command: before the item with that id in this menu; an unknown id or position appends.
+  size_t at = m->items.size();
+  if (fByPosition) {
+    at = std::min<size_t>(item, m->items.size());
+  } else {
+    for (size_t i = 0; i < m->items.size(); ++i)
+      if (!(m->items[i].flags & MF_POPUP) && m->items[i].id == item) at = i;
+  }
+  m->items.insert(m->items.begin() + long(at), it);
   return TRUE;
 }
 

@@ -30,6 +30,17 @@ HCURSOR GetCursor();
 // pointer to the string.
 int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 
+// LoadImageA: bitmaps, icons and cursors of the resources by id (sizes and flags are
+// accepted and change nothing on the headless desktop).
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#define LR_DEFAULTCOLOR 0x0000
+#define LR_LOADTRANSPARENT 0x0020
+#define LR_LOADMAP3DCOLORS 0x1000
+HANDLE LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+#define LoadImage LoadImageA
+
 namespace platform {
 // The resource id and type ("ICON", "CURSOR", "BITMAP") behind a handle from the functions
 // above; 0 when the handle is none of theirs.
@@ -66,6 +77,37 @@ BOOL IsMenu(HMENU hMenu);
 // The menu of the resources with the given id: a menu bar whose items are its popups.
 HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName);
 BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+// The parts of an item that InsertMenuItemA reads: the type (string or separator, with the
+// text), the command id and the submenu; other masks are accepted and ignored.
+#define MIIM_STATE 0x00000001
+#define MIIM_ID 0x00000002
+#define MIIM_SUBMENU 0x00000004
+#define MIIM_CHECKMARKS 0x00000008
+#define MIIM_TYPE 0x00000010
+#define MIIM_DATA 0x00000020
+#define MFT_STRING MF_STRING
+#define MFT_SEPARATOR MF_SEPARATOR
+
+typedef struct tagMENUITEMINFOA {
+  UINT cbSize;
+  UINT fMask;
+  UINT fType;
+  UINT fState;
+  UINT wID;
+  HMENU hSubMenu;
+  HBITMAP hbmpChecked;
+  HBITMAP hbmpUnchecked;
+  ULONG_PTR dwItemData;
+  LPSTR dwTypeData;
+  UINT cch;
+} MENUITEMINFOA, *LPMENUITEMINFOA;
+typedef const MENUITEMINFOA* LPCMENUITEMINFOA;
+typedef MENUITEMINFOA MENUITEMINFO;
+// Inserts before the item at position `item` (fByPosition) or before the item with command id
+// `item`; past the end appends. A wrong cbSize fails with ERROR_INVALID_PARAMETER, a bad
+// menu or submenu with ERROR_INVALID_MENU_HANDLE.
+BOOL InsertMenuItemA(HMENU hMenu, UINT item, BOOL fByPosition, LPCMENUITEMINFOA lpmii);
+#define InsertMenuItem InsertMenuItemA
 HMENU GetSubMenu(HMENU hMenu, int nPos);
 int GetMenuItemCount(HMENU hMenu);
 // The id of the item at nPos; (UINT)-1 for a popup or a position past the end.

@@ -65,6 +65,8 @@ ThreadInfo& Current() {
 }
 
 std::atomic<DWORD> g_priority_class{NORMAL_PRIORITY_CLASS};
+// Threads made by CreateThread whose routine has not yet returned.
+std::atomic<long> g_running_threads{0};
 
 // Reports the end of a thread of ours however it leaves its routine (return or ExitThread).
 struct EndGuard {
@@ -83,6 +85,9 @@ extern "C" void* ThreadStart(void* arg) {
     self->started = true;
   });
   Kernel::WaitUntil([&] { return self->suspend_count == 0; });
+  struct RunningGuard {
+    ~RunningGuard() { --g_running_threads; }
+  } running;
   EndGuard guard;
   info.exit_code = self->routine(self->parameter);
   return nullptr;
@@ -105,6 +110,8 @@ std::shared_ptr<KernelObject> CurrentThreadObject() {
   }
   return info.self;
 }
+
+long RunningThreadCount() { return g_running_threads.load(); }
 
 }  // namespace platform
 
@@ -131,9 +138,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_RO
   }
   auto* holder = new std::shared_ptr<ThreadObject>(obj);
   pthread_t thread;
+  ++platform::g_running_threads;
   int rc = pthread_create(&thread, &attr, platform::ThreadStart, holder);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    --platform::g_running_threads;
     delete holder;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

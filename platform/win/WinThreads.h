@@ -65,3 +65,9 @@ HANDLE GetCurrentProcess();
 BOOL SetPriorityClass(HANDLE hProcess, DWORD dwPriorityClass);
 // The recorded class (NORMAL_PRIORITY_CLASS at start), or 0 with ERROR_INVALID_HANDLE.
 DWORD GetPriorityClass(HANDLE hProcess);
+
+namespace platform {
+// Threads started by CreateThread in this process whose routine still runs; a host waits for
+// them before it unloads the library their code lives in.
+long RunningThreadCount();
+}  // namespace platform

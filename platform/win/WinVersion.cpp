@@ -113,17 +113,67 @@ bool ReadFileVersion(const std::string& windowsPath, DWORD* versionMS, DWORD* ve
   std::ifstream in(mapped, std::ios::binary);
   if (!in) return false;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t at = bytes.find(kVersionMarker);
-  if (at == std::string::npos) return false;
-  unsigned parts[4] = {0, 0, 0, 0};
-  if (std::sscanf(bytes.c_str() + at + sizeof(kVersionMarker) - 1, "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2],
-                  &parts[3]) < 1)
-    return false;
-  *versionMS = DWORD((parts[0] & 0xFFFF) << 16 | (parts[1] & 0xFFFF));
-  *versionLS = DWORD((parts[2] & 0xFFFF) << 16 | (parts[3] & 0xFFFF));
-  return true;
+  // A program of ours holds the bare marker text of this reader too; the first marker that is
+  // followed by a number is the version.
+  for (size_t at = bytes.find(kVersionMarker); at != std::string::npos; at = bytes.find(kVersionMarker, at + 1)) {
+    unsigned parts[4] = {0, 0, 0, 0};
+    if (std::sscanf(bytes.c_str() + at + sizeof(kVersionMarker) - 1, "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2],
+                    &parts[3]) < 1)
+      continue;
+    *versionMS = DWORD((parts[0] & 0xFFFF) << 16 | (parts[1] & 0xFFFF));
+    *versionLS = DWORD((parts[2] & 0xFFFF) << 16 | (parts[3] & 0xFFFF));
+    return true;
+  }
+  return false;
 }
 
 void SetVerInstallResult(DWORD result) { g_forcedResult.store(result); }
 
 }  // namespace platform
+
+DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
+  if (lpdwHandle) *lpdwHandle = 0;
+  DWORD ms = 0, ls = 0;
+  if (!lptstrFilename || !Exists(lptstrFilename)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  if (!platform::ReadFileVersion(lptstrFilename, &ms, &ls)) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return 0;
+  }
+  return DWORD(sizeof(VS_FIXEDFILEINFO));
+}
+
+BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+  DWORD ms = 0, ls = 0;
+  if (!lpData || dwLen < sizeof(VS_FIXEDFILEINFO)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (!lptstrFilename || !Exists(lptstrFilename)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (!platform::ReadFileVersion(lptstrFilename, &ms, &ls)) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
+  }
+  VS_FIXEDFILEINFO info{};
+  info.dwSignature = 0xFEEF04BD;
+  info.dwStrucVersion = 0x00010000;
+  info.dwFileVersionMS = info.dwProductVersionMS = ms;
+  info.dwFileVersionLS = info.dwProductVersionLS = ls;
+  std::memcpy(lpData, &info, sizeof(info));
+  return TRUE;
+}
+
+BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen) {
+  if (!pBlock || !lpSubBlock || std::strcmp(lpSubBlock, "\\") != 0 || !lplpBuffer) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
+  }
+  *lplpBuffer = const_cast<LPVOID>(pBlock);
+  if (puLen) *puLen = UINT(sizeof(VS_FIXEDFILEINFO));
+  return TRUE;
+}

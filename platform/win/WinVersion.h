@@ -45,6 +45,32 @@ DWORD VerInstallFileA(DWORD uFlags, LPCSTR szSrcFileName, LPCSTR szDestFileName,
                       LPCSTR szCurDir, LPSTR szTmpFile, UINT* puTmpFileLen);
 #define VerInstallFile VerInstallFileA
 
+// ---- Version information -------------------------------------------------------------------
+// A file's version information holds only the fixed part, read from its version marker; the
+// root block "\\" is the one query answered. No marker: 0 / FALSE with
+// ERROR_RESOURCE_TYPE_NOT_FOUND; no file: ERROR_FILE_NOT_FOUND.
+typedef struct tagVS_FIXEDFILEINFO {
+  DWORD dwSignature;
+  DWORD dwStrucVersion;
+  DWORD dwFileVersionMS;
+  DWORD dwFileVersionLS;
+  DWORD dwProductVersionMS;
+  DWORD dwProductVersionLS;
+  DWORD dwFileFlagsMask;
+  DWORD dwFileFlags;
+  DWORD dwFileOS;
+  DWORD dwFileType;
+  DWORD dwFileSubtype;
+  DWORD dwFileDateMS;
+  DWORD dwFileDateLS;
+} VS_FIXEDFILEINFO;
+DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle);
+BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
+BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
+#define GetFileVersionInfoSize GetFileVersionInfoSizeA
+#define GetFileVersionInfo GetFileVersionInfoA
+#define VerQueryValue VerQueryValueA
+
 namespace platform {
 
 // The version marker of a file at a Windows path: true with the four parts packed as
