@@ -3,6 +3,7 @@
 #include "corelib/CFileSystem.h"
 
 #include <cstring>
+#include <vector>
 
 #include "corelib/CDateTimeFormat.h"
 #include "corelib/CFileChooserDlg.h"
@@ -878,5 +879,32 @@ BOOL CFileSystem::InstallFile(LPCTSTR pszFileName, LPCTSTR pszTargetName, LPCTST
   }
   LogFileLine(pszLogPath, "* ", strTargetPath);
   m_Status.ClearText();
+  return TRUE;
+}
+
+BOOL CFileSystem::GetFileVersion(LPCTSTR pszPath, CString& strVersion, WORD* pMajor, WORD* pMinor, WORD* pBuild,
+                                 WORD* pRevision) {
+  m_Status.SetText(CString("Could not retrieve information about '") + pszPath + "'.");
+  DWORD dwHandle = 0;
+  DWORD dwSize = ::GetFileVersionInfoSizeA(pszPath, &dwHandle);
+  if (dwSize == 0) {
+    m_Status.AddWin32Error(::GetLastError());
+    return FALSE;
+  }
+  std::vector<BYTE> buffer(dwSize);
+  VS_FIXEDFILEINFO* pInfo = NULL;
+  UINT nLength = 0;
+  if (!::GetFileVersionInfoA(pszPath, dwHandle, dwSize, buffer.data()) ||
+      !::VerQueryValueA(buffer.data(), "\\", reinterpret_cast<LPVOID*>(&pInfo), &nLength) || !pInfo) {
+    m_Status.AddWin32Error(::GetLastError());
+    return FALSE;
+  }
+  WORD parts[4] = {HIWORD(pInfo->dwFileVersionMS), LOWORD(pInfo->dwFileVersionMS), HIWORD(pInfo->dwFileVersionLS),
+                   LOWORD(pInfo->dwFileVersionLS)};
+  strVersion.Format("%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
+  if (pMajor) *pMajor = parts[0];
+  if (pMinor) *pMinor = parts[1];
+  if (pBuild) *pBuild = parts[2];
+  if (pRevision) *pRevision = parts[3];
   return TRUE;
 }

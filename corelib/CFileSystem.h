@@ -132,6 +132,13 @@ class CFileSystem {
   BOOL InstallFile(LPCTSTR pszFileName, LPCTSTR pszTargetName, LPCTSTR pszSourceFolder, LPCTSTR pszTargetFolder,
                    BOOL bRegister, BOOL bVersionInstall, BOOL bAsk, BOOL bPendingCopy, LPCTSTR pszLogPath = NULL);
 
+  // The file version of the file's version resource as "%d.%d.%d.%d", with its four parts
+  // when asked for. The status keeps "Could not retrieve information about '<path>'." also
+  // after a success. GetFileVersionText is the same reader under the name the setup uses.
+  BOOL GetFileVersion(LPCTSTR pszPath, CString& strVersion, WORD* pMajor = NULL, WORD* pMinor = NULL,
+                      WORD* pBuild = NULL, WORD* pRevision = NULL);
+  BOOL GetFileVersionText(LPCTSTR pszPath, CString& strVersion) { return GetFileVersion(pszPath, strVersion); }
+
   // A path in double quotes (as it stands when it is quoted already).
   static CString QuotePath(const CString& strPath);
 

@@ -57,6 +57,8 @@ class MailClientHost {
 
   // Identity, logon and the shared session, the main window, extensions and add-ins (9.4).
   bool Start(const std::string& profile, bool withUi);
+  // A failure switch: the main window's menu bar has no Tools menu.
+  void LeaveOutToolsMenu() { failToolsNextWindow_ = true; }
   // Runs one driver line; false after "close" (the client has ended).
   bool Execute(const std::string& line);
   // Closes message windows, the main window, the add-ins and the session; waits for the

@@ -1,5 +1,5 @@
 // The mail client host program. Usage:
-//   OUTLOOK.EXE --profile <name> [--no-ui] [--script <file>] [--out <file>]
+//   OUTLOOK.EXE --profile <name> [--no-ui] [--no-tools-menu] [--script <file>] [--out <file>]
 // Driver lines come from the script file, else from standard input; results and the host's
 // log lines go to standard output and, with --out, to that file as well.
 #include <cstdio>
@@ -16,7 +16,7 @@ extern "C" __attribute__((used)) const char kZbHostFileVersion[] = "ZB-FILEVERSI
 int main(int argc, char** argv) {
   platform::RegisterThisProcess();
   std::string profile, script, outPath;
-  bool withUi = true;
+  bool withUi = true, noTools = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--profile" && i + 1 < argc)
@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
       outPath = argv[++i];
     else if (a == "--no-ui")
       withUi = false;
+    else if (a == "--no-tools-menu")
+      noTools = true;
   }
   std::ofstream outFile;
   if (!outPath.empty()) outFile.open(outPath, std::ios::app);
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     }
   };
   platform::host::MailClientHost host(out);
+  if (noTools) host.LeaveOutToolsMenu();
   if (!host.Start(profile, withUi)) {
     host.Close();
     return 1;

@@ -1,0 +1,74 @@
+// A machine with the client host, ZBExt registered as a client extension and installed with
+// a command recorder in place of the tray program, and readers of what reached the recorder
+// and the extension's log.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/MailClientMachine.h"
+
+namespace zbtest {
+
+using CommandItems = std::map<std::string, std::string>;
+
+class ExtensionMachine : public MailClientMachine {
+ public:
+  static constexpr const char* kFolder = "Program Files\\Kelvanta\\Zorbel\\";
+
+  explicit ExtensionMachine(const ScopedTestRoot& root) : MailClientMachine(root), root_(root) {
+    SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kelvanta", "Path",
+              std::string("C:\\") + kFolder);
+    extension_ = InstallProgram(root, std::string(ZB_BINARY_DIR) + "/bin/ZBExt.dll", std::string(kFolder) + "ZBExt.dll");
+    RegisterExtension("Kelvanta", extension_);
+  }
+
+  void InstallRecorder(const std::string& asName = "KLVSZB.exe") {
+    InstallProgram(root_, TestProgram("command_recorder"), std::string(kFolder) + asName);
+  }
+
+  std::filesystem::path File(const std::string& name) const {
+    return root_.Path() / "drive_c/Program Files/Kelvanta/Zorbel" / name;
+  }
+
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string Log() const { return Read(File("ZB - General Operations.log")); }
+
+  // The command texts the recorder received, each as its items.
+  std::vector<CommandItems> Commands() const {
+    std::vector<CommandItems> out;
+    std::stringstream lines(Read(File("Recorded Commands.txt")));
+    for (std::string line; std::getline(lines, line);) {
+      CommandItems items;
+      for (size_t at = line.find("%%%"); at != std::string::npos;) {
+        size_t value = line.find("$$$", at);
+        size_t next = line.find("%%%", at + 3);
+        if (value == std::string::npos) break;
+        items[line.substr(at + 3, value - at - 3)] = line.substr(value + 3, next == std::string::npos ? next : next - value - 3);
+        at = next;
+      }
+      out.push_back(items);
+    }
+    return out;
+  }
+
+  // A script line waiting for the recorder to have received a text with that item.
+  static std::string WaitFor(const std::string& item) {
+    return std::string("wait-file \"C:\\") + kFolder + "Recorded Commands.txt\" \"" + item + "\"\n";
+  }
+
+  const std::string& ExtensionPath() const { return extension_; }
+
+ private:
+  const ScopedTestRoot& root_;
+  std::string extension_;
+};
+
+}  // namespace zbtest
