@@ -106,11 +106,16 @@ class ToolDriver : public platform::DesktopDriver {
 
 // One generated message.
 struct MailSpec {
+  MailSpec() = default;
+  MailSpec(std::string f, std::string t, std::string s) : from(std::move(f)), to(std::move(t)), subject(std::move(s)) {}
   std::string from;
   std::string to;
   std::string subject;
   std::string date = "Mon, 02 Mar 2026 10:00:00 +0000";
   std::string body = "Hello.";
+  // A file attached under this name (none when empty) with attachmentBytes bytes of text.
+  std::string attachment;
+  int attachmentBytes = 0;
 };
 
 class ToolsTest : public ProfileTest {
@@ -154,10 +159,37 @@ class ToolsTest : public ProfileTest {
     platform::DeliveryResult result;
     for (const MailSpec& m : mails) {
       std::string text = "From: " + m.from + "\r\nTo: " + m.to + "\r\nSubject: " + m.subject + "\r\nDate: " + m.date +
-                         "\r\nMessage-ID: <" + std::to_string(++m_nextId) + "@gen>\r\n\r\n" + m.body + "\r\n";
+                         "\r\nMessage-ID: <" + std::to_string(++m_nextId) + "@gen>\r\n";
+      if (m.attachment.empty()) {
+        text += "\r\n" + m.body + "\r\n";
+      } else {
+        text += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                "Content-Type: text/plain\r\n\r\n" + m.body + "\r\n--b\r\nContent-Type: text/plain\r\n"
+                "Content-Disposition: attachment; filename=\"" + m.attachment + "\"\r\n\r\n" +
+                std::string(m.attachmentBytes, 'x') + "\r\n--b--\r\n";
+      }
       ASSERT_EQ(target->DeliverText(text, "generated", true, result), S_OK);
     }
     ASSERT_EQ(result.delivered, int(mails.size()));
+  }
+  // The message sizes of the folder's contents table, read straight from MAPI.
+  long long SumOfSizes(const std::string& path) {
+    CMapiFolder folder = Chosen(path);
+    LPMAPITABLE table = nullptr;
+    EXPECT_EQ(folder.m_pFolder->GetContentsTable(0, &table), S_OK);
+    SizedSPropTagArray(1, columns) = {1, {PR_MESSAGE_SIZE}};
+    table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0);
+    long long sum = 0;
+    for (;;) {
+      LPSRowSet rows = nullptr;
+      table->QueryRows(100, 0, &rows);
+      const ULONG n = rows->cRows;
+      for (ULONG r = 0; r < n; ++r) sum += rows->aRow[r].lpProps[0].Value.l;
+      FreeProws(rows);
+      if (n == 0) break;
+    }
+    table->Release();
+    return sum;
   }
   int Count(const std::string& path) {
     CMapiFolder folder = Chosen(path);
