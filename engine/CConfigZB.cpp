@@ -5,6 +5,7 @@
 #include "corelib/CDateTimeFormat.h"
 #include "corelib/CRegistryKey.h"
 #include "corelib/CSystemInfo.h"
+#include "platform/mfc/CWinThread.h"
 #include "corelib/StringUtils.h"
 #include "rules/CCodeGenerator.h"
 
@@ -80,6 +81,9 @@ CConfigZB::CConfigZB()
       m_bUserStopped(0),
       m_bPauseRequested(0),
       m_bWaiting(0),
+      m_bRestartRequested(0),
+      m_nStartPass(0),
+      m_pWorkerThread(NULL),
       m_pfnRefreshHook(NULL),
       m_pfnShowMessageHook(NULL),
       m_pfnCycleHook(NULL),
@@ -95,8 +99,17 @@ CConfigZB::CConfigZB()
   SetDefaults();
 }
 
-// The stores go first: they take the new-mail sink's registration with them.
-CConfigZB::~CConfigZB() { m_Session.CloseStores(); }
+// A worker still running keeps the object alive until it has left; the dates of the rules used
+// since the last cycle are kept; the stores go last of all, taking the new-mail sink's
+// registration with them.
+CConfigZB::~CConfigZB() {
+  if (!ReadFlag(m_bExited) || m_pWorkerThread) StopMainLoop();
+  if (!m_strProfileName.IsEmpty()) {
+    CMapStringToString dates;
+    UpdateRuleExpireInfo(dates);
+  }
+  m_Session.CloseStores();
+}
 
 void CConfigZB::SetDefaults() {
   m_Admin.bForceArchive = FALSE;

@@ -10,6 +10,7 @@
 #include "corelib/CMapiMessageArray.h"
 #include "corelib/CMapiSession.h"
 #include "corelib/CMsgStore.h"
+#include "corelib/CRegistryKey.h"
 #include "engine/CNewMailSink.h"
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/CMapPtrToWord.h"
@@ -27,6 +28,10 @@ typedef void (*CONFIG_OUTLOOK_GONE_HOOK)(BOOL bStop);
 typedef void (*CONFIG_CLERK_HOOK)();
 
 class CommandMap;
+class CKLVProgressDlg;
+class CKLVRule;
+class CWinThread;
+struct CJunkLists;
 
 class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   DECLARE_DYNCREATE(CConfigZB)
@@ -149,6 +154,75 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // The log text of a role: " (Inbox) " and so on; "" for no role.
   static CString GetRoleText(int nRole);
 
+  // ---- Engine main loop ---------------------------------------------------------------------
+  // Starts the worker unless the user stopped processing or a worker still runs.
+  void StartMainLoop();
+  // Asks the worker to leave and waits for it (at most 45.5 seconds); FALSE while it still runs.
+  BOOL StopMainLoop();
+  void PauseMainLoop();
+  void ContinueMainLoop();
+  // Ends the wait between cycles early, only while the worker waits and the wait type is 0.
+  void RequestRestart();
+  // Whether the worker may go on: stop and session checks, new mail, the pause and the throttle.
+  BOOL CheckContinue();
+  void WaitWhilePaused();
+  void ProcessNewMailQueue();
+  void ProcessNewMessage(CMapiFolder& inbox, const CString& entryIDHex);
+  static UINT MainLoopThread(LPVOID pParam);
+  static UINT RefreshThread(LPVOID pParam);
+  void MainLoop();
+  // Counters under the profile's registry key; missing values count from 0.
+  void AddRulesProcessed(int nCount);
+  void AddJunkProcessed(int nCount);
+
+  // ---- Junk e-mail -------------------------------------------------------------------------
+  // The whole Inbox (folder and message NULL) or one message of a folder.
+  BOOL ProcessJunkMail(CMapiFolder* folder, CMapiMessage* message, int* junkFound, CString* report,
+                       CKLVProgressDlg* progress);
+  BOOL DeleteOldJunkMail();
+  void GetMyDomains(CStringArray& domains);
+  BOOL AddRejectDomain(const CString& entry);
+  BOOL AddRejectSender(const CString& entry);
+  BOOL AddAcceptDomain(const CString& entry);
+  BOOL AddAcceptSender(const CString& entry);
+  BOOL MergeAdminSpamLists(CStringArray& rejectContent, CStringArray& rejectDomains, CStringArray& rejectSenders,
+                           CStringArray& acceptDomains, CStringArray& acceptSenders);
+  BOOL EmptyJunkFolder();
+  BOOL MarkJunkFolderRead();
+  BOOL BuildOwnAddressMap();
+  // One message: decided, and moved when it is junk. FALSE when it could not be opened or moved.
+  BOOL CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJunkLists& lists, CString* report,
+                        BOOL* pbMoved);
+
+  // ---- Management Rules and Default Rules ----------------------------------------------------
+  BOOL ProcessDefaultRules(CKLVProgressDlg* progress);
+  BOOL ProcessDefaultFolder(CMapiFolder& source, CMapiFolder& target, BOOL* pbOn, int* pnUnit, int* pnAmount,
+                            int* pnReadFilter, CKLVProgressDlg* progress);
+  // Callable from another thread (a "Run Now" window) with a progress window, whose Cancel stops it.
+  BOOL ProcessRules(CKLVProgressDlg* progress, BOOL bDebug);
+  BOOL ProcessRuleFolder(CMapiFolder& folder, CKLVRule* rule, BOOL bCheck, const CString& tracePath,
+                         CKLVProgressDlg* progress, BOOL bDebug);
+  BOOL CheckMessageAgainstRules(CMapiFolder& folder, CMapiMessage& message, CKLVRule* rule, const CString& tracePath,
+                                BOOL bDebug);
+  BOOL CheckSingleMessage(CMapiFolder& folder, CMapiMessage& message);
+  BOOL IsSentByMe(CMapiMessage& message, BOOL* pbSent);
+  BOOL IsSenderInRules(CMapiMessage& message);
+  // A new file of its own in the user's temporary folder, then shown in Notepad; FALSE, with
+  // the reason shown, when it cannot be written or shown.
+  BOOL ShowReport(const CString& report);
+
+  // ---- Rule expiry -------------------------------------------------------------------------
+  BOOL ReadRuleExpireInfo(CMapStringToString& map, const CString& path);
+  BOOL WriteRuleExpireInfo(const CMapStringToString& map);
+  BOOL UpdateRuleExpireInfo(CMapStringToString& map);
+  void ProcessExpiredRules();
+  // A rule moved a message: its date is renewed at the next update.
+  void NoteRuleUsed(const CString& ruleID);
+
+  // The counters of a progress window's "Run Now": "TOTAL" and "MOVED".
+  int GetProgressCount(const CString& key) const;
+  void AddProgressCount(const CString& key);
+
   CString GetLogFileName() const;
   // Whether any DEBUG setting is on; the log may then grow to its larger limit.
   BOOL IsAnyDebugOn() const;
@@ -182,6 +256,18 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   volatile LONG m_bWaiting;         // written by the engine thread while paused, read by the other
   // An interlocked read of one of the flags above.
   static LONG ReadFlag(volatile LONG& flag) { return InterlockedCompareExchange(&flag, 0, 0); }
+  volatile LONG m_bRestartRequested;  // set by the user-interface thread, cleared by the engine
+  volatile LONG m_nStartPass;         // set by the user-interface thread, consumed by the engine
+
+  // The worker of the main loop, kept until it has been joined.
+  CWinThread* m_pWorkerThread;
+  CRegistryKey m_CountersKey;
+  // Upper-case own address -> the same; built on demand for the sent-by-me test.
+  CMapStringToString m_OwnAddressMap;
+  // IDs of rules that moved a message since the last expiry update, under m_Lock.
+  CMapStringToString m_RuleUseDates;
+  // The "Run Now" counters of the last pass with a progress window.
+  CMapStringToPtr m_ProgressCounts;
 
   // Messages marked for examination: entry ID as hex text -> subject.
   CMapStringToString m_RuleExamineList;
@@ -317,6 +403,12 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   BOOL CreateRoleFolder(CMapiFolder& setting, const CString& name, const CString& logPrefix, const CString& failure);
   // Renames an open role folder still called by its older name; a failure is logged.
   void RenameOlderFolder(CMapiFolder& folder, const CString& olderName, const CString& name);
+  // The whole junk folder's contents read; FALSE with the reason in the status.
+  BOOL ReadJunkContents(CDWordArray* columns);
+  // The junk pass's "JM: " lines, written only with DEBUG GENERAL on.
+  void JunkLog(const CString& line);
+  // Appends an entry after taking it, when the user agrees, out of the opposite list.
+  BOOL AddSpamEntry(const CString& entry, CStringArray& list, CStringArray& opposite, LPCTSTR pszQuestion);
   BOOL LogOnce(CMapStringToString& logged, const CBinaryValue& entryID, const CString& text, LPCTSTR pszFile);
 
   // Entry IDs whose failure has been logged once.

@@ -10,6 +10,7 @@
 #include "dialogs/settings/CDirBrowseDlg.h"
 #include "dialogs/settings/CMailFolderPickerDlg.h"
 #include "dialogs/settings/CStartupWizard.h"
+#include "rules/CKLVRule.h"
 #include "platform/mapi/MapiCore.h"
 #include "platform/win/WinFiles.h"
 #include "platform/win/WinHandles.h"
@@ -88,6 +89,7 @@ CProcessorApp::CProcessorApp()
   // The folder buttons of every window open the folder browse windows through these.
   CMailFolderPickerDlg::InstallFolderPickers();
   CKLVDialog::SetGlobalHooks(DialogOpenedCallback, DialogClosedCallback);
+  CKLVRule::SetMoveCallback(RuleMovedCallback);
   m_nRefreshCount = 0;
   m_hWatchStop = ::CreateEventA(NULL, TRUE, FALSE, NULL);
 }
@@ -390,17 +392,40 @@ void CProcessorApp::ShowStartupWizard() {
     m_FileSystem.WriteLine(flagFile, "ZB", TRUE);
 }
 
-void CProcessorApp::StartEngine() {}
+void CProcessorApp::StartEngine() {
+  if (m_pConfig) m_pConfig->StartMainLoop();
+}
 
-BOOL CProcessorApp::StopEngine() { return TRUE; }
+BOOL CProcessorApp::StopEngine() {
+  if (!m_pConfig || m_pConfig->StopMainLoop()) return TRUE;
+  WriteLog("The processor did not stop in time; it is left to finish.");
+  return FALSE;
+}
 
-void CProcessorApp::PauseEngine() {}
+void CProcessorApp::PauseEngine() {
+  if (m_pConfig) m_pConfig->PauseMainLoop();
+}
 
-void CProcessorApp::ContinueEngine() {}
+void CProcessorApp::ContinueEngine() {
+  if (m_pConfig) m_pConfig->ContinueMainLoop();
+}
 
-void CProcessorApp::RequestEngineRestart() {}
+void CProcessorApp::RequestEngineRestart() {
+  if (m_pConfig) m_pConfig->RequestRestart();
+}
 
-void CProcessorApp::SetEngineStartPass(int nPass) {}
+void CProcessorApp::SetEngineStartPass(int nPass) {
+  if (m_pConfig) ::InterlockedExchange(&m_pConfig->m_nStartPass, nPass);
+}
+
+void RuleMovedCallback(CKLVRule* pRule, CMapiMessage* pMessage, CString* pHistoryLine) {
+  CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
+  CConfigZB* pConfig = pApp ? pApp->GetConfig() : NULL;
+  if (!pConfig || !pRule) return;
+  pConfig->NoteRuleUsed(pRule->m_strID);
+  pConfig->AddRulesProcessed(1);
+  if (pHistoryLine) pConfig->AddHistory(*pHistoryLine);
+}
 
 void RefreshCallback() {
   CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());

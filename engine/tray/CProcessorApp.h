@@ -23,6 +23,7 @@
 #define CMD_EVENT_QUIT 25
 
 class CKLVDialog;
+class CKLVRule;
 
 // The dialog framework's hooks, bound to the one application object: a command window that
 // opens is tracked, one that closes is forgotten.
@@ -32,6 +33,9 @@ void DialogClosedCallback(CKLVDialog* pDialog);
 // on other threads; they only ask the user-interface thread to end or refresh the session.
 void RefreshCallback();
 void OutlookGoneCallback(BOOL bStop);
+// Every move by a Management Rule: the rule counts as used, the counter grows, the history
+// gets the line.
+void RuleMovedCallback(CKLVRule* pRule, CMapiMessage* pMessage, CString* pHistoryLine);
 
 class CProcessorApp : public CWinApp {
  public:
@@ -111,12 +115,12 @@ class CProcessorApp : public CWinApp {
   // this edition in the Windows temporary folder, held until the program ends.
   BOOL TakeInstanceLock(const CString& strExeFile);
   void WriteLog(const CString& message);
-  // The engine's worker comes with the main loop; until then a session runs without one.
-  // StopEngine answers FALSE while a worker that was told to stop has not yet left.
+  // The engine's worker. StopEngine answers FALSE while a worker that was told to stop has not
+  // yet left.
   void StartEngine();
   BOOL StopEngine();
-  // Engine control that also comes with the main loop: pausing it around a window, letting it
-  // go on, asking it to begin its next cycle at once, and the pass that cycle begins with.
+  // Pausing the engine around a window, letting it go on, asking it to begin its next cycle at
+  // once, and the pass that cycle begins with.
   void PauseEngine();
   void ContinueEngine();
   void RequestEngineRestart();

@@ -147,7 +147,7 @@ void CProcessorApp::ShowGlobalSettings() {
     // Monthly folders just switched on are made at once rather than after the other passes.
     if (!bMonthlyBefore && m_pConfig->m_General.bCreateMonthly) SetEngineStartPass(kStartPassMonthly);
     if (m_IconData.hWnd) ::Shell_NotifyIconA(m_pConfig->m_General.bSystemTray ? NIM_DELETE : NIM_ADD, &m_IconData);
-    // The junk pass's own-address map is rebuilt here from the new addresses once that pass exists.
+    m_pConfig->BuildOwnAddressMap();
   }
   ContinueEngine();
 }

@@ -109,10 +109,16 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
   for (const Case& c : cases) {
     ClearLog();
     app.RouteCommandText(AddinCommand(c.index));
+    // Starting processing starts the engine, which finds no mail session here and leaves
+    // again, saying so; it is waited for so that its line falls in this command's log.
+    ASSERT_TRUE(app.GetConfig()->StopMainLoop());
+    Lines seen = LogMessages();
+    std::erase(seen, "Shutting down... mail session is no longer valid.");
+    std::erase(seen, "Shutting down... Outlook.exe is no longer running.");
     Lines expected = {std::string("* Command: ") + c.index};
     expected.insert(expected.end(), c.between.begin(), c.between.end());
     expected.push_back("* Command Complete");
-    EXPECT_EQ(LogMessages(), expected) << "index " << c.index;
+    EXPECT_EQ(seen, expected) << "index " << c.index;
   }
   EXPECT_EQ(app.sessionChanges, 0);
   EXPECT_EQ(std::string(app.GetMainID()), "77");

@@ -1,0 +1,270 @@
+// The engine's main loop: one worker per configuration object running the passes in their
+// order, the continue check between folders and messages with its pause and throttle, the wait
+// between cycles, the new-mail queue and the refresh of an object that has grown old.
+#include <algorithm>
+
+#include "corelib/CSystemInfo.h"
+#include "engine/CConfigZB.h"
+#include "platform/mfc/CWinThread.h"
+#include "platform/win/WinSync.h"
+
+namespace {
+
+const int kWaitTurns = 300;
+const DWORD kWaitTurnMillis = 100;
+const DWORD kPauseMillis = 100;
+const int kStopTurns = 91;
+const DWORD kStopTurnMillis = 500;
+const LONGLONG kRefreshAgeSeconds = 6 * 3600;
+
+// The passes of a cycle; a start pass names the one a cycle begins with.
+enum { kPassJunk, kPassRules, kPassDefaultRules, kPassClerk, kPassMonthly, kPassArchive, kPassExpiredRules, kPassEnd };
+
+void Write(volatile LONG& flag, LONG value) { ::InterlockedExchange(&flag, value); }
+
+}  // namespace
+
+void CConfigZB::StartMainLoop() {
+  if (m_General.bDebugGeneral) WriteLog("-- Starting main loop");
+  if (ReadFlag(m_bUserStopped)) {
+    if (m_General.bDebugGeneral) WriteLog("-- User has stopped main loop from processing");
+    return;
+  }
+  // One worker per object: one that still runs (or was told to stop) is waited for first.
+  if ((!ReadFlag(m_bExited) || m_pWorkerThread) && !StopMainLoop()) {
+    WriteLog("-- The main loop is still running; it is not started again");
+    return;
+  }
+  Write(m_bStopRequested, FALSE);
+  Write(m_bPauseRequested, FALSE);
+  // Cleared before the thread exists, so that a stop right after the start waits for it.
+  Write(m_bExited, FALSE);
+  m_pWorkerThread = AfxBeginThread(MainLoopThread, this, THREAD_PRIORITY_IDLE, 0, CREATE_SUSPENDED);
+  if (!m_pWorkerThread) {
+    Write(m_bExited, TRUE);
+    WriteLog("-- The main loop could not be started");
+    return;
+  }
+  m_pWorkerThread->m_bAutoDelete = FALSE;
+  m_pWorkerThread->ResumeThread();
+}
+
+BOOL CConfigZB::StopMainLoop() {
+  if (m_General.bDebugGeneral) WriteLog("-- Stopping main loop");
+  Write(m_bStopRequested, TRUE);
+  Write(m_bPauseRequested, FALSE);
+  if (!ReadFlag(m_bExited)) {
+    BOOL bExited = FALSE;
+    for (int turn = 0; turn < kStopTurns && !bExited; ++turn) {
+      if (m_pWorkerThread)
+        ::WaitForSingleObject(m_pWorkerThread->m_hThread, kStopTurnMillis);
+      else
+        ::Sleep(kStopTurnMillis);
+      bExited = ReadFlag(m_bExited);
+    }
+    if (!bExited) return FALSE;
+  }
+  if (m_pWorkerThread) {
+    // Setting exited is the worker's last access to this object; only its return is left.
+    ::WaitForSingleObject(m_pWorkerThread->m_hThread, INFINITE);
+    delete m_pWorkerThread;
+    m_pWorkerThread = NULL;
+  }
+  if (m_General.bDebugGeneral) WriteLog("-- Main loop stopped");
+  return TRUE;
+}
+
+void CConfigZB::PauseMainLoop() {
+  Write(m_bPauseRequested, TRUE);
+  if (m_General.bDebugGeneral) WriteLog("-- Pausing main loop");
+}
+
+void CConfigZB::ContinueMainLoop() {
+  if (m_General.bDebugGeneral) WriteLog("-- Main loop continue");
+  Write(m_bPauseRequested, FALSE);
+}
+
+void CConfigZB::RequestRestart() {
+  if (ReadFlag(m_bWaiting) && m_General.nMainLoopWaitType == 0) Write(m_bRestartRequested, TRUE);
+}
+
+UINT CConfigZB::MainLoopThread(LPVOID pParam) {
+  static_cast<CConfigZB*>(pParam)->MainLoop();
+  return 0;
+}
+
+UINT CConfigZB::RefreshThread(LPVOID pParam) {
+  CONFIG_REFRESH_HOOK pfnHook = static_cast<CConfigZB*>(pParam)->m_pfnRefreshHook;
+  if (pfnHook) pfnHook();
+  return 0;
+}
+
+void CConfigZB::MainLoop() {
+  Write(m_bExited, FALSE);
+  if (m_General.bDebugGeneral) {
+    WriteLog("Entering main loop...");
+    CString line;
+    line.Format("Main loop wait type: %d", m_General.nMainLoopWaitType);
+    WriteLog(line);
+  }
+  BOOL bLeave = FALSE;
+  while (!bLeave && !ReadFlag(m_bStopRequested)) {
+    CTimeSpan age = CTime::GetCurrentTime() - m_CreationTime;
+    if (age.GetTotalSeconds() >= kRefreshAgeSeconds && m_pfnRefreshHook) {
+      CWinThread* pRefresh = AfxBeginThread(RefreshThread, this, THREAD_PRIORITY_NORMAL);
+      if (!pRefresh) WriteLog("Could not start the refresh");
+      break;
+    }
+    Write(m_bRestartRequested, FALSE);
+    if (m_CountersKey.GetKey() == NULL)
+      m_CountersKey.Open(HKEY_CURRENT_USER, "Software\\Kelvanta\\Zorbel 6.0\\" + m_strProfileName, KEY_ALL_ACCESS,
+                         TRUE);
+
+    CSystemInfo info;
+    BOOL bRunning = TRUE;
+    if (info.IsProcessRunning("Outlook.exe", bRunning) && !bRunning) {
+      WriteLog("Shutting down... Outlook.exe is no longer running.");
+      if (m_pfnOutlookGoneHook) m_pfnOutlookGoneHook(FALSE);
+      break;
+    }
+    if (m_Session.GetInterface() == NULL) {
+      WriteLog("Shutting down... mail session is no longer valid.");
+      break;
+    }
+    if (m_pfnCycleHook) m_pfnCycleHook();
+    ReadAddresses("");
+    InitFolders();
+
+    int nFirst = kPassJunk;
+    LONG nStartPass = ReadFlag(m_nStartPass);
+    if (nStartPass >= 1 && nStartPass <= 5) nFirst = int(nStartPass);
+    if (nStartPass > 0) Write(m_nStartPass, 0);
+
+    BOOL bDebug = m_General.bDebugGeneral;
+    for (int nPass = nFirst; nPass < kPassEnd && !bLeave; ++nPass) {
+      switch (nPass) {
+        case kPassJunk:
+          if (bDebug) WriteLog("Processing Junk E-mail...");
+          if (!(bLeave = !CheckContinue())) {
+            ProcessJunkMail(NULL, NULL, NULL, NULL, NULL);
+            DeleteOldJunkMail();
+          }
+          break;
+        case kPassRules:
+          if ((bLeave = !CheckContinue()) || m_RuleList.m_bSuspended) break;
+          if (bDebug) WriteLog("Processing Rules...");
+          m_RuleList.CollectPeopleAddresses(&m_Session);
+          ProcessRules(NULL, FALSE);
+          m_RuleList.CloseTargetFolders();
+          break;
+        case kPassDefaultRules:
+          if ((bLeave = !CheckContinue())) break;
+          if (bDebug) WriteLog("Processing Default Rules...");
+          ProcessDefaultRules(NULL);
+          break;
+        case kPassExpiredRules:
+          if ((bLeave = !CheckContinue())) break;
+          if (bDebug) WriteLog("Processing Expired Rules...");
+          ProcessExpiredRules();
+          break;
+        default:
+          // The clerk, monthly folder and archive passes take their places here.
+          bLeave = !CheckContinue();
+          break;
+      }
+    }
+    if (bLeave) break;
+
+    if (ReadFlag(m_bRestartRequested)) {
+      Write(m_bRestartRequested, FALSE);
+      continue;
+    }
+    if (bDebug) WriteLog("Waiting...");
+    Write(m_bWaiting, TRUE);
+    for (int turn = 0; turn < kWaitTurns; ++turn) {
+      ::Sleep(kWaitTurnMillis);
+      if (!CheckContinue()) {
+        bLeave = TRUE;
+        break;
+      }
+      if (ReadFlag(m_bRestartRequested)) {
+        Write(m_bRestartRequested, FALSE);
+        break;
+      }
+    }
+    Write(m_bWaiting, FALSE);
+    if (bLeave) break;
+    if (bDebug) WriteLog("Finished waiting, starting over...");
+  }
+  if (m_General.bDebugGeneral) WriteLog("Exiting main loop...");
+  Write(m_bExited, TRUE);
+}
+
+BOOL CConfigZB::CheckContinue() {
+  if (ReadFlag(m_bUserStopped) || ReadFlag(m_bStopRequested)) return FALSE;
+  if (m_Session.GetInterface() == NULL) {
+    WriteLog("Shutting down... mail session is no longer valid.");
+    return FALSE;
+  }
+  ProcessNewMailQueue();
+  if (ReadFlag(m_bPauseRequested)) {
+    WaitWhilePaused();
+    return !ReadFlag(m_bStopRequested);
+  }
+  int nType = m_General.nCpuUsageType;
+  if (nType < 4) ::Sleep(DWORD(200 - 50 * std::max(nType, 0)));
+  return !ReadFlag(m_bStopRequested);
+}
+
+void CConfigZB::WaitWhilePaused() {
+  if (m_General.bDebugGeneral) WriteLog("Pausing main loop...");
+  while (ReadFlag(m_bPauseRequested) && !ReadFlag(m_bStopRequested)) ::Sleep(kPauseMillis);
+  if (m_General.bDebugGeneral) WriteLog("Exiting main loop pause...");
+}
+
+void CConfigZB::ProcessNewMailQueue() {
+  if (ReadFlag(m_bUserStopped)) return;
+  while (!ReadFlag(m_bStopRequested)) {
+    CString hex;
+    m_QueueLock.Lock();
+    POSITION pos = m_NewMailQueue.GetStartPosition();
+    if (pos) {
+      CString subject;
+      m_NewMailQueue.GetNextAssoc(pos, hex, subject);
+      m_NewMailQueue.RemoveKey(hex);
+    }
+    m_QueueLock.Unlock();
+    if (hex.IsEmpty()) return;
+    ProcessNewMessage(m_InboxFolder, hex);
+  }
+}
+
+void CConfigZB::ProcessNewMessage(CMapiFolder& inbox, const CString& entryIDHex) {
+  if (m_General.bDebugGeneral) WriteLog("Processing new mail: " + entryIDHex);
+  CMapiMessage message;
+  message.m_EntryID.FromHex(entryIDHex);
+  if (!inbox.OpenMessage(&message)) {
+    if (!inbox.ResolveMessageEntryID(&message) || !inbox.OpenMessage(&message)) {
+      WriteLog(inbox.GetStatusText());
+      return;
+    }
+  }
+  ProcessJunkMail(&inbox, &message, NULL, NULL, NULL);
+}
+
+void CConfigZB::AddRulesProcessed(int nCount) {
+  DWORD dwTotal = 0;
+  if (m_CountersKey.GetKey() && m_CountersKey.GetDWordValue("Total Rules Processed", dwTotal))
+    m_CountersKey.SetDWordValue("Total Rules Processed", dwTotal + DWORD(nCount));
+}
+
+void CConfigZB::AddJunkProcessed(int nCount) {
+  DWORD dwTotal = 0;
+  if (m_CountersKey.GetKey() && m_CountersKey.GetDWordValue("Total JunkMail Processed", dwTotal))
+    m_CountersKey.SetDWordValue("Total JunkMail Processed", dwTotal + DWORD(nCount));
+}
+
+int CConfigZB::GetProgressCount(const CString& key) const {
+  void* value = NULL;
+  return m_ProgressCounts.Lookup(key, value) ? int(INT_PTR(value)) : 0;
+}

@@ -1,0 +1,53 @@
+#include "engine/CFolderWalker.h"
+
+#include "engine/CConfigZB.h"
+
+CFolderWalker::CFolderWalker(CConfigZB& config)
+    : m_nBatch(10), m_bReverse(FALSE), m_bCheck(TRUE), m_bStopped(FALSE), m_nSeen(0), m_Config(config) {}
+
+CFolderWalker::~CFolderWalker() {}
+
+BOOL CFolderWalker::Proceed() { return !IsPassStopped() && (!m_bCheck || m_Config.CheckContinue()); }
+
+BOOL CFolderWalker::BeforeBatch() { return Proceed(); }
+
+BOOL CFolderWalker::BeforeMessage() { return Proceed(); }
+
+BOOL CFolderWalker::Walk(CMapiFolder& folder) {
+  m_bStopped = FALSE;
+  CMapiFolder working;
+  // Borrowed: handed back before the working folder ends.
+  working.m_pFolder = folder.m_pFolder;
+  working.m_strName = folder.m_strName;
+  working.m_EntryID.Copy(folder.m_EntryID);
+  working.m_StoreEntryID.Copy(folder.m_StoreEntryID);
+  CMapiTable table;
+  BOOL bRead = TRUE;
+  while (!m_bStopped) {
+    if (!BeforeBatch()) {
+      m_bStopped = TRUE;
+      break;
+    }
+    int nTotal = 0;
+    if (!working.ReadMessages(table, &nTotal, m_nBatch, m_Columns.GetSize() ? &m_Columns : NULL, TRUE)) {
+      folder.GetStatus().SetText(working.GetStatusText());
+      bRead = FALSE;
+      break;
+    }
+    int nCount = working.GetMessageCount();
+    if (nCount == 0) break;
+    for (int k = 0; k < nCount && !m_bStopped; ++k) {
+      if (!BeforeMessage()) {
+        m_bStopped = TRUE;
+        break;
+      }
+      CMapiMessage* message = working.GetMessage(m_bReverse ? nCount - 1 - k : k);
+      ++m_nSeen;
+      if (!OnMessage(working, *message)) m_bStopped = TRUE;
+      working.ReleaseMessage(message);
+    }
+  }
+  working.ClearMessages();
+  working.m_pFolder = NULL;
+  return bRead;
+}

@@ -1,0 +1,123 @@
+// A logged-on profile with its role folders open, for the engine's passes: mail delivered into
+// its folders with a chosen sender, subject, age and read state, folders counted by name, the
+// log read back, and this test process listed as the mail client so the engine goes on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/mapi/MailDelivery.h"
+#include "platform/win/Clock.h"
+#include "platform/win/WinProcesses.h"
+#include "tests/engine/ProfileTestFixture.h"
+
+namespace zbtest {
+
+class EngineTest : public ProfileTest {
+ protected:
+  void SetUp() override {
+    ProfileTest::SetUp();
+    platform::RegisterThisProcess("C:\\Program Files\\Microsoft Office\\OUTLOOK.EXE");
+  }
+  void TearDown() override {
+    if (config_) {
+      EXPECT_TRUE(config_->StopMainLoop());
+    }
+    ProfileTest::TearDown();
+  }
+
+  // Logged on, data files read and role folders open; no throttle unless a test asks for one.
+  void Open() {
+    LogOn();
+    config_->m_General.nCpuUsageType = 4;
+    ASSERT_TRUE(config_->InitFolders());
+  }
+
+  // One message into a folder given by its path below the store's top ("" is the Inbox).
+  void Deliver(const std::string& folder, const std::string& from, const std::string& subject, int daysOld,
+               bool read = true, const std::string& body = "Hello") {
+    if (!delivery_ || folder != deliveryFolder_) {
+      std::string error;
+      ASSERT_EQ(platform::MailDelivery::OpenTarget("Test", "", folder, delivery_, &error), S_OK) << error;
+      deliveryFolder_ = folder;
+    }
+    time_t when = time_t(platform::Clock::NowUnixMicros() / 1000000) - time_t(daysOld) * 86400 - 60;
+    char date[64];
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    std::string text = "From: " + from + "\r\nTo: test.user@example.com\r\nSubject: " + subject +
+                       "\r\nDate: " + date + "\r\n\r\n" + body + "\r\n";
+    platform::DeliveryResult result;
+    ASSERT_EQ(delivery_->DeliverText(text, subject, read, result), S_OK);
+    ASSERT_EQ(result.delivered, 1);
+  }
+
+  // Messages in a folder of the default store, by its path of names below the top.
+  int Count(CMapiFolder& folder) {
+    int count = -1;
+    EXPECT_TRUE(folder.GetContentsCount(&count)) << folder.GetStatusText();
+    return count;
+  }
+  // The subjects in a folder, sorted.
+  std::string Subjects(CMapiFolder& folder) {
+    EXPECT_TRUE(folder.UpdateMessages(NULL));
+    std::vector<std::string> subjects;
+    for (int i = 0; i < folder.GetMessageCount(); ++i) subjects.push_back(std::string(folder.GetMessage(i)->m_strSubject));
+    folder.ClearMessages();
+    std::sort(subjects.begin(), subjects.end());
+    std::string joined;
+    for (const std::string& s : subjects) joined += (joined.empty() ? "" : ",") + s;
+    return joined;
+  }
+
+  std::string Log() {
+    std::ifstream in(root_.Path() / "drive_c/Data/ZB - General Operations.log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The log's messages, without the date in front of each.
+  std::vector<std::string> LogMessages() {
+    std::vector<std::string> messages;
+    std::string text = Log();
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      std::string line = text.substr(at, end - at);
+      size_t sep = line.find(": ");
+      messages.push_back(sep == std::string::npos ? line : line.substr(sep + 2));
+    }
+    return messages;
+  }
+  static int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  // Waits (in real time, at most ten seconds) until the condition holds.
+  static bool WaitUntil(const std::function<bool()>& condition) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // Waits for the worker to leave of its own accord, then joins it.
+  void JoinWorker() {
+    ASSERT_TRUE(WaitUntil([this] { return CConfigZB::ReadFlag(config_->m_bExited) != 0; }));
+    ASSERT_TRUE(config_->StopMainLoop());
+  }
+
+  std::unique_ptr<platform::MailDelivery> delivery_;
+  std::string deliveryFolder_;
+};
+
+}  // namespace zbtest
