@@ -403,7 +403,11 @@ BOOL CFileSystem::WriteLinesOnce(const CString& strPath, const CStringArray& lin
   }
   try {
     if (!bOverwrite) file.SeekToEnd();
-    for (INT_PTR i = 0; i < lines.GetSize(); ++i) file.WriteString(lines[i] + "\n");
+    // By length, not as a C string: a line read with a NUL byte in it is written back whole.
+    for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+      const CString line = lines[i] + "\n";
+      file.Write(LPCTSTR(line), UINT(line.GetLength()));
+    }
     file.Close();
   } catch (CFileException* pError) {
     LONG lOsError = pError->m_lOsError;

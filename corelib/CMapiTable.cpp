@@ -114,20 +114,22 @@ int CMapiTable::Copy(CMapiTable& other) {
 
 // The announced count only bounds the loop: rows are made one by one as their texts are found,
 // so a short or hostile blob neither reads past its end nor allocates by its count.
-void CMapiTable::ReadBinaryRows(const CBinaryValue& data) {
+BOOL CMapiTable::ReadBinaryRows(const CBinaryValue& data) {
   ClearRows();
-  if (data.GetSize() == 0 || data.GetByte(0) < 3) return;
+  if (data.GetSize() == 0 || data.GetByte(0) < 3) return FALSE;
   int offset = 1;
   LONG count = 0;
-  if (!data.ReadLongAt(&count, &offset)) return;
+  if (!data.ReadLongAt(&count, &offset)) return FALSE;
+  BOOL whole = TRUE;
   for (LONG i = 0; i < count; ++i) {
     CString hex;
-    if (!data.ReadStringAt(&hex, &offset)) return;
+    if (!data.ReadStringAt(&hex, &offset)) return FALSE;
     CBinaryValue row;
     row.FromHex(hex);
     m_Rows.SetSize(m_Rows.GetSize() + 1);
-    m_Rows[m_Rows.GetSize() - 1].ReadBinary(row);
+    whole = m_Rows[m_Rows.GetSize() - 1].ReadBinary(row) && whole;
   }
+  return whole;
 }
 
 static LONG LongOrZero(CPropArray* row, ULONG tag) {

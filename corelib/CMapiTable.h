@@ -36,8 +36,9 @@ class CMapiTable {
   CPropArray* FindRowByString(ULONG tag, CString text);
 
   // Replaces the rows by those of the binary row-set form. Only rows whose text is wholly in
-  // the blob are made, whatever count the blob announces.
-  void ReadBinaryRows(const CBinaryValue& data);
+  // the blob are made, whatever count the blob announces. TRUE when every announced row is
+  // there and each reads whole (CPropArray::ReadBinary).
+  BOOL ReadBinaryRows(const CBinaryValue& data);
 
   int GetControlType(int i);
   void GetControlRect(int i, RECT& rect);

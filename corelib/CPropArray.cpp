@@ -152,44 +152,45 @@ void CPropArray::ToText(CString& out) const {
 // Every field is read through the bounded record readers: a count or a text that runs past the
 // end stops the reading, and no entry is made for a field that is not wholly there. The entry
 // count is never used to size anything.
-void CPropArray::ReadBinary(const CBinaryValue& data) {
+BOOL CPropArray::ReadBinary(const CBinaryValue& data) {
   RemoveAll();
   int version = data.GetSize() > 0 ? data.GetByte(0) : 0;
-  if (version < 3) return;
+  if (version < 3) return FALSE;
   int offset = 1;
   LONG count = 0;
-  if (!data.ReadLongAt(&count, &offset)) return;
-  for (LONG entry = 0; entry < count && offset < data.GetSize(); ++entry) {
+  if (!data.ReadLongAt(&count, &offset)) return FALSE;
+  LONG entry = 0;
+  for (; entry < count && offset < data.GetSize(); ++entry) {
     LONG tagValue = 0;
-    if (!data.ReadLongAt(&tagValue, &offset)) return;
+    if (!data.ReadLongAt(&tagValue, &offset)) return FALSE;
     ULONG tag = ULONG(tagValue);
     switch (PROP_TYPE(tag)) {
       case PT_LONG: {
         LONG number = 0;
-        if (!data.ReadLongAt(&number, &offset)) return;
+        if (!data.ReadLongAt(&number, &offset)) return FALSE;
         AddLong(tag, number, "");
         break;
       }
       case PT_BOOLEAN: {
         LONG number = 0;
-        if (!data.ReadLongAt(&number, &offset)) return;
+        if (!data.ReadLongAt(&number, &offset)) return FALSE;
         AddBool(tag, int(number), "");
         break;
       }
       case PT_STRING8: {
         CString text;
-        if (!data.ReadStringAt(&text, &offset)) return;
+        if (!data.ReadStringAt(&text, &offset)) return FALSE;
         AddString(tag, text, "");
         break;
       }
       case PT_SYSTIME: {
         if (version >= 4) {
           CTime time;
-          if (!data.ReadDateAt(&time, &offset)) return;
+          if (!data.ReadDateAt(&time, &offset)) return FALSE;
           AddTime(tag, time);
         } else {
           LONG number = 0;
-          if (!data.ReadLongAt(&number, &offset)) return;
+          if (!data.ReadLongAt(&number, &offset)) return FALSE;
           AddBool(tag, int(number), "");
           // The older form keeps its own tag: a PT_SYSTIME value holding the 16-bit number.
           CPropValue& value = m_Values[m_Values.GetSize() - 1];
@@ -201,7 +202,7 @@ void CPropArray::ReadBinary(const CBinaryValue& data) {
       }
       case PT_BINARY: {
         CString hex;
-        if (!data.ReadStringAt(&hex, &offset)) return;
+        if (!data.ReadStringAt(&hex, &offset)) return FALSE;
         CBinaryValue bytes;
         bytes.FromHex(hex);
         AddBinary(tag, bytes, "");
@@ -209,11 +210,11 @@ void CPropArray::ReadBinary(const CBinaryValue& data) {
       }
       case PT_MV_STRING8: {
         LONG texts = 0;
-        if (!data.ReadLongAt(&texts, &offset)) return;
+        if (!data.ReadLongAt(&texts, &offset)) return FALSE;
         CStringArray list;
         for (LONG i = 0; i < texts; ++i) {
           CString text;
-          if (!data.ReadStringAt(&text, &offset)) return;
+          if (!data.ReadStringAt(&text, &offset)) return FALSE;
           list.Add(text);
         }
         AddStrings(tag, list, "");
@@ -222,5 +223,5 @@ void CPropArray::ReadBinary(const CBinaryValue& data) {
       default:
         break;
     }
-  }
+  }  return entry == count;
 }

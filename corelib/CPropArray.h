@@ -53,8 +53,9 @@ class CPropArray : public CObject {
   void ToText(CString& out) const;
 
   // Replaces the values by those of the binary property form (version 3 or 4). A form that
-  // runs past the end of its buffer yields the entries that are wholly there.
-  void ReadBinary(const CBinaryValue& data);
+  // runs past the end of its buffer yields the entries that are wholly there. TRUE when the
+  // form is there whole: a version of 3 or more and every announced entry read.
+  BOOL ReadBinary(const CBinaryValue& data);
 
   CStatusMessage& GetStatus() { return m_Status; }
   CString GetStatusText() const { return m_Status.GetText(); }

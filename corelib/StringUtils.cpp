@@ -190,6 +190,21 @@ int DigitsToNumber(const CString& text, int placeValue) {
   return int(result);
 }
 
+BOOL ReadNumberField(const CString& text, int* value) {
+  const long long kLimit = 2147483647LL;
+  long long result = 0, place = 1;
+  for (int i = text.GetLength() - 1; i >= 0; --i) {
+    char c = text[i];
+    long long digit = (c >= '1' && c <= '9') ? c - '0' : 0;
+    // Past ten places the place value no longer fits the limit: only zeros may stand there.
+    if (digit != 0 && (place > kLimit || result + digit * place > kLimit)) return FALSE;
+    result += digit * place;
+    if (place <= kLimit) place *= 10;
+  }
+  *value = int(result);
+  return TRUE;
+}
+
 CString GuidToString(const GUID& guid) {
   CString text;
   text.Format("{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", UINT(guid.Data1), UINT(guid.Data2),

@@ -53,6 +53,9 @@ int TextToNumber(const CString& text);
 // Every character takes one decimal place: "1" to "9" count as their digit, anything else as
 // 0, so "1a2" gives 102 and "12 " gives 120. 32-bit arithmetic that wraps.
 int DigitsToNumber(const CString& text, int placeValue);
+// TextToNumber's reading of a stored field, refused (FALSE, value untouched) when the number
+// does not fit an int instead of wrapping: a field past that is unreadable.
+BOOL ReadNumberField(const CString& text, int* value);
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" in lower-case hexadecimal.
 CString GuidToString(const GUID& guid);
 // The first count characters, or the whole text when it is not longer.

@@ -23,7 +23,8 @@ BOOL CClerkAssocFile::ReadClerkKey(CStringArray& parts) {
   if (key == "UNREAD") {
     m_bUnread = parts[1] == "Y";
   } else if (key == "DAYS OLD") {
-    m_nDaysOld = TextToNumber(parts[1]);
+    int days = 0;
+    if (ReadNumberField(parts[1], &days)) m_nDaysOld = days;  // a number past an int keeps the default
   } else if (key == "EMAIL ADDRESSES") {
     m_EmailAddresses.RemoveAll();
     for (INT_PTR i = 1; i < parts.GetSize(); ++i) m_EmailAddresses.Add(parts[i]);

@@ -63,7 +63,7 @@ void CKLVConfig::WriteStringMap(CString key, const CMapStringToString* map, CStr
 
 void CKLVConfig::ReadBool(BOOL* out, CString value) { *out = value == "YES"; }
 
-void CKLVConfig::ReadInt(int* out, CString value) { *out = TextToNumber(value); }
+void CKLVConfig::ReadInt(int* out, CString value) { ReadNumberField(value, out); }
 
 void CKLVConfig::ReadDate(CTime* out, CString value) { *out = HexToDate(value); }
 

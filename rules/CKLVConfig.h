@@ -32,7 +32,7 @@ class CKLVConfig : public CObject {
   static void WriteStringMap(CString key, const CMapStringToString* map, CStringArray* lines);
 
   // Each reads the value text (what follows "%$%"); a value that does not fit its form gives
-  // the form's fallback.
+  // the form's fallback; a number past an int leaves the setting as it was.
   static void ReadBool(BOOL* out, CString value);
   static void ReadInt(int* out, CString value);
   static void ReadDate(CTime* out, CString value);

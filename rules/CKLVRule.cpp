@@ -158,31 +158,44 @@ BOOL CKLVRule::FromString(CString text, CMapiSession* session) {
   m_bExpired = f[2] == "1";
   m_strID = f[3];
   m_strDescription = f[4];
-  m_nAgeUnit = TextToNumber(f[5]);
-  m_nAmount = TextToNumber(f[6]);
-  m_nReadState = TextToNumber(f[7]);
-  m_bOwnAge = TextToNumber(f[8]) != 0;
+  // A number past an int does not wrap: the field, and so the rule, is unreadable.
+  int ageUnit = 0, amount = 0, readState = 0, ownAge = 0;
+  if (!ReadNumberField(f[5], &ageUnit) || !ReadNumberField(f[6], &amount) || !ReadNumberField(f[7], &readState) ||
+      !ReadNumberField(f[8], &ownAge)) {
+    m_Status.SetText(kCorrupt);
+    return FALSE;
+  }
+  m_nAgeUnit = ageUnit;
+  m_nAmount = amount;
+  m_nReadState = readState;
+  m_bOwnAge = ownAge != 0;
   m_TargetFolder.m_EntryID.FromHex(f[9]);
   m_TargetFolder.m_StoreEntryID.FromHex(f[10]);
   m_TargetFolder.m_strName = f[11];
   if (size == 12) return TRUE;
   // Only the field counts the form allows are read: a count that does not fit means a text
   // shifted by a separator inside a value, whose pairs would be read as the wrong conditions.
-  const INT_PTR n = TextToNumber(f[12]);
-  const BOOL noExceptionCount = size == 13 + 2 * n;
-  if (!noExceptionCount && size < 14 + 2 * n) {
+  int conditions = 0, exceptions = 0;
+  if (!ReadNumberField(f[12], &conditions)) {
     m_Status.SetText(kCorrupt);
     return FALSE;
   }
-  const INT_PTR m = noExceptionCount ? 0 : TextToNumber(f[13 + 2 * n]);
+  const INT_PTR n = conditions;
+  const BOOL noExceptionCount = size == 13 + 2 * n;
+  if (!noExceptionCount && (size < 14 + 2 * n || !ReadNumberField(f[13 + 2 * n], &exceptions))) {
+    m_Status.SetText(kCorrupt);
+    return FALSE;
+  }
+  const INT_PTR m = exceptions;
   if (!noExceptionCount && size != 14 + 2 * n + 2 * m) {
     m_Status.SetText(kCorrupt);
     return FALSE;
   }
   for (INT_PTR i = 0; i < n + m; ++i) {
     const INT_PTR at = i < n ? 13 + 2 * i : 14 + 2 * i;
-    const int type = TextToNumber(f[at]);
-    CKLVRuleCondition* entry = i < n ? FindCondition(type) : FindException(type);
+    int type = 0;
+    CKLVRuleCondition* entry = NULL;
+    if (ReadNumberField(f[at], &type)) entry = i < n ? FindCondition(type) : FindException(type);
     if (entry == NULL || !entry->FromString(f[at + 1])) {
       m_Status.SetText(kCorrupt);
       return FALSE;
@@ -200,9 +213,15 @@ BOOL CKLVRule::FromOlderForm(CMapiSession* session, CString text) {
   CBinaryValue bytes;
   bytes.FromHex(text);
   CMapiTable table;
-  table.ReadBinaryRows(bytes);
+  const BOOL whole = table.ReadBinaryRows(bytes);
   if (table.GetRowCount() == 0) {
     AddStatusLine("No information was found in the file.");
+    return FALSE;
+  }
+  // A text cut short would read as a rule without some of its rows (or without its own
+  // values), and the next save would write that lesser rule in its place.
+  if (!whole) {
+    AddStatusLine(kFileCorrupt);
     return FALSE;
   }
   CPropArray& rule = *table.GetRow(0);

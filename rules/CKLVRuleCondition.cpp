@@ -526,6 +526,24 @@ BOOL CKLVRuleCondition::FromString(const CString& text) {
     m_strWords = f[1];
     return TRUE;
   }
+  // Numbers past an int and dates that are not whole date records make the text unreadable:
+  // read with a fallback they would be written back as something else.
+  BOOL readable = TRUE;
+  auto number = [&](const CString& field, LONG& member) {
+    int read = 0;
+    if (ReadNumberField(field, &read))
+      member = read;
+    else
+      readable = FALSE;
+  };
+  auto date = [&](const CString& field, CTime& member) {
+    CBinaryValue bytes;
+    bytes.FromHex(field);
+    if (bytes.GetSize() == 7 && field.GetLength() == 14)
+      member = bytes.ReadDate();
+    else
+      readable = FALSE;
+  };
   switch (m_nEditorKind) {
     case kPeople: {
       CStringArray lists[6];
@@ -551,13 +569,13 @@ BOOL CKLVRuleCondition::FromString(const CString& text) {
           FillUpperAddresses(*user);
         }
       }
-      m_nChoice = TextToNumber(f[7]);
+      number(f[7], m_nChoice);
       break;
     }
     case kSize:
-      m_nSizeMaximum = TextToNumber(f[1]);
-      m_nSizeMinimum = TextToNumber(f[2]);
-      m_nSizeUnit = TextToNumber(f[3]);
+      number(f[1], m_nSizeMaximum);
+      number(f[2], m_nSizeMinimum);
+      number(f[3], m_nSizeUnit);
       break;
     case kWords:
       m_bExactMatch = f[1] == "1";
@@ -577,22 +595,22 @@ BOOL CKLVRuleCondition::FromString(const CString& text) {
       m_bExactMatch = f[1] == "1";
       m_bMatchCase = f[2] == "1";
       m_strWords = f[3];
-      m_nNumber = TextToNumber(f[4]);
+      number(f[4], m_nNumber);
       break;
     case kDate:
-      m_Date = HexToDate(f[1]);
+      date(f[1], m_Date);
       break;
     case kDays:
-      m_nNumber = TextToNumber(f[1]);
+      number(f[1], m_nNumber);
       break;
     case kDateSpan:
-      m_SpanStart = HexToDate(f[1]);
-      m_SpanEnd = HexToDate(f[2]);
+      date(f[1], m_SpanStart);
+      date(f[2], m_SpanEnd);
       break;
     default:  // the mail folder is not read back from its text
       break;
   }
-  return TRUE;
+  return readable;
 }
 
 BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {

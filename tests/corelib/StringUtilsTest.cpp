@@ -141,6 +141,23 @@ TEST(StringUtilsTest, NumbersToTextsAndBack) {
       {"", 0}, {"12 ", 120}, {"007", 7}, {"102", 102}, {"1a2", 102}, {"-5", 5}, {" 12", 12},
   };
   for (const auto& [text, value] : numbers) EXPECT_EQ(TextToNumber(text), value) << "[" << text << "]";
+  for (const auto& [text, value] : numbers) {
+    int read = -1;
+    EXPECT_TRUE(ReadNumberField(text, &read));
+    EXPECT_EQ(read, value) << "[" << text << "]";
+  }
+  // Stored fields past an int are refused, never wrapped.
+  const std::pair<const char*, bool> fields[] = {
+      {"2147483647", true},  {"2147483648", false}, {"4294967289", false}, {"3000000000", false},
+      {"99999999999", false}, {"000000000000007", true}, {"10000000000", false}, {"x2147483647", true},
+  };
+  for (const auto& [text, fits] : fields) {
+    int read = -1;
+    EXPECT_EQ(bool(ReadNumberField(text, &read)), fits) << text;
+    if (!fits) {
+      EXPECT_EQ(read, -1) << text;
+    }
+  }
   EXPECT_EQ(DigitsToNumber("3", 100), 300);
   EXPECT_EQ(DigitsToNumber("99999999999", 1), int(UINT(99999999999ULL & 0xFFFFFFFF)));  // wraps, no crash
 

@@ -77,8 +77,10 @@ TEST_F(ClerkAssocFileTest, SettingsLinesAndWhatIsIgnored) {
   EXPECT_EQ(assoc_.GetCount(), 0);  // an empty record and a "RULE " key with an owner add nothing
   EXPECT_EQ(assoc_.m_Status.GetText(), "");
 
-  // A second read starts from the defaults; a later address line replaces the list.
-  Write("Work - ZBAssoc.dat", {"UNREAD%$%y", "EMAIL ADDRESSES%$%a@x%$%b@x", "EMAIL ADDRESSES%$%z@x"});
+  // A second read starts from the defaults; a later address line replaces the list; a number
+  // past an int is not read.
+  Write("Work - ZBAssoc.dat",
+        {"UNREAD%$%y", "EMAIL ADDRESSES%$%a@x%$%b@x", "EMAIL ADDRESSES%$%z@x", "DAYS OLD%$%4294967289"});
   ASSERT_TRUE(assoc_.Load(nullptr, "Work"));
   EXPECT_FALSE(assoc_.m_bUnread);
   EXPECT_EQ(assoc_.m_nDaysOld, 30);

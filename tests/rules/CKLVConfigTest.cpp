@@ -34,7 +34,8 @@ TEST(SettingLines, ValueForms) {
     const char* value;
     BOOL flag;
     int number;
-  } reads[] = {{"YES", TRUE, 0}, {"Yes", FALSE, 0}, {"-1", FALSE, 1}, {"12 ", FALSE, 120}, {"30", FALSE, 30}};
+  } reads[] = {{"YES", TRUE, 0}, {"Yes", FALSE, 0}, {"-1", FALSE, 1}, {"12 ", FALSE, 120}, {"30", FALSE, 30},
+               {"2147483648", FALSE, 7}, {"4294967289", FALSE, 7}};  // past an int: left as it was
   for (const auto& row : reads) {
     BOOL flag = 7;
     int number = 7;

@@ -49,6 +49,15 @@ TEST(RuleString, FieldCountsThatRead) {
       {head + "$$$1$$$" + words + "$$$2$$$" + words, FALSE},
       {head + "$$$1$$$7$$$ZB6###0###0###x", FALSE},             // a type that is not offered
       {head + "$$$1$$$4$$$ZB6###urgent", FALSE},                // a condition of the wrong shape
+      // Numbers past an int are unreadable, never wrapped (a wrapped count once aborted the load).
+      {head + "$$$2147483648$$$" + words, FALSE},
+      {head + "$$$4294967289$$$" + words, FALSE},
+      {head + "$$$1$$$" + words + "$$$4294967289$$$" + words, FALSE},
+      {head + "$$$4294967300$$$" + words, FALSE},
+      {"ZB6$$$1$$$0$$$ID$$$Name$$$0$$$5$$$3000000000$$$1$$$00ab$$$01cd$$$Folder", FALSE},
+      {head + "$$$1$$$11$$$ZB6###3000000000###0###1", FALSE},   // a size condition's number
+      {head + "$$$1$$$25$$$ZB6###zz###07d3070e090500", FALSE},  // a date span with an unreadable date
+      {head + "$$$1$$$25$$$ZB6###07d307###07d3070e090500", FALSE},
   };
   for (const auto& row : rows) {
     CKLVRule rule;
@@ -78,6 +87,24 @@ TEST(RuleString, FieldCountsThatRead) {
     CKLVRule disabled;
     ASSERT_TRUE(disabled.FromString("ZB6$$$" + CString(flag) + "$$$0$$$ID$$$N$$$1$$$30$$$0$$$0$$$$$$$$$F", nullptr));
     EXPECT_FALSE(disabled.m_bEnabled) << flag;
+  }
+}
+
+// Whatever reads is written so that it reads the same again.
+TEST(RuleString, WhatIsWrittenReadsTheSameAgain) {
+  const CString head = "ZB6$$$1$$$0$$$ID$$$Name$$$0$$$2147483647$$$4$$$1$$$00ab$$$01cd$$$Folder";
+  for (const CString& condition : {CString("25$$$ZB6###07b00101010101###07d3070e090500"),  // 1968: a fallback
+                                   CString("25$$$ZB6###07d3070e090500###07d4070e090500"),
+                                   CString("11$$$ZB6###2147483647###0###1")}) {
+    CKLVRule first;
+    ASSERT_TRUE(first.FromString(head + "$$$1$$$" + condition, nullptr)) << condition;
+    CString written, again;
+    first.ToString(written);
+    CKLVRule second;
+    ASSERT_TRUE(second.FromString(written, nullptr)) << written;
+    second.ToString(again);
+    EXPECT_EQ(again, written);
+    EXPECT_EQ(second.m_nAmount, 2147483647);
   }
 }
 
@@ -215,6 +242,17 @@ TEST(RuleOlderForm, RuleConditionActionAndExceptionRows) {
     CKLVRule failed;
     EXPECT_FALSE(failed.FromString(bad, nullptr));
     EXPECT_EQ(failed.m_Status.GetText(), "The file appears to be corrupted.");
+  }
+  // Texts that do not carry the whole rule: rows announced but missing (the rule would move
+  // every message of its age), a row cut inside its values, an empty rule row.
+  const CString cut = hex.Left(Rows({rule}).GetLength());  // four rows announced, the first there
+  CString shortRow = Rows({rule, except});
+  shortRow = shortRow.Left(shortRow.GetLength() - 14) + "00";  // the last row's text ends early
+  for (const CString& bad : {cut, shortRow, CString("030100000000"),
+                             CString("03ffffff7f00"), CString("0302000000") + Rows({rule}).Mid(10)}) {
+    CKLVRule failed;
+    EXPECT_FALSE(failed.FromString(bad, nullptr)) << bad;
+    EXPECT_EQ(failed.m_Status.GetText(), "The file appears to be corrupted.") << bad;
   }
   CKLVRule empty;
   EXPECT_FALSE(empty.FromString("00", nullptr));

@@ -3,6 +3,7 @@
 #include "rules/CRuleList.h"
 
 #include "corelib/CFileSystem.h"
+#include "platform/mfc/CFile.h"
 #include "dialogs/framework/CKLVListCtrl.h"
 #include "platform/win/WinCommCtrl.h"
 #include "tests/rules/RuleTestFixture.h"
@@ -91,6 +92,39 @@ TEST_F(RuleListTest, LoadAndSaveRoundTrip) {
   EXPECT_EQ(config_.log.GetSize(), 2);
   ASSERT_TRUE(list_.Save(kPath, &config_));
   EXPECT_EQ(Read()[6], unreadable);
+}
+
+// Damaged and hostile rule lines neither stop the load nor change on the next save: each is
+// kept and written back byte for byte, a NUL byte and the line end included.
+TEST_F(RuleListTest, DamagedRuleLinesAreKeptByteForByte) {
+  const std::string good = std::string("RULE %$%") + LPCTSTR(RuleText("First", "AAAA"));
+  const std::string damaged[] = {
+      "RULE %$%ZB6$$$1$$$0$$$ID$$$N$$$1$$$30$$$0$$$0$$$$$$$$$F$$$2147483648$$$4$$$ZB6###0###0###x",
+      "RULE %$%ZB6$$$1$$$0$$$ID$$$N$$$1$$$30$$$3000000000$$$0$$$$$$$$$F",
+      "RULE %$%030100000000",
+      "RULE %$%03ffffff7f00",
+      std::string("RULE %$%ZB6$$$1$$$0$$$ID\0tail$$$N", 33),
+  };
+  std::string file = good + "\r\n";
+  for (const std::string& line : damaged) file += line + "\r\n";
+  {
+    CFileSystem files;
+    files.MakeDirectory("C:\\Data");
+    CFile out(kPath, CFile::modeCreate | CFile::modeWrite);
+    out.Write(file.data(), UINT(file.size()));
+  }
+  ASSERT_TRUE(list_.Load(kPath, &session_wrapper_, &config_));
+  ASSERT_EQ(list_.GetCount(), 1);
+  ASSERT_TRUE(list_.Save(kPath, &config_));
+
+  CFile in(kPath, CFile::modeRead);
+  std::string saved(size_t(in.GetLength()), '\0');
+  in.Read(saved.data(), UINT(saved.size()));
+  std::string unread;
+  for (const std::string& line : damaged) unread += line + "\r\n";
+  ASSERT_GE(saved.size(), unread.size());
+  EXPECT_EQ(saved.substr(saved.size() - unread.size()), unread);
+  EXPECT_NE(saved.find(good + "\r\n"), std::string::npos);
 }
 
 TEST_F(RuleListTest, UnwritableFileFails) {

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The checking build: everything built with clang under the address and undefined-behaviour
+# sanitizers (and libFuzzer's coverage, so that scripts/fuzz.sh shares the build), then every
+# test run with the leak check on. Any report fails the run.
+# Usage: scripts/sanitize.sh [ctest arguments...]   e.g. scripts/sanitize.sh -R Rule
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/sanitize-env.sh
+zb_configure_sanitized
+cmake --build "$ZB_SAN_BUILD" -j "$(nproc)"
+cd "$ZB_SAN_BUILD"
+ctest -j "$(nproc)" --output-on-failure --timeout 600 "$@"
