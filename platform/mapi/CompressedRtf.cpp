@@ -1,6 +1,7 @@
 // Compression and decompression of PR_RTF_COMPRESSED, and WrapCompressedRTFStream.
 #include "platform/mapi/CompressedRtf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -62,7 +63,9 @@ HRESULT RtfDecompress(const std::string& in, std::string& out) {
   std::memcpy(dict, kPrefix, kPrefixSize);
   size_t wpos = kPrefixSize;
   size_t pos = 0;
-  out.reserve(raw_size);
+  // The header's raw size is outside data: reserve no more than the body can produce (each
+  // 2-byte reference gives at most 17 bytes, so well under 9 per input byte).
+  out.reserve(std::min<size_t>(raw_size, n * 9));
   while (pos < n) {
     const unsigned char control = data[pos++];
     for (int bit = 0; bit < 8 && pos < n; ++bit) {
@@ -85,7 +88,7 @@ HRESULT RtfDecompress(const std::string& in, std::string& out) {
         dict[wpos] = c;
         wpos = (wpos + 1) % kDictSize;
       }
-      if (out.size() > raw_size + 17) return MAPI_E_CORRUPT_DATA;
+      if (out.size() > size_t(raw_size) + 17) return MAPI_E_CORRUPT_DATA;
     }
   }
   // Data that ends without the end marker still gave its text.

@@ -138,7 +138,8 @@ TEST_F(TrayProgramTest, StartsOnceAnswersByTitleAndQuitsByCommand) {
   HWND hwnd = WaitForWindow("Kelvanta Zorbel");
   ASSERT_NE(hwnd, nullptr);
   EXPECT_FALSE(::IsWindowVisible(hwnd));
-  EXPECT_NE(ReadLog().find("MAPI Initialized"), std::string::npos);
+  // The window may come before the line is written.
+  EXPECT_TRUE(WaitForLog("MAPI Initialized")) << ReadLog();
 
   // A second copy under the same name leaves at once, without a window of its own.
   HANDLE second = zbtest::StartProgram(Quote(tray_));

@@ -502,6 +502,17 @@ TEST(CompressedRtf, DocumentedSampleRoundTripAndPlainData) {
   corrupt[20] ^= 0x55;
   EXPECT_EQ(platform::RtfDecompress(corrupt, text), MAPI_E_CORRUPT_DATA);
   EXPECT_EQ(platform::RtfDecompress("{\\rtf1 plain, not compressed}", text), MAPI_E_NOT_FOUND);
+
+  // A header that claims a raw size near 4 GB: nothing is reserved by the claim, and the text
+  // the body holds still comes out.
+  for (uint32_t claim : {0xFFFFFFFFu, 0xFFFFFFF0u, 0x80000000u}) {
+    std::string huge = packed;
+    for (int i = 0; i < 4; ++i) huge[4 + i] = char((claim >> (8 * i)) & 0xFF);
+    std::string out;
+    ASSERT_EQ(platform::RtfDecompress(huge, out), S_OK) << claim;
+    EXPECT_EQ(out, long_text);
+    EXPECT_LT(out.capacity(), 16 * packed.size()) << claim;
+  }
 }
 
 TEST_F(MapiTest, WrapCompressedRtfStreamReadsAndWritesTheBody) {
