@@ -56,6 +56,15 @@ void CMapiFolder::AddFolderError(HRESULT hr) {
   m_Status.AddMapiError(hr, error);
 }
 
+BOOL CMapiFolder::KeepOpenedAs(ULONG wanted, ULONG type, LPUNKNOWN* object, const CString& failure) {
+  if (type == wanted) return TRUE;
+  if (*object != NULL) (*object)->Release();
+  *object = NULL;
+  m_Status.SetText(failure);
+  m_Status.AddMapiError(MAPI_E_INVALID_ENTRYID, NULL);
+  return FALSE;
+}
+
 BOOL CMapiFolder::NotOpenForContents() {
   m_Status.SetText(kNoOpenFolderForContents);
   return FALSE;
@@ -168,6 +177,7 @@ BOOL CMapiFolder::OpenSubfolder(CMapiFolder* child) {
     AddFolderError(hr);
     return FALSE;
   }
+  if (!KeepOpenedAs(MAPI_FOLDER, type, &object, "Could not open a subfolder.")) return FALSE;
   child->m_pFolder = static_cast<IMAPIFolder*>(object);
   return TRUE;
 }
@@ -594,6 +604,7 @@ BOOL CMapiFolder::OpenMessage(CMapiMessage* message) {
     AddFolderError(hr);
     return FALSE;
   }
+  if (!KeepOpenedAs(MAPI_MESSAGE, type, &object, "Could not open a message.")) return FALSE;
   message->m_pMessage = static_cast<IMessage*>(object);
   return TRUE;
 }

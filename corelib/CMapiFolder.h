@@ -103,6 +103,10 @@ class CMapiFolder : public CPropArray {
  protected:
   // The last failure of this folder's interface, after the text.
   void AddFolderError(HRESULT hr);
+  // TRUE when an open by entry ID gave the wanted type (MAPI_FOLDER, MAPI_MESSAGE). An ID from
+  // outside may name a store, a folder or a message alike: another type is released and
+  // refused with the failure text.
+  BOOL KeepOpenedAs(ULONG wanted, ULONG type, LPUNKNOWN* object, const CString& failure);
   BOOL NotOpenForContents();
 };
 

@@ -61,26 +61,29 @@ BOOL CMsgStore::GetIpmSubtreeID(CBinaryValue& out) {
   return GetBinary(PR_IPM_SUBTREE_ENTRYID, out);
 }
 
-BOOL CMsgStore::OpenByEntryID(const CBinaryValue& id, ULONG flags, LPUNKNOWN* out, HRESULT* result) {
+BOOL CMsgStore::OpenByEntryID(const CBinaryValue& id, ULONG flags, ULONG wanted, LPUNKNOWN* out,
+                              const CString& failure) {
   ULONG type = 0;
   *out = NULL;
-  *result = m_pStore->OpenEntry(ULONG(id.GetSize()), reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(id.GetData())), NULL,
-                                flags, &type, out);
-  return SUCCEEDED(*result);
+  HRESULT hr = m_pStore->OpenEntry(ULONG(id.GetSize()), reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(id.GetData())),
+                                   NULL, flags, &type, out);
+  if (FAILED(hr)) {
+    LPMAPIERROR error = NULL;
+    m_pStore->GetLastError(hr, 0, &error);
+    m_Status.SetText(failure);
+    m_Status.AddMapiError(hr, error);
+    return FALSE;
+  }
+  return KeepOpenedAs(wanted, type, out, failure);
 }
 
 BOOL CMsgStore::LoadFolders(BOOL thisLevelOnly, BOOL mailOnly, BOOL refresh) {
   if (!GetIpmSubtreeID(m_EntryID)) return FALSE;
   if (m_pFolder == NULL) {
     LPUNKNOWN object = NULL;
-    HRESULT hr = S_OK;
-    if (!OpenByEntryID(m_EntryID, MAPI_MODIFY, &object, &hr)) {
-      LPMAPIERROR error = NULL;
-      m_pStore->GetLastError(hr, 0, &error);
-      m_Status.SetText("Could not access the folder root of a message store.");
-      m_Status.AddMapiError(hr, error);
+    if (!OpenByEntryID(m_EntryID, MAPI_MODIFY, MAPI_FOLDER, &object,
+                       "Could not access the folder root of a message store."))
       return FALSE;
-    }
     m_pFolder = static_cast<IMAPIFolder*>(object);
   }
   m_bRoot = TRUE;
@@ -100,14 +103,8 @@ BOOL CMsgStore::OpenRootFolder() {
     return FALSE;
   }
   LPUNKNOWN object = NULL;
-  HRESULT hr = S_OK;
-  if (!OpenByEntryID(m_EntryID, MAPI_MODIFY, &object, &hr)) {
-    LPMAPIERROR error = NULL;
-    m_pStore->GetLastError(hr, 0, &error);
-    m_Status.SetText("Could not open a message stores root folder.");
-    m_Status.AddMapiError(hr, error);
+  if (!OpenByEntryID(m_EntryID, MAPI_MODIFY, MAPI_FOLDER, &object, "Could not open a message stores root folder."))
     return FALSE;
-  }
   m_pFolder = static_cast<IMAPIFolder*>(object);
   return TRUE;
 }
@@ -118,14 +115,7 @@ BOOL CMsgStore::OpenFolder(CMapiFolder& folder) {
     return FALSE;
   }
   LPUNKNOWN object = NULL;
-  HRESULT hr = S_OK;
-  if (!OpenByEntryID(folder.m_EntryID, MAPI_BEST_ACCESS, &object, &hr)) {
-    LPMAPIERROR error = NULL;
-    m_pStore->GetLastError(hr, 0, &error);
-    m_Status.SetText("Could not open a folder.");
-    m_Status.AddMapiError(hr, error);
-    return FALSE;
-  }
+  if (!OpenByEntryID(folder.m_EntryID, MAPI_BEST_ACCESS, MAPI_FOLDER, &object, "Could not open a folder.")) return FALSE;
   folder.Close();
   folder.m_pFolder = static_cast<IMAPIFolder*>(object);
   return TRUE;
@@ -137,14 +127,7 @@ BOOL CMsgStore::OpenMessage(CMapiMessage& message) {
     return FALSE;
   }
   LPUNKNOWN object = NULL;
-  HRESULT hr = S_OK;
-  if (!OpenByEntryID(message.m_EntryID, MAPI_MODIFY, &object, &hr)) {
-    LPMAPIERROR error = NULL;
-    m_pStore->GetLastError(hr, 0, &error);
-    m_Status.SetText("Could not open a message.");
-    m_Status.AddMapiError(hr, error);
-    return FALSE;
-  }
+  if (!OpenByEntryID(message.m_EntryID, MAPI_MODIFY, MAPI_MESSAGE, &object, "Could not open a message.")) return FALSE;
   message.Close();
   message.m_pMessage = static_cast<IMessage*>(object);
   return TRUE;

@@ -50,5 +50,7 @@ class CMsgStore : public CMapiFolder {
 
  private:
   CMapiFolder* FindDirectSubfolder(const CBinaryValue& id) const;
-  BOOL OpenByEntryID(const CBinaryValue& id, ULONG flags, LPUNKNOWN* out, HRESULT* result);
+  // Opens the entry as the wanted type (MAPI_FOLDER or MAPI_MESSAGE); failing, or meeting
+  // another type, the failure text and the error go to the status.
+  BOOL OpenByEntryID(const CBinaryValue& id, ULONG flags, ULONG wanted, LPUNKNOWN* out, const CString& failure);
 };

@@ -58,6 +58,55 @@ TEST_F(CMsgStoreTest, DefaultFoldersOfTheMailbox) {
   EXPECT_EQ(store->GetStatusText().Left(25), "Could not open a folder.\n");
 }
 
+// An entry ID from outside (a command text another process sends) may name a store, a folder
+// or a message: each open takes only the type it wants and refuses the others.
+TEST_F(CMsgStoreTest, OpensByEntryIDTakeOnlyTheWantedType) {
+  LPMAPIFOLDER raw = MakeFolder("Inbox");
+  const std::string messageId = AddMessage(raw, "Hello");
+  const std::string folderId = zbtest::BinaryProp(raw, PR_ENTRYID);
+  raw->Release();
+  ASSERT_TRUE(store->LoadFolders(FALSE, TRUE));
+  CMapiFolder* inbox = Child(store, "Inbox");
+  const CString storeHex = store->m_StoreEntryID.ToHex();
+  auto hex = [](const std::string& bytes) {
+    CBinaryValue v;
+    v.AppendBytes(reinterpret_cast<const BYTE*>(bytes.data()), int(bytes.size()), TRUE);
+    return v.ToHex();
+  };
+  const CString message = hex(messageId), folder = hex(folderId);
+
+  for (const CString& id : {message, storeHex}) {
+    CMapiFolder wrong;
+    wrong.m_EntryID.FromHex(id);
+    EXPECT_FALSE(store->OpenFolder(wrong)) << id;
+    EXPECT_TRUE(zbtest::IsMapiFailure(store->GetStatusText(), "Could not open a folder.", MAPI_E_INVALID_ENTRYID));
+    EXPECT_EQ(wrong.m_pFolder, nullptr);
+    auto* child = static_cast<CMapiFolder*>(inbox->m_Subfolders.AddNew());
+    child->m_EntryID.FromHex(id);
+    EXPECT_FALSE(inbox->OpenSubfolder(child)) << id;
+    EXPECT_TRUE(zbtest::IsMapiFailure(inbox->GetStatusText(), "Could not open a subfolder.", MAPI_E_INVALID_ENTRYID));
+    inbox->RemoveSubfolder(child);
+  }
+  for (const CString& id : {folder, storeHex}) {
+    CMapiMessage wrong;
+    wrong.m_EntryID.FromHex(id);
+    EXPECT_FALSE(store->OpenMessage(wrong)) << id;
+    EXPECT_TRUE(zbtest::IsMapiFailure(store->GetStatusText(), "Could not open a message.", MAPI_E_INVALID_ENTRYID));
+    EXPECT_EQ(wrong.m_pMessage, nullptr);
+    CMapiMessage* loaded = inbox->AddMessage();
+    loaded->m_EntryID.FromHex(id);
+    EXPECT_FALSE(inbox->OpenMessage(loaded)) << id;
+    EXPECT_TRUE(zbtest::IsMapiFailure(inbox->GetStatusText(), "Could not open a message.", MAPI_E_INVALID_ENTRYID));
+  }
+  // The right types still open.
+  CMapiMessage right;
+  right.m_EntryID.FromHex(message);
+  EXPECT_TRUE(store->OpenMessage(right)) << store->GetStatusText();
+  CMapiFolder same;
+  same.m_EntryID.FromHex(folder);
+  EXPECT_TRUE(store->OpenFolder(same)) << store->GetStatusText();
+}
+
 TEST_F(CMsgStoreTest, MissingDefaultFolderTexts) {
   // The store loses its Deleted Items role; a new session learns the folders afresh.
   platform::ProfileInfo info;
