@@ -26,8 +26,10 @@ const char kFileCorrupt[] = "The file appears to be corrupted.";
 
 KLVRuleMoveCallback g_pMoveCallback = NULL;
 
-// Folder path texts by the hex of the folder's entry ID, for the history; kept for the life of
-// the process. Moves run on the engine worker and on the window thread, hence the lock.
+// Folder path texts for the history, kept for the life of the process. The key holds the
+// folder's entry ID with its name and parent as read at the move, so that a folder renamed
+// or moved since gets its new path. Moves run on the engine worker and on the window thread,
+// hence the lock.
 CMapStringToString& FolderPathCache() {
   static CMapStringToString cache(10);
   return cache;
@@ -46,8 +48,20 @@ CString Decimal(LONG value) {
 CString RuleLine() { return "\n" + CString('-', 71) + "\n"; }
 
 void SetPathText(CMapiFolder& folder, CMapiSession* session) {
-  folder.m_strPathText = folder.m_strName;
   CString key = folder.m_EntryID.ToHex();
+  if (!key.IsEmpty() && folder.IsOpen()) {
+    // Read afresh: the name the caller holds may be older than a rename, and the path is
+    // built from the folder's properties as last read.
+    CDWordArray tags;
+    tags.Add(PR_DISPLAY_NAME);
+    tags.Add(PR_PARENT_ENTRYID);
+    CString name;
+    CBinaryValue parent;
+    if (folder.ReadProps(folder.m_pFolder, &tags) && folder.GetString(PR_DISPLAY_NAME, name)) folder.m_strName = name;
+    folder.GetBinary(PR_PARENT_ENTRYID, parent);
+    key += "|" + parent.ToHex() + "|" + folder.m_strName;
+  }
+  folder.m_strPathText = folder.m_strName;
   if (key.IsEmpty()) {
     folder.BuildFolderPath(folder.m_strPathText, session, NULL, NULL);
     return;

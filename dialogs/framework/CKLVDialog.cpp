@@ -961,6 +961,8 @@ void CKLVDialog::BeginBusy() {
 void CKLVDialog::EndBusy() {
   if (--m_bBusy == 0 && m_hWnd && ::IsWindow(m_hWnd)) {
     ::EnableWindow(m_hWnd, TRUE);
+    // Nothing answers WM_SETCURSOR for a window that is not busy: put the arrow back first.
+    ::SetCursor(::LoadCursorA(NULL, IDC_ARROW));
     SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), 0);
   }
 }

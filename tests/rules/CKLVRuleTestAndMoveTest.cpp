@@ -238,6 +238,23 @@ TEST_F(RuleMove, MovesIntoTheTargetWithOneHistoryLine) {
   EXPECT_NE(f[7].Find("Target"), -1);
 }
 
+// The history names folders as they are now: a folder renamed since an earlier move is
+// recorded under its new name, not under the path first found for it.
+TEST_F(RuleMove, HistoryFollowsARenamedFolder) {
+  auto first = Invoice(CTime(2024, 3, 5, 12, 0, 0)), second = Invoice(CTime(2024, 3, 5, 12, 0, 0));
+  ASSERT_TRUE(Move(first.get(), FALSE, FALSE, nullptr));
+  ASSERT_TRUE(rule_.m_TargetFolder.Rename("Renamed target")) << rule_.m_TargetFolder.GetStatusText();
+  ASSERT_TRUE(source_.Rename("Renamed rules")) << source_.GetStatusText();
+  ASSERT_TRUE(Move(second.get(), FALSE, FALSE, nullptr));
+  ASSERT_EQ(g_History.size(), 2u);
+  CStringArray before, after;
+  SplitString(g_History[0], "$$$", before);
+  SplitString(g_History[1], "$$$", after);
+  EXPECT_NE(before[7].Find("Target"), -1) << LPCTSTR(before[7]);
+  EXPECT_NE(after[7].Find("Renamed target"), -1) << LPCTSTR(after[7]);
+  EXPECT_NE(after[5].Find("Renamed rules"), -1) << LPCTSTR(after[5]);
+}
+
 TEST_F(RuleMove, ReceivedAndSentSubfoldersAreMadeOnceAndRecordTheirOwnPaths) {
   auto first = Invoice(CTime(2024, 3, 5, 12, 0, 0)), second = Invoice(CTime(2024, 3, 5, 12, 0, 0));
   auto mine = Invoice(CTime(2024, 3, 5, 12, 0, 0));

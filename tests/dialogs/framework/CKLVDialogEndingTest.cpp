@@ -142,11 +142,16 @@ TEST_F(CKLVDialogEndingTest, TheWindowIsDisabledAndShowsTheBusyCursorWhileAHookR
   CKLVDialog::SetBusyCursor(135);
   CBusyDlg window;
   StepDriver steps;
+  HCURSOR afterwards = NULL;
   steps.Click(1020);
-  steps.Look([&](HWND w) { EXPECT_TRUE(IsWindowEnabled(w)); });
+  steps.Look([&](HWND w) {
+    EXPECT_TRUE(IsWindowEnabled(w));
+    afterwards = GetCursor();
+  });
   steps.Click(IDCANCEL);
   window.DoModal();
   CKLVDialog::SetBusyCursor(0);
+  EXPECT_EQ(afterwards, LoadCursorA(NULL, IDC_ARROW));  // the work ended: the busy cursor is gone
   EXPECT_EQ(window.busyCursor, LoadCursorA(NULL, MAKEINTRESOURCE(135)));
   EXPECT_FALSE(window.windowEnabled);
 }
