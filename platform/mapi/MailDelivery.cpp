@@ -1,10 +1,12 @@
 // Internet mail into a store through GMime: the MIME tree of each message is walked once for its
-// body, RTF body and attachments; header texts are decoded and turned into the 8-bit Windows
-// code page that the stand-in's strings use. A message GMime cannot read is refused on its own.
+// body, RTF body and attachments; texts are kept in Unicode (the store gives 8-bit readers the
+// code page's form). A message GMime cannot read is refused on its own. An mbox is written in
+// batches of messages, each batch one transaction.
 #include "platform/mapi/MailDelivery.h"
 
 #include <fcntl.h>
 #include <gmime/gmime.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/mapi/CodePage.h"
 #include "platform/mapi/CompressedRtf.h"
+#include "platform/mapi/MailHeaders.h"
 #include "platform/mapi/MapiObjects.h"
 #include "platform/mapi/Profiles.h"
 
@@ -43,20 +47,11 @@ struct GFreeText {
   ~GFreeText() { g_free(p); }
 };
 
-// UTF-8 to the Windows code page of the stand-in's 8-bit strings; what it cannot show becomes "?".
-std::string Ansi(const char* utf8) {
-  if (!utf8) return "";
-  gsize written = 0;
-  char* out = g_convert_with_fallback(utf8, -1, "WINDOWS-1252", "UTF-8", "?", nullptr, &written, nullptr);
-  if (out) {
-    std::string s(out, written);
-    g_free(out);
-    return s;
-  }
-  // Not valid UTF-8: keep ASCII, mark the rest.
-  std::string s;
-  for (const char* c = utf8; *c; ++c) s += (static_cast<unsigned char>(*c) < 0x80) ? *c : '?';
-  return s;
+// A text from GMime as UTF-8 (GMime hands out UTF-8, but 8-bit bytes of a header may pass
+// through unconverted; those are read in the 8-bit code page).
+std::string Utf8(const char* text) {
+  if (!text) return "";
+  return CodePage::IsValidUtf8(text) ? std::string(text) : CodePage::AnsiToUtf8(text);
 }
 
 std::string Upper(std::string s) {
@@ -72,6 +67,22 @@ std::string Trim(const std::string& s) {
 
 int64_t FileTimeOf(GDateTime* dt) {
   return (static_cast<int64_t>(g_date_time_to_unix(dt)) + 11644473600LL) * 10000000LL;
+}
+
+// A date text (with the year as RFC 5322 reads it) as a FILETIME; FALSE when it is no date.
+bool DateOf(const std::string& text, int64_t& out) {
+  GDateTime* dt = g_mime_utils_header_decode_date(MailHeaders::NormalizeYear(text).c_str());
+  if (!dt) return false;
+  out = FileTimeOf(dt);
+  g_date_time_unref(dt);
+  return true;
+}
+
+// The raw (still encoded and folded) value of a header; "" when the message has none.
+std::string RawHeader(GMimeObject* obj, const char* name) {
+  GMimeHeader* h = g_mime_header_list_get_header(g_mime_object_get_header_list(obj), name);
+  const char* raw = h ? g_mime_header_get_raw_value(h) : nullptr;
+  return raw ? raw : "";
 }
 
 int64_t FileTimeNow() {
@@ -94,22 +105,17 @@ std::string PartBytes(GMimePart* part) {
   return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : "";
 }
 
-// The text of a text part in the stand-in's code page; a charset GMime does not know is read as
-// Latin-1 rather than lost.
+// The text of a text part as UTF-8; a charset GMime does not know is read in the 8-bit code
+// page rather than lost.
 std::string PartText(GMimePart* part) {
   if (GMIME_IS_TEXT_PART(part)) {
     char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
     if (text) {
       GFreeText hold{text};
-      if (g_utf8_validate(text, -1, nullptr)) return Ansi(text);
+      if (CodePage::IsValidUtf8(text)) return text;
     }
   }
-  std::string raw = PartBytes(part);
-  gsize written = 0;
-  char* utf8 = g_convert(raw.data(), static_cast<gssize>(raw.size()), "UTF-8", "ISO-8859-1", nullptr, &written, nullptr);
-  if (!utf8) return raw;
-  GFreeText hold{utf8};
-  return Ansi(utf8);
+  return CodePage::AnsiToUtf8(PartBytes(part));
 }
 
 std::string StripHtml(const std::string& html) {
@@ -134,10 +140,10 @@ struct Walk {
     std::string file = name.empty() ? "attachment" + std::to_string(a.num + 1) : name;
     auto dot = file.rfind('.');
     a.props[PROP_ID(PR_ATTACH_METHOD)] = Prop::Long(PR_ATTACH_METHOD, ATTACH_BY_VALUE);
-    a.props[PROP_ID(PR_ATTACH_LONG_FILENAME)] = Prop::String(PR_ATTACH_LONG_FILENAME, file);
-    a.props[PROP_ID(PR_ATTACH_FILENAME)] = Prop::String(PR_ATTACH_FILENAME, ShortName(file));
-    if (dot != std::string::npos) a.props[PROP_ID(PR_ATTACH_EXTENSION)] = Prop::String(PR_ATTACH_EXTENSION, file.substr(dot));
-    a.props[PROP_ID(PR_ATTACH_MIME_TAG)] = Prop::String(PR_ATTACH_MIME_TAG, mime);
+    a.props[PROP_ID(PR_ATTACH_LONG_FILENAME)] = Prop::Unicode(PR_ATTACH_LONG_FILENAME, file);
+    a.props[PROP_ID(PR_ATTACH_FILENAME)] = Prop::Unicode(PR_ATTACH_FILENAME, ShortName(file));
+    if (dot != std::string::npos) a.props[PROP_ID(PR_ATTACH_EXTENSION)] = Prop::Unicode(PR_ATTACH_EXTENSION, file.substr(dot));
+    a.props[PROP_ID(PR_ATTACH_MIME_TAG)] = Prop::Unicode(PR_ATTACH_MIME_TAG, mime);
     a.props[PROP_ID(PR_ATTACH_SIZE)] = Prop::Long(PR_ATTACH_SIZE, static_cast<LONG>(std::min<size_t>(data.size(), 0x7FFFFFFF)));
     a.props[PROP_ID(PR_RENDERING_POSITION)] = Prop::Long(PR_RENDERING_POSITION, -1);
     a.props[PROP_ID(PR_ATTACH_DATA_BIN)] = Prop::Binary(PR_ATTACH_DATA_BIN, data);
@@ -175,7 +181,7 @@ struct Walk {
       if (inner) {
         GFreeText text{g_mime_object_to_string(GMIME_OBJECT(inner), nullptr)};
         if (text.p) data = text.p;
-        std::string subject = Ansi(g_mime_message_get_subject(inner));
+        std::string subject = MailHeaders::DecodeText(RawHeader(GMIME_OBJECT(inner), "Subject"));
         if (!subject.empty()) name = subject + ".eml";
       }
       AddAttachment(name, "message/rfc822", data);
@@ -197,10 +203,16 @@ struct Walk {
     } else if (!attachment && (type == "TEXT/RTF" || type == "APPLICATION/RTF") && rtf.empty()) {
       rtf = PartBytes(part);
     } else {
-      AddAttachment(Ansi(filename), ct ? Ansi(g_mime_content_type_get_mime_type(ct)) : "", PartBytes(part));
+      GFreeText mime{ct ? g_mime_content_type_get_mime_type(ct) : nullptr};  // ours to free
+      AddAttachment(Utf8(filename), Utf8(mime.p), PartBytes(part));
     }
   }
 };
+
+// A one-off entry ID names its address in the 8-bit form.
+std::string OneOff(const std::string& name, const std::string& addr) {
+  return OneOffEntryId(CodePage::Utf8ToAnsi(name), "SMTP", CodePage::Utf8ToAnsi(addr));
+}
 
 void AddPeople(GMimeMessage* msg, GMimeAddressType kind, LONG type, MessageRecord& m, std::string& display) {
   InternetAddressList* list = g_mime_message_get_addresses(msg, kind);
@@ -215,15 +227,15 @@ void AddPeople(GMimeMessage* msg, GMimeAddressType kind, LONG type, MessageRecor
         continue;
       }
       if (!INTERNET_ADDRESS_IS_MAILBOX(a)) continue;
-      const std::string addr = Ansi(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
-      std::string name = Ansi(internet_address_get_name(a));
+      const std::string addr = Utf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
+      std::string name = Utf8(internet_address_get_name(a));
       if (name.empty()) name = addr;
       PropMap r;
-      r[PROP_ID(PR_DISPLAY_NAME)] = Prop::String(PR_DISPLAY_NAME, name);
+      r[PROP_ID(PR_DISPLAY_NAME)] = Prop::Unicode(PR_DISPLAY_NAME, name);
       r[PROP_ID(PR_ADDRTYPE)] = Prop::String(PR_ADDRTYPE, "SMTP");
-      r[PROP_ID(PR_EMAIL_ADDRESS)] = Prop::String(PR_EMAIL_ADDRESS, addr);
+      r[PROP_ID(PR_EMAIL_ADDRESS)] = Prop::Unicode(PR_EMAIL_ADDRESS, addr);
       r[PROP_ID(PR_RECIPIENT_TYPE)] = Prop::Long(PR_RECIPIENT_TYPE, type);
-      r[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, OneOffEntryId(name, "SMTP", addr));
+      r[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, OneOff(name, addr));
       r[PROP_ID(PR_ROWID)] = Prop::Long(PR_ROWID, static_cast<LONG>(m.next_rowid++));
       m.recipients.push_back(std::move(r));
       display += display.empty() ? name : "; " + name;
@@ -233,15 +245,28 @@ void AddPeople(GMimeMessage* msg, GMimeAddressType kind, LONG type, MessageRecor
 
 // The time the message reached its last hop: the date of the topmost Received header.
 bool ReceivedTime(GMimeObject* obj, int64_t& out) {
-  const char* received = g_mime_object_get_header(obj, "Received");
-  if (!received) return false;
-  const char* semi = strrchr(received, ';');
-  if (!semi) return false;
-  GDateTime* dt = g_mime_utils_header_decode_date(semi + 1);
-  if (!dt) return false;
-  out = FileTimeOf(dt);
-  g_date_time_unref(dt);
-  return true;
+  const std::string received = RawHeader(obj, "Received");
+  const size_t semi = received.rfind(';');
+  return semi != std::string::npos && DateOf(received.substr(semi + 1), out);
+}
+
+// The first mailbox of From: GMime's reading, into groups, else the raw text's first address.
+bool Sender(GMimeMessage* msg, std::string& name, std::string& addr) {
+  InternetAddressList* list = g_mime_message_get_from(msg);
+  for (int depth = 0; list && depth < 8; ++depth) {
+    if (internet_address_list_length(list) == 0) break;
+    InternetAddress* a = internet_address_list_get_address(list, 0);
+    if (INTERNET_ADDRESS_IS_GROUP(a)) {
+      list = internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a));
+      continue;
+    }
+    if (!INTERNET_ADDRESS_IS_MAILBOX(a)) break;
+    addr = Utf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
+    name = Utf8(internet_address_get_name(a));
+    if (addr.find('@') != std::string::npos) return true;
+    break;
+  }
+  return MailHeaders::FirstMailbox(RawHeader(GMIME_OBJECT(msg), "From"), name, addr);
 }
 
 // Everything the rules read of one parsed message.
@@ -249,32 +274,31 @@ void FillMessage(GMimeMessage* msg, size_t raw_size, bool read, MessageRecord& m
   GMimeObject* obj = GMIME_OBJECT(msg);
   auto set = [&](Prop p) { m.props[p.Id()] = std::move(p); };
   set(Prop::String(PR_MESSAGE_CLASS, "IPM.Note"));
-  set(Prop::String(PR_SUBJECT, Ansi(g_mime_message_get_subject(msg))));
+  set(Prop::Unicode(PR_SUBJECT, MailHeaders::DecodeText(RawHeader(obj, "Subject"))));
+  const std::string message_id = Trim(Utf8(g_mime_object_get_header(obj, "Message-ID")));
+  if (!message_id.empty()) set(Prop::Unicode(PR_INTERNET_MESSAGE_ID, message_id));
 
-  InternetAddressList* from = g_mime_message_get_from(msg);
-  InternetAddress* sender = from && internet_address_list_length(from) > 0 ? internet_address_list_get_address(from, 0) : nullptr;
-  if (sender && INTERNET_ADDRESS_IS_MAILBOX(sender)) {
-    const std::string addr = Ansi(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender)));
-    std::string name = Ansi(internet_address_get_name(sender));
+  std::string name, addr;
+  if (Sender(msg, name, addr)) {
     if (name.empty()) name = addr;
-    set(Prop::String(PR_SENDER_NAME, name));
-    set(Prop::String(PR_SENDER_EMAIL_ADDRESS, addr));
+    set(Prop::Unicode(PR_SENDER_NAME, name));
+    set(Prop::Unicode(PR_SENDER_EMAIL_ADDRESS, addr));
     set(Prop::String(PR_SENDER_ADDRTYPE, "SMTP"));
-    set(Prop::Binary(PR_SENDER_ENTRYID, OneOffEntryId(name, "SMTP", addr)));
-    set(Prop::String(PR_SENT_REPRESENTING_NAME, name));
-    set(Prop::String(PR_SENT_REPRESENTING_EMAIL_ADDRESS, addr));
+    set(Prop::Binary(PR_SENDER_ENTRYID, OneOff(name, addr)));
+    set(Prop::Unicode(PR_SENT_REPRESENTING_NAME, name));
+    set(Prop::Unicode(PR_SENT_REPRESENTING_EMAIL_ADDRESS, addr));
   }
   std::string to, cc, bcc;
   AddPeople(msg, GMIME_ADDRESS_TYPE_TO, MAPI_TO, m, to);
   AddPeople(msg, GMIME_ADDRESS_TYPE_CC, MAPI_CC, m, cc);
   AddPeople(msg, GMIME_ADDRESS_TYPE_BCC, MAPI_BCC, m, bcc);
-  set(Prop::String(PR_DISPLAY_TO, to));
-  set(Prop::String(PR_DISPLAY_CC, cc));
-  set(Prop::String(PR_DISPLAY_BCC, bcc));
+  set(Prop::Unicode(PR_DISPLAY_TO, to));
+  set(Prop::Unicode(PR_DISPLAY_CC, cc));
+  set(Prop::Unicode(PR_DISPLAY_BCC, bcc));
   m.recipients_loaded = true;
 
   int64_t submit = FileTimeNow(), delivery = 0;
-  if (GDateTime* date = g_mime_message_get_date(msg)) submit = FileTimeOf(date);
+  DateOf(RawHeader(obj, "Date"), submit);
   if (!ReceivedTime(obj, delivery)) delivery = submit;
   set(Prop::Time(PR_CLIENT_SUBMIT_TIME, submit));
   set(Prop::Time(PR_MESSAGE_DELIVERY_TIME, delivery));
@@ -282,7 +306,7 @@ void FillMessage(GMimeMessage* msg, size_t raw_size, bool read, MessageRecord& m
   Walk walk;
   walk.Visit(g_mime_message_get_mime_part(msg));
   std::string body = walk.body.empty() && !walk.html.empty() ? StripHtml(walk.html) : walk.body;
-  set(Prop::String(PR_BODY, body));
+  set(Prop::Unicode(PR_BODY, body));
   if (!walk.rtf.empty()) {
     set(Prop::Binary(PR_RTF_COMPRESSED, RtfCompress(walk.rtf)));
     set(Prop::Bool(PR_RTF_IN_SYNC, true));
@@ -305,11 +329,10 @@ void FillMessage(GMimeMessage* msg, size_t raw_size, bool read, MessageRecord& m
   set(Prop::Long(PR_SENSITIVITY, sens == "PERSONAL" ? 1 : sens == "PRIVATE" ? 2 : sens == "COMPANY-CONFIDENTIAL" ? 3 : 0));
 
   Prop categories;
-  categories.tag = kCategoriesTag;
-  std::string keywords = Header(obj, "Keywords");
+  categories.tag = CHANGE_PROP_TYPE(kCategoriesTag, PT_MV_UNICODE);
+  std::string keywords = RawHeader(obj, "Keywords");
   if (!keywords.empty()) {
-    GFreeText decoded{g_mime_utils_header_decode_text(nullptr, keywords.c_str())};
-    std::string all = Ansi(decoded.p) + ",";
+    std::string all = MailHeaders::DecodeText(keywords) + ",";
     for (size_t start = 0, comma; (comma = all.find(',', start)) != std::string::npos; start = comma + 1) {
       std::string one = Trim(all.substr(start, comma - start));
       if (!one.empty()) categories.mv.push_back(one);
@@ -317,18 +340,43 @@ void FillMessage(GMimeMessage* msg, size_t raw_size, bool read, MessageRecord& m
   }
   if (!categories.mv.empty()) set(categories);
   const std::string flag = Header(obj, "X-Message-Flag");
-  if (!flag.empty()) set(Prop::String(kFlagRequestTag, flag));
+  if (!flag.empty()) set(Prop::Unicode(kFlagRequestTag, MailHeaders::DecodeText(flag)));
 
   GFreeText headers{g_mime_object_get_headers(obj, nullptr)};
   std::string header_text = headers.p ? headers.p : "";
   constexpr size_t kMaxHeaders = 1 << 20;  // a hostile header block is kept in part
-  if (header_text.size() > kMaxHeaders) header_text.resize(kMaxHeaders);
-  set(Prop::String(PR_TRANSPORT_MESSAGE_HEADERS, header_text));
+  if (header_text.size() > kMaxHeaders) {
+    header_text.resize(kMaxHeaders);
+    while (!header_text.empty() && (static_cast<unsigned char>(header_text.back()) & 0xC0) == 0x80) header_text.pop_back();
+    if (!header_text.empty() && static_cast<unsigned char>(header_text.back()) >= 0xC0) header_text.pop_back();
+  }
+  set(Prop::Unicode(PR_TRANSPORT_MESSAGE_HEADERS, Utf8(header_text.c_str())));
 
   set(Prop::Long(PR_MESSAGE_SIZE, static_cast<LONG>(std::min<size_t>(raw_size, 0x7FFFFFFF))));
   // An mbox keeps the read state in its Status header.
   if (Header(obj, "Status").find('R') != std::string::npos) read = true;
   set(Prop::Long(PR_MESSAGE_FLAGS, (read ? MSGFLAG_READ : 0) | (has_attach ? MSGFLAG_HASATTACH : 0)));
+}
+
+// Parser options that note whether GMime found the message cut short.
+struct CutWatch {
+  GMimeParserOptions* options = g_mime_parser_options_new();
+  bool cut = false;
+  CutWatch() {
+    g_mime_parser_options_set_warning_callback(
+        options,
+        [](gint64, GMimeParserWarning warning, const gchar*, gpointer self) {
+          if (warning == GMIME_WARN_TRUNCATED_MESSAGE) static_cast<CutWatch*>(self)->cut = true;
+        },
+        this);
+  }
+  ~CutWatch() { g_mime_parser_options_free(options); }
+  CutWatch(const CutWatch&) = delete;
+  CutWatch& operator=(const CutWatch&) = delete;
+};
+
+std::string CutLine(const std::string& origin) {
+  return origin + ": the message is cut short (the file ends inside it); it was delivered as far as it goes.";
 }
 
 // The first few non-blank bytes of a file from `offset` on; "" when only blanks follow.
@@ -394,19 +442,17 @@ HRESULT MailDelivery::OpenTarget(const std::string& profile, const std::string& 
   return S_OK;
 }
 
-HRESULT MailDelivery::DeliverText(const std::string& text, const std::string& origin, bool read, DeliveryResult& result) {
-  InitGMime();
-  GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
-  GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
-  GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, nullptr));
-  if (!msg.p) {
-    ++result.refused;
-    result.problems.push_back(origin + ": not a mail message; it was not delivered.");
-    return S_OK;
+HRESULT MailDelivery::Save(MessageRecord& m, const std::string& origin, DeliveryResult& result) {
+  if (!keep_duplicates_) {
+    auto id = m.props.find(PROP_ID(PR_INTERNET_MESSAGE_ID));
+    auto size = m.props.find(PROP_ID(PR_MESSAGE_SIZE));
+    bool found = false;
+    if (id != m.props.end() && size != m.props.end() &&
+        SUCCEEDED(db_->HasMessageWithId(folder_, id->second.s, size->second.i, found)) && found) {
+      ++result.skipped;
+      return S_OK;
+    }
   }
-  MessageRecord m;
-  m.folder = folder_;
-  FillMessage(msg.p, text.size(), read, m);
   HRESULT hr = db_->SaveNewMail(m);
   if (FAILED(hr)) {
     ++result.refused;
@@ -415,6 +461,29 @@ HRESULT MailDelivery::DeliverText(const std::string& text, const std::string& or
   }
   ++result.delivered;
   return S_OK;
+}
+
+HRESULT MailDelivery::DeliverText(const std::string& text, const std::string& origin, bool read, DeliveryResult& result) {
+  InitGMime();
+  GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
+  GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
+  CutWatch watch;
+  GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, watch.options));
+  if (!msg.p) {
+    ++result.refused;
+    result.problems.push_back(origin + ": not a mail message; it was not delivered.");
+    return S_OK;
+  }
+  MessageRecord m;
+  m.folder = folder_;
+  FillMessage(msg.p, text.size(), read, m);
+  const int before = result.delivered;
+  HRESULT hr = Save(m, origin, result);
+  if (watch.cut && result.delivered > before) {
+    ++result.truncated;
+    result.problems.push_back(CutLine(origin));
+  }
+  return hr;
 }
 
 HRESULT MailDelivery::DeliverFile(const fs::path& file, bool read, DeliveryResult& result) {
@@ -436,20 +505,50 @@ HRESULT MailDelivery::DeliverFile(const fs::path& file, bool read, DeliveryResul
 HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) {
   InitGMime();
   // GMime reads the file through a stream (a large mbox is never held whole) and finds the
-  // "From " separators itself; each message is its own transaction.
+  // "From " separators itself.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     ++result.refused;
     result.problems.push_back(file.string() + ": the file could not be read.");
     return MAPI_E_NOT_FOUND;
   }
+  struct stat st {};
+  ::fstat(fd, &st);
+  const uint64_t total = static_cast<uint64_t>(st.st_size);
+  char last = '\n';
+  if (total > 0) ::pread(fd, &last, 1, static_cast<off_t>(total - 1));
   GRef<GMimeStream> stream(g_mime_stream_fs_new(fd));  // owns fd
   GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
   g_mime_parser_set_format(parser.p, GMIME_FORMAT_MBOX);
+
+  // Messages are committed in batches: one transaction per message costs most of the time of a
+  // delivery. A batch ends after a quarter of a second, so other readers see the mail soon, and
+  // holds the store's lock, so no other thread's change joins it.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kBatchTime = std::chrono::milliseconds(250);
+  std::unique_lock<std::recursive_mutex> lock(db_->Mutex(), std::defer_lock);
+  int in_batch = 0;
+  Clock::time_point batch_start;
+  auto end_batch = [&]() -> HRESULT {
+    if (!lock.owns_lock()) return S_OK;
+    HRESULT hr = db_->Commit();
+    if (FAILED(hr)) {
+      result.delivered -= in_batch;
+      result.refused += in_batch;
+      result.problems.push_back(file.string() + ": the message store could not save the last " + std::to_string(in_batch) +
+                                " messages: " + db_->LastError());
+    }
+    in_batch = 0;
+    lock.unlock();
+    if (progress_) progress_(static_cast<uint64_t>(std::max<gint64>(0, g_mime_parser_tell(parser.p))), total, result.delivered);
+    return hr;
+  };
+
   HRESULT hr = S_OK;
   for (int number = 1; !g_mime_parser_eos(parser.p); ++number) {
     const gint64 before = g_mime_parser_tell(parser.p);
-    GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, nullptr));
+    CutWatch watch;
+    GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, watch.options));
     const std::string origin = file.string() + ", message " + std::to_string(number);
     if (!msg.p) {
       const std::string rest = RestStart(file, before);
@@ -467,17 +566,43 @@ HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) 
     }
     const gint64 start = g_mime_parser_get_mbox_marker_offset(parser.p);
     const gint64 end = g_mime_parser_tell(parser.p);
+    // Only the last message can be cut off by the end of the file: it is when the file does not
+    // end with a line end (as an mbox does) or a part of it never closes. An earlier message
+    // with an unclosed part is only broken; the next message's separator ends it.
+    const bool cut = g_mime_parser_eos(parser.p) && (watch.cut || last != '\n');
     MessageRecord m;
     m.folder = folder_;
     FillMessage(msg.p, end > start ? static_cast<size_t>(end - start) : 0, false, m);
-    if (FAILED(hr = db_->SaveNewMail(m))) {
-      ++result.refused;
-      result.problems.push_back(origin + ": the message store refused the message: " + db_->LastError());
+    if (!lock.owns_lock()) {
+      lock.lock();
+      if (FAILED(hr = db_->Begin())) {
+        lock.unlock();
+        ++result.refused;
+        result.problems.push_back(origin + ": the message store refused the message: " + db_->LastError());
+        return hr;
+      }
+      batch_start = Clock::now();
+    }
+    const int delivered = result.delivered;
+    if (FAILED(hr = Save(m, origin, result))) {
+      // The store rolled the whole batch back.
+      result.delivered -= in_batch;
+      result.refused += in_batch;
+      if (in_batch) result.problems.push_back(file.string() + ": the " + std::to_string(in_batch) +
+                                              " messages before it were not saved either.");
+      lock.unlock();
       return hr;
     }
-    ++result.delivered;
+    if (result.delivered > delivered) {
+      ++in_batch;
+      if (cut) {
+        ++result.truncated;
+        result.problems.push_back(CutLine(origin));
+      }
+    }
+    if (Clock::now() - batch_start >= kBatchTime && FAILED(hr = end_batch())) return hr;
   }
-  return S_OK;
+  return end_batch();
 }
 
 HRESULT MailDelivery::DeliverMaildir(const fs::path& dir, DeliveryResult& result) {

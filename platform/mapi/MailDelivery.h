@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,16 @@ namespace platform {
 struct DeliveryResult {
   int delivered = 0;
   int refused = 0;
+  // Messages already in the target folder (same Message-ID and size), not delivered again.
+  int skipped = 0;
+  // Messages cut short (the file ends inside them), delivered as far as they go.
+  int truncated = 0;
   // One line per message refused or delivered in part, naming its file (and its number in an mbox).
   std::vector<std::string> problems;
 };
+
+// How far the delivery of one source has got: bytes read of its size, messages delivered.
+using DeliveryProgress = std::function<void(uint64_t done, uint64_t total, int delivered)>;
 
 class MailDelivery {
  public:
@@ -38,6 +46,11 @@ class MailDelivery {
   // One message from its text; `origin` names it in problem lines; `read` marks it read.
   HRESULT DeliverText(const std::string& text, const std::string& origin, bool read, DeliveryResult& result);
 
+  // Delivering the same mail twice skips messages already in the folder unless this is set.
+  void SetKeepDuplicates(bool keep) { keep_duplicates_ = keep; }
+  // Called now and then while an mbox is read (from the delivering thread).
+  void SetProgress(DeliveryProgress progress) { progress_ = std::move(progress); }
+
   const std::shared_ptr<StoreDb>& Db() const { return db_; }
   int64_t Folder() const { return folder_; }
 
@@ -45,9 +58,13 @@ class MailDelivery {
   HRESULT DeliverMbox(const std::filesystem::path& file, DeliveryResult& result);
   HRESULT DeliverMaildir(const std::filesystem::path& dir, DeliveryResult& result);
   HRESULT DeliverFile(const std::filesystem::path& file, bool read, DeliveryResult& result);
+  // Saves one parsed message unless it is a duplicate; FAILED only when the store refuses.
+  HRESULT Save(MessageRecord& m, const std::string& origin, DeliveryResult& result);
 
   std::shared_ptr<StoreDb> db_;
   int64_t folder_;
+  bool keep_duplicates_ = false;
+  DeliveryProgress progress_;
 };
 
 // The categories property that rules read (multi-valued text).

@@ -100,6 +100,13 @@ std::string BinOf(const SBinary& b) {
   return b.lpb ? std::string(reinterpret_cast<const char*>(b.lpb), b.cb) : std::string();
 }
 
+// Without MAPI_UNICODE (the stand-in's callers are 8-bit) text kept in Unicode is listed and
+// returned in its 8-bit form.
+static ULONG AnsiTag(ULONG tag) {
+  const ULONG type = PROP_TYPE(tag);
+  return (type & ~MV_FLAG) == PT_UNICODE ? CHANGE_PROP_TYPE(tag, (type & MV_FLAG) | PT_STRING8) : tag;
+}
+
 HRESULT GetPropsFrom(const PropMap& props, LPSPropTagArray tags, ULONG* count, LPSPropValue* out) {
   if (!count || !out) return MAPI_E_INVALID_PARAMETER;
   std::vector<ULONG> columns;
@@ -107,7 +114,7 @@ HRESULT GetPropsFrom(const PropMap& props, LPSPropTagArray tags, ULONG* count, L
     columns.assign(tags->aulPropTag, tags->aulPropTag + tags->cValues);
   } else {
     for (const auto& [id, p] : props)
-      if (p.Type() != PT_OBJECT) columns.push_back(p.tag);
+      if (p.Type() != PT_OBJECT) columns.push_back(AnsiTag(p.tag));
   }
   ULONG missing = BuildRow(columns, props, out);
   *count = static_cast<ULONG>(columns.size());
@@ -120,7 +127,7 @@ HRESULT GetPropListFrom(const PropMap& props, LPSPropTagArray* out) {
   MAPIAllocateBuffer(static_cast<ULONG>(CbNewSPropTagArray(props.size() + 1)), &buf);
   auto* arr = static_cast<LPSPropTagArray>(buf);
   arr->cValues = 0;
-  for (const auto& [id, p] : props) arr->aulPropTag[arr->cValues++] = p.tag;
+  for (const auto& [id, p] : props) arr->aulPropTag[arr->cValues++] = AnsiTag(p.tag);
   *out = arr;
   return S_OK;
 }

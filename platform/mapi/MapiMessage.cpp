@@ -140,11 +140,11 @@ HRESULT MessageObj::SaveChanges(ULONG) {
       if (t < MAPI_TO || t > MAPI_BCC || name == r.end()) continue;
       std::string& l = lists[t - 1];
       if (!l.empty()) l += "; ";
-      l += name->second.s;
+      l += ConvertText(name->second, PT_UNICODE).s;
     }
-    rec_->props[PROP_ID(PR_DISPLAY_TO)] = Prop::String(PR_DISPLAY_TO, lists[0]);
-    rec_->props[PROP_ID(PR_DISPLAY_CC)] = Prop::String(PR_DISPLAY_CC, lists[1]);
-    rec_->props[PROP_ID(PR_DISPLAY_BCC)] = Prop::String(PR_DISPLAY_BCC, lists[2]);
+    rec_->props[PROP_ID(PR_DISPLAY_TO)] = Prop::Unicode(PR_DISPLAY_TO, lists[0]);
+    rec_->props[PROP_ID(PR_DISPLAY_CC)] = Prop::Unicode(PR_DISPLAY_CC, lists[1]);
+    rec_->props[PROP_ID(PR_DISPLAY_BCC)] = Prop::Unicode(PR_DISPLAY_BCC, lists[2]);
   }
   if (parent_) return S_OK;  // an embedded message is kept by its attachment and message
   const int64_t now = NowFileTime();
@@ -183,7 +183,7 @@ HRESULT MessageObj::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG flags, LPUN
   if (modify && !writable_) return Report(MAPI_E_NO_ACCESS, "The message was opened read-only.");
   const Prop* have = FindProp(rec_->props, tag);
   if (!have && !(flags & MAPI_CREATE)) return Report(MAPI_E_NOT_FOUND, "The message has no such property.");
-  std::string data = (have && !(flags & MAPI_CREATE)) ? have->s : std::string();
+  std::string data = (have && !(flags & MAPI_CREATE)) ? ConvertText(*have, type).s : std::string();
   auto rec = rec_;
   *out = new StreamObj(std::move(data), modify, [rec, tag](const std::string& bytes) {
     Prop p;
@@ -477,7 +477,7 @@ HRESULT AttachObj::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG flags, LPUNK
     return Report(MAPI_E_NO_SUPPORT, "Only text and binary properties can be opened as streams.");
   const Prop* have = FindProp(rec_.props, tag);
   if (!have && !create) return Report(MAPI_E_NOT_FOUND, "The attachment has no such property.");
-  std::string bytes = (have && !create) ? have->s : std::string();
+  std::string bytes = (have && !create) ? ConvertText(*have, type).s : std::string();
   *out = new StreamObj(
       std::move(bytes), modify || create,
       [this, tag](const std::string& b) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/mapi/CodePage.h"
 #include "platform/mapi/MapiCore.h"
 
 namespace platform {
@@ -47,44 +48,6 @@ Prop Prop::Error(ULONG tag, SCODE code) {
 
 namespace {
 
-std::string WideToUtf8(const WCHAR* w) {
-  std::string out;
-  if (!w) return out;
-  for (; *w; ++w) {
-    uint32_t c = *w;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string Utf8ToWide(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = c;
-    size_t n = 1;
-    if (c >= 0xE0 && i + 2 < s.size()) {
-      cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-      n = 3;
-    } else if (c >= 0xC0 && i + 1 < s.size()) {
-      cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      n = 2;
-    }
-    out += static_cast<char16_t>(cp);
-    i += n;
-  }
-  return out;
-}
-
 template <typename T>
 std::string RawBytes(const T& v) {
   return std::string(reinterpret_cast<const char*>(&v), sizeof(T));
@@ -110,7 +73,40 @@ char* CopyText(const std::string& s, void* root) {
   return p;
 }
 
+WCHAR* CopyWide(const std::string& utf8, void* root) {
+  const std::u16string w = CodePage::Utf8ToWide(utf8);
+  auto* buf = static_cast<WCHAR*>(More(root, (w.size() + 1) * sizeof(WCHAR)));
+  std::memcpy(buf, w.data(), w.size() * sizeof(WCHAR));
+  buf[w.size()] = 0;
+  return buf;
+}
+
+bool IsText(ULONG type) { return (type & ~MV_FLAG) == PT_STRING8 || (type & ~MV_FLAG) == PT_UNICODE; }
+
+// A text value as UTF-8 whatever its width.
+std::string Utf8Of(ULONG type, const std::string& s) {
+  return (type & ~MV_FLAG) == PT_STRING8 ? CodePage::AnsiToUtf8(s) : s;
+}
+
 }  // namespace
+
+Prop Prop::Unicode(ULONG tag, std::string utf8) {
+  Prop p;
+  p.tag = CHANGE_PROP_TYPE(tag, PT_UNICODE);
+  p.s = std::move(utf8);
+  return p;
+}
+
+Prop ConvertText(const Prop& p, ULONG want_type) {
+  Prop out = p;
+  out.tag = CHANGE_PROP_TYPE(p.tag, want_type);
+  if (want_type == p.Type() || !IsText(p.Type()) || !IsText(want_type)) return out;
+  const bool to_ansi = (want_type & ~MV_FLAG) == PT_STRING8;
+  auto convert = [&](const std::string& s) { return to_ansi ? CodePage::Utf8ToAnsi(s) : CodePage::AnsiToUtf8(s); };
+  out.s = convert(p.s);
+  for (auto& e : out.mv) e = convert(e);
+  return out;
+}
 
 Prop FromSPropValue(const SPropValue& v) {
   Prop p;
@@ -128,7 +124,7 @@ Prop FromSPropValue(const SPropValue& v) {
     case PT_R4: p.d = v.Value.flt; break;
     case PT_DOUBLE: case PT_APPTIME: p.d = v.Value.dbl; break;
     case PT_STRING8: p.s = v.Value.lpszA ? v.Value.lpszA : ""; break;
-    case PT_UNICODE: p.s = WideToUtf8(v.Value.lpszW); break;
+    case PT_UNICODE: p.s = CodePage::WideToUtf8(v.Value.lpszW); break;
     case PT_BINARY:
       if (v.Value.bin.lpb) p.s.assign(reinterpret_cast<const char*>(v.Value.bin.lpb), v.Value.bin.cb);
       break;
@@ -140,7 +136,7 @@ Prop FromSPropValue(const SPropValue& v) {
         p.mv.push_back(v.Value.MVszA.lppszA[k] ? v.Value.MVszA.lppszA[k] : "");
       break;
     case PT_MV_UNICODE:
-      for (ULONG k = 0; k < v.Value.MVszW.cValues; ++k) p.mv.push_back(WideToUtf8(v.Value.MVszW.lppszW[k]));
+      for (ULONG k = 0; k < v.Value.MVszW.cValues; ++k) p.mv.push_back(CodePage::WideToUtf8(v.Value.MVszW.lppszW[k]));
       break;
     case PT_MV_BINARY:
       for (ULONG k = 0; k < v.Value.MVbin.cValues; ++k) {
@@ -175,14 +171,7 @@ void ToSPropValue(const Prop& p, SPropValue* out, void* root) {
     case PT_R4: out->Value.flt = static_cast<float>(p.d); break;
     case PT_DOUBLE: case PT_APPTIME: out->Value.dbl = p.d; break;
     case PT_STRING8: out->Value.lpszA = CopyText(p.s, root); break;
-    case PT_UNICODE: {
-      std::u16string w = Utf8ToWide(p.s);
-      auto* buf = static_cast<WCHAR*>(More(root, (w.size() + 1) * sizeof(WCHAR)));
-      std::memcpy(buf, w.data(), w.size() * sizeof(WCHAR));
-      buf[w.size()] = 0;
-      out->Value.lpszW = buf;
-      break;
-    }
+    case PT_UNICODE: out->Value.lpszW = CopyWide(p.s, root); break;
     case PT_BINARY: {
       auto* b = static_cast<BYTE*>(More(root, p.s.size()));
       std::memcpy(b, p.s.data(), p.s.size());
@@ -201,6 +190,13 @@ void ToSPropValue(const Prop& p, SPropValue* out, void* root) {
       for (size_t k = 0; k < p.mv.size(); ++k) list[k] = CopyText(p.mv[k], root);
       out->Value.MVszA.cValues = static_cast<ULONG>(p.mv.size());
       out->Value.MVszA.lppszA = list;
+      break;
+    }
+    case PT_MV_UNICODE: {
+      auto** list = static_cast<LPWSTR*>(More(root, p.mv.size() * sizeof(LPWSTR)));
+      for (size_t k = 0; k < p.mv.size(); ++k) list[k] = CopyWide(p.mv[k], root);
+      out->Value.MVszW.cValues = static_cast<ULONG>(p.mv.size());
+      out->Value.MVszW.lppszW = list;
       break;
     }
     case PT_MV_BINARY: {
@@ -260,9 +256,13 @@ ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropV
       ++missing;
       continue;
     }
-    if (PROP_TYPE(col) != PT_UNSPECIFIED && PROP_TYPE(col) != p->Type()) {
-      Prop converted = *p;
-      converted.tag = col;
+    // Text kept in Unicode reaches 8-bit readers (and PT_UNSPECIFIED, as without MAPI_UNICODE)
+    // in the code page.
+    ULONG want = PROP_TYPE(col) == PT_UNSPECIFIED ? p->Type() : PROP_TYPE(col);
+    if (PROP_TYPE(col) == PT_UNSPECIFIED && (want & ~MV_FLAG) == PT_UNICODE) want = (want & MV_FLAG) | PT_STRING8;
+    if (want != p->Type()) {
+      Prop converted = IsText(want) ? ConvertText(*p, want) : *p;
+      converted.tag = PROP_TAG(want, PROP_ID(col));
       ToSPropValue(converted, &values[c], root);
     } else {
       ToSPropValue(*p, &values[c], root);
@@ -291,6 +291,11 @@ int CompareProps(const Prop& a, const Prop& b, bool ignore_case) {
   const ULONG ta = a.Type() == PT_UNICODE ? PT_STRING8 : a.Type();
   const ULONG tb = b.Type() == PT_UNICODE ? PT_STRING8 : b.Type();
   if (ta != tb) return Cmp(ta, tb);
+  if (ta == PT_STRING8 && a.Type() != b.Type()) {
+    // One 8-bit, one Unicode: compared as Unicode.
+    const std::string ua = Utf8Of(a.Type(), a.s), ub = Utf8Of(b.Type(), b.s);
+    return ignore_case ? Upper(ua).compare(Upper(ub)) : ua.compare(ub);
+  }
   switch (ta) {
     case PT_R4: case PT_DOUBLE: case PT_APPTIME: return Cmp(a.d, b.d);
     case PT_SYSTIME: return Cmp(static_cast<uint64_t>(a.i), static_cast<uint64_t>(b.i));
@@ -498,7 +503,7 @@ bool Matches(const Restriction& r, const PropMap& row) {
       if (p->Type() & MV_FLAG) {
         // A multi-valued property matches when one of its values does.
         Prop single;
-        single.tag = r.value.tag;
+        single.tag = CHANGE_PROP_TYPE(p->tag, p->Type() & ~MV_FLAG);
         for (const auto& e : p->mv) {
           single.s = e;
           if (Relate(CompareProps(single, r.value), r.relop)) return true;
@@ -510,12 +515,17 @@ bool Matches(const Restriction& r, const PropMap& row) {
     case RES_CONTENT: {
       const Prop* p = FindProp(row, r.tag);
       if (!p) return false;
+      // Texts of different widths are compared as Unicode.
+      const bool mixed = IsText(p->Type()) && IsText(r.value.Type()) &&
+                         (p->Type() & ~MV_FLAG) != (r.value.Type() & ~MV_FLAG);
+      const std::string want = mixed ? Utf8Of(r.value.Type(), r.value.s) : r.value.s;
+      auto have = [&](const std::string& s) { return mixed ? Utf8Of(p->Type(), s) : s; };
       if (p->Type() & MV_FLAG) {
         for (const auto& e : p->mv)
-          if (ContentMatches(e, r.value.s, r.fuzzy)) return true;
+          if (ContentMatches(have(e), want, r.fuzzy)) return true;
         return false;
       }
-      return ContentMatches(p->s, r.value.s, r.fuzzy);
+      return ContentMatches(have(p->s), want, r.fuzzy);
     }
     case RES_BITMASK: {
       const Prop* p = FindProp(row, r.tag);

@@ -25,6 +25,7 @@ struct Prop {
   static Prop Long(ULONG tag, LONG v);
   static Prop Bool(ULONG tag, bool v);
   static Prop String(ULONG tag, std::string v);
+  static Prop Unicode(ULONG tag, std::string utf8);
   static Prop Binary(ULONG tag, std::string bytes);
   static Prop Time(ULONG tag, int64_t filetime);
   static Prop Error(ULONG tag, SCODE code);
@@ -37,6 +38,9 @@ using PropMap = std::map<ULONG, Prop>;
 using PropRow = std::vector<Prop>;
 
 Prop FromSPropValue(const SPropValue& v);
+// A text value as the other width (STRING8 in the 8-bit code page, UNICODE as UTF-8; multi-valued
+// likewise); any other value keeps its bytes and takes the type.
+Prop ConvertText(const Prop& p, ULONG want_type);
 // Fills `out` from `p`; text, bytes and lists are allocated with MAPIAllocateMore on `root`.
 // The value is returned as `want_type` where the two convert (STRING8/UNICODE), else as stored.
 void ToSPropValue(const Prop& p, SPropValue* out, void* root);

@@ -194,6 +194,7 @@ CREATE TABLE IF NOT EXISTS messages(id INTEGER PRIMARY KEY AUTOINCREMENT, folder
 CREATE INDEX IF NOT EXISTS messages_folder ON messages(folder, id);
 CREATE TABLE IF NOT EXISTS mprops(msg INTEGER NOT NULL, pid INTEGER NOT NULL, tag INTEGER NOT NULL, value,
   PRIMARY KEY(msg, pid)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS mprops_message_id ON mprops(value) WHERE pid=4149;
 CREATE TABLE IF NOT EXISTS recipients(msg INTEGER NOT NULL, rownum INTEGER NOT NULL, props BLOB NOT NULL,
   PRIMARY KEY(msg, rownum)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS attachments(msg INTEGER NOT NULL, num INTEGER NOT NULL, props BLOB NOT NULL,
@@ -868,6 +869,22 @@ HRESULT StoreDb::MessageExists(int64_t id, int64_t folder, bool& exists) {
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("find a message");
   exists = rc == SQLITE_ROW;
+  return S_OK;
+}
+
+HRESULT StoreDb::HasMessageWithId(int64_t folder, const std::string& message_id, int64_t size, bool& found) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  // 4149 and 3592: the property IDs of the Internet message ID (indexed) and the message size.
+  sqlite3_stmt* st = Stmt(
+      "SELECT 1 FROM mprops p JOIN messages m ON m.id=p.msg JOIN mprops s ON s.msg=p.msg AND s.pid=3592 "
+      "WHERE p.pid=4149 AND p.value=? AND m.folder=? AND s.value=? LIMIT 1");
+  StmtScope scope{st};
+  sqlite3_bind_text(st, 1, message_id.data(), static_cast<int>(message_id.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(st, 2, folder);
+  sqlite3_bind_int64(st, 3, size);
+  const int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("find a message");
+  found = rc == SQLITE_ROW;
   return S_OK;
 }
 

@@ -123,6 +123,8 @@ class StoreDb {
   HRESULT LoadAttachments(MessageRecord& m);
   HRESULT SaveMessage(MessageRecord& m);  // inserts when m.id == 0
   HRESULT MessageExists(int64_t id, int64_t folder, bool& exists);
+  // Whether `folder` holds a message with this PR_INTERNET_MESSAGE_ID and PR_MESSAGE_SIZE.
+  HRESULT HasMessageWithId(int64_t folder, const std::string& message_id, int64_t size, bool& found);
   // The entry ID key of a message still in `folder`; MAPI_E_NOT_FOUND when it left.
   HRESULT MessageKey(int64_t id, int64_t folder, int64_t& key);
   // Writes one property of a saved message at once (the read flag).

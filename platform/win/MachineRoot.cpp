@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,6 +154,28 @@ void MachineRoot::SetSetting(const std::string& key, const std::string& value) {
 }
 
 void MachineRoot::ApplyTimeZone() {
+  // Time functions call this on every use: the settings file is read again only when it was
+  // replaced or changed since the last call (every write replaces it by a rename).
+  struct Seen {
+    std::mutex mu;
+    fs::path file;
+    struct stat st {};
+    bool valid = false;
+  };
+  static Seen* seen = new Seen();  // never destroyed: used from exit-time code
+  const fs::path file = Path() / "machine.ini";
+  struct stat now {};
+  const bool have = ::stat(file.c_str(), &now) == 0;
+  {
+    std::lock_guard<std::mutex> lock(seen->mu);
+    if (have && seen->valid && seen->file == file && seen->st.st_ino == now.st_ino &&
+        seen->st.st_size == now.st_size && seen->st.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+        seen->st.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+      return;
+    seen->valid = have;
+    seen->file = file;
+    seen->st = now;
+  }
   std::string zone = Setting("TimeZone", "UTC");
   ::setenv("TZ", zone.c_str(), 1);
   ::tzset();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "platform/win/Clock.h"
@@ -134,6 +136,47 @@ void CopyName(WCHAR* out, time_t at) {
   out[i] = 0;
 }
 
+// The rules of one zone in one year, found by walking the year's hours once; mail readers ask
+// for them for every time they show, so they are kept per zone and year.
+struct ZoneYear {
+  TIME_ZONE_INFORMATION info{};
+  bool has_daylight = false;
+};
+
+ZoneYear ComputeZoneYear(int year) {
+  ZoneYear out;
+  std::vector<Transition> transitions = TransitionsOfYear(year);
+  const Transition* to_daylight = nullptr;
+  const Transition* to_standard = nullptr;
+  for (const Transition& t : transitions) {
+    if (t.to_daylight && !to_daylight) to_daylight = &t;
+    if (!t.to_daylight && !to_standard) to_standard = &t;
+  }
+  if (!to_daylight || !to_standard) return out;
+  TIME_ZONE_INFORMATION& info = out.info;
+  out.has_daylight = true;
+  long standard_offset = to_daylight->old_offset, daylight_offset = to_standard->old_offset;
+  info.Bias = -static_cast<LONG>(standard_offset / 60);
+  info.StandardBias = 0;
+  info.DaylightBias = -static_cast<LONG>((daylight_offset - standard_offset) / 60);
+  info.StandardDate = RuleOf(*to_standard);
+  info.DaylightDate = RuleOf(*to_daylight);
+  CopyName(info.StandardName, to_daylight->at - 1);
+  CopyName(info.DaylightName, to_standard->at - 1);
+  return out;
+}
+
+// The entry stays valid for the life of the process (a map never moves its entries).
+const ZoneYear& ZoneYearOf(const std::string& zone, int year) {
+  static std::mutex* mu = new std::mutex();
+  static auto* cache = new std::map<std::pair<std::string, int>, ZoneYear>();
+  std::lock_guard<std::mutex> lock(*mu);
+  auto key = std::make_pair(zone, year);
+  auto it = cache->find(key);
+  if (it == cache->end()) it = cache->emplace(key, ComputeZoneYear(year)).first;
+  return it->second;
+}
+
 }  // namespace
 
 std::vector<BYTE> SidFromString(const std::string& text) {
@@ -260,30 +303,18 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info) {
     return TIME_ZONE_ID_INVALID;
   }
   platform::MachineRoot::ApplyTimeZone();
-  std::memset(info, 0, sizeof *info);
   time_t now = static_cast<time_t>(platform::Clock::NowUnixMicros() / 1000000);
   struct tm local {};
   localtime_r(&now, &local);
-  std::vector<platform::Transition> transitions = platform::TransitionsOfYear(local.tm_year + 1900);
-  const platform::Transition* to_daylight = nullptr;
-  const platform::Transition* to_standard = nullptr;
-  for (const platform::Transition& t : transitions) {
-    if (t.to_daylight && !to_daylight) to_daylight = &t;
-    if (!t.to_daylight && !to_standard) to_standard = &t;
-  }
-  if (!to_daylight || !to_standard) {
+  const char* tz = std::getenv("TZ");
+  const platform::ZoneYear& zone = platform::ZoneYearOf(tz ? tz : "", local.tm_year + 1900);
+  *info = zone.info;
+  if (!zone.has_daylight) {
+    // No daylight saving this year: the offset and name in force now.
     info->Bias = -static_cast<LONG>(local.tm_gmtoff / 60);
     platform::CopyName(info->StandardName, now);
     platform::CopyName(info->DaylightName, now);
     return TIME_ZONE_ID_UNKNOWN;
   }
-  long standard_offset = to_daylight->old_offset, daylight_offset = to_standard->old_offset;
-  info->Bias = -static_cast<LONG>(standard_offset / 60);
-  info->StandardBias = 0;
-  info->DaylightBias = -static_cast<LONG>((daylight_offset - standard_offset) / 60);
-  info->StandardDate = platform::RuleOf(*to_standard);
-  info->DaylightDate = platform::RuleOf(*to_daylight);
-  platform::CopyName(info->StandardName, to_daylight->at - 1);
-  platform::CopyName(info->DaylightName, to_standard->at - 1);
   return local.tm_isdst > 0 ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
 }

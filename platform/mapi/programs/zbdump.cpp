@@ -1,6 +1,7 @@
 // zbdump: lists the message stores of a mail profile with their folders and, on request, the
 // messages in them, for tests, the demo and people looking into a machine root.
 //   zbdump [--profile NAME] [--store NAME] [--messages]
+// Texts are printed in UTF-8.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -14,9 +15,10 @@ using platform::FolderRecord;
 using platform::PropMap;
 using platform::StoreDb;
 
+// A text as UTF-8, whichever width the store keeps it in.
 std::string Text(const PropMap& p, ULONG tag) {
   auto it = p.find(PROP_ID(tag));
-  return it == p.end() ? "" : it->second.s;
+  return it == p.end() ? "" : platform::ConvertText(it->second, PT_UNICODE).s;
 }
 
 long long Number(const PropMap& p, ULONG tag) {

@@ -12,6 +12,7 @@
 
 #include "MailFixture.h"
 #include "MapiTestSupport.h"
+#include "platform/mapi/CodePage.h"
 #include "platform/mapi/CompressedRtf.h"
 #include "platform/mapi/MailDelivery.h"
 #include "support/TestRoot.h"
@@ -204,24 +205,124 @@ TEST_F(DeliveryTest, MboxOfVariedMessagesDeliversWithTheRightProperties) {
   msg->Release();
 }
 
-TEST_F(DeliveryTest, DeliveringTwiceGivesTwiceTheMessagesAndChangesNothingElse) {
+TEST_F(DeliveryTest, DeliveringTwiceSkipsWhatIsThereUnlessDuplicatesAreKept) {
   const fs::path mbox = root_.Path() / "fixture.mbox";
   WriteFile(mbox, FixtureMbox(40));
   LPMAPIFOLDER sent = OpenFolderByName(store_, "Sent Items");
   AddMessage(sent, "kept");
   auto target = Target();
-  for (int round = 1; round <= 2; ++round) {
-    platform::DeliveryResult result;
-    ASSERT_EQ(target->DeliverPath(mbox, result), S_OK);
-    EXPECT_EQ(result.delivered, 40);
-  }
+  platform::DeliveryResult first;
+  ASSERT_EQ(target->DeliverPath(mbox, first), S_OK);
+  EXPECT_EQ(first.delivered, 40);
+  EXPECT_EQ(first.skipped, 0);
+
+  // The same Message-ID with another size is another message.
+  std::string changed = FixtureMessage(3) + "One more line.\r\n";
+  WriteFile(root_.Path() / "changed.eml", changed);
+  std::string out;
+  EXPECT_EQ(RunTool(Tool("zbdeliver") + " --profile Test " + mbox.string() + " " + (root_.Path() / "changed.eml").string(),
+                    &out),
+            0)
+      << out;
+  EXPECT_NE(out.find(mbox.string() + ": 0 delivered, 0 refused, 40 skipped (already in the folder)\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("changed.eml: 1 delivered, 0 refused\n"), std::string::npos) << out;
+  EXPECT_EQ(ReadSubjects(inbox_).size(), 41u);
+
+  target->SetKeepDuplicates(true);
+  platform::DeliveryResult again;
+  ASSERT_EQ(target->DeliverPath(mbox, again), S_OK);
+  EXPECT_EQ(again.delivered, 40);
+  EXPECT_EQ(again.skipped, 0);
   auto subjects = ReadSubjects(inbox_);
-  EXPECT_EQ(subjects.size(), 80u);
+  EXPECT_EQ(subjects.size(), 81u);
   std::map<std::string, int> times;
   for (const auto& s : subjects) ++times[s];
-  for (const auto& [s, t] : times) EXPECT_EQ(t, 2) << s;
+  for (const auto& [s, t] : times) EXPECT_EQ(t, s == FixtureFactsOf(3).subject ? 3 : 2) << s;
   EXPECT_EQ(ReadSubjects(sent), std::vector<std::string>{"kept"});
   sent->Release();
+}
+
+TEST_F(DeliveryTest, HeaderTextsArriveWholeInUnicode) {
+  struct Case {
+    const char* from;
+    const char* subject;
+    const char* date;
+    const char* want_subject;   // UTF-8
+    const char* want_subject8;  // in the 8-bit code page
+    const char* want_name;
+    const char* want_address;
+    long long want_date;
+  } cases[] = {
+      {"=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>",
+       "=?ISO-2022-JP?B?GyRCRnxLXDhsJE4bKEI=?=\r\n =?ISO-2022-JP?B?GyRCJUYlOSVIN29MPhsoQg==?=",
+       "Tue, 5 Mar 2049 08:00:00 +0000", "日本語のテスト件名", "?????????", "山田", "yamada@example.jp", 2498544000},
+      {"Li Wei <li@example.cn>", "=?UTF-8?B?5Lit5paH6YKu5Lu25Li76aKY?=", "Tue, 1 Jan 2002 10:00:00 +0000",
+       "中文邮件主题", "??????", "Li Wei", "li@example.cn", 1009879200},
+      {"Friends: Ann Lee <ann@example.com>, bob@example.com;", "Group sender", "Tue, 1 Jan 0102 10:00:00 +0000",
+       "Group sender", "Group sender", "Ann Lee", "ann@example.com", 1009879200},
+      {"John Doe <john@example.com", "Caf=?ISO-8859-1?Q?=E9?=", "Wed, 1 Jan 75 10:00:00 +0000", "Café", "Caf\xE9",
+       "John Doe", "john@example.com", 157802400},
+  };
+  auto target = Target();
+  for (const Case& c : cases) {
+    const std::string text = std::string("From: ") + c.from + "\r\nTo: test.user@example.com\r\nSubject: " + c.subject +
+                             "\r\nDate: " + c.date + "\r\n\r\nBody.\r\n";
+    platform::DeliveryResult result;
+    ASSERT_EQ(target->DeliverText(text, "case", false, result), S_OK);
+    ASSERT_EQ(result.delivered, 1) << c.subject;
+  }
+  LPMAPITABLE t = nullptr;
+  ASSERT_EQ(inbox_->GetContentsTable(0, &t), S_OK);
+  const ULONG subject_w = CHANGE_PROP_TYPE(PR_SUBJECT, PT_UNICODE);
+  SizedSPropTagArray(5, cols) = {
+      5, {subject_w, PR_SUBJECT, CHANGE_PROP_TYPE(PR_SENDER_NAME, PT_UNICODE), PR_SENDER_EMAIL_ADDRESS, PR_CLIENT_SUBMIT_TIME}};
+  ASSERT_EQ(t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, std::size(cases));
+  for (ULONG r = 0; r < rows->cRows; ++r) {
+    const Case& c = cases[r];
+    const LPSPropValue v = rows->aRow[r].lpProps;
+    EXPECT_EQ(v[0].ulPropTag, subject_w);
+    EXPECT_EQ(platform::CodePage::WideToUtf8(v[0].Value.lpszW), c.want_subject);
+    EXPECT_STREQ(v[1].Value.lpszA, c.want_subject8);
+    EXPECT_EQ(platform::CodePage::WideToUtf8(v[2].Value.lpszW), c.want_name);
+    EXPECT_STREQ(v[3].Value.lpszA, c.want_address);
+    EXPECT_EQ((int64_t(v[4].Value.ft.dwHighDateTime) << 32) | v[4].Value.ft.dwLowDateTime, FileTime(c.want_date))
+        << c.date;
+  }
+  FreeProws(rows);
+  t->Release();
+
+  std::string dump;
+  ASSERT_EQ(RunTool(Tool("zbdump") + " --profile Test --messages", &dump), 0);
+  EXPECT_NE(dump.find("from \"山田\" <yamada@example.jp>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("subject \"日本語のテスト件名\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("subject \"Café\""), std::string::npos) << dump;
+}
+
+TEST_F(DeliveryTest, AnMboxCutShortDeliversItsLastMessageNamedAsCut) {
+  const std::string whole = FixtureMbox(7);  // its last message is plain text
+  struct Case {
+    std::string text;
+    int truncated;
+  } cases[] = {{whole, 0}, {whole.substr(0, whole.size() - 6), 1}};
+  auto target = Target();
+  target->SetKeepDuplicates(true);
+  for (const Case& c : cases) {
+    const fs::path mbox = root_.Path() / "in.mbox";
+    WriteFile(mbox, c.text);
+    platform::DeliveryResult result;
+    ASSERT_EQ(target->DeliverPath(mbox, result), S_OK);
+    EXPECT_EQ(result.delivered, 7);
+    EXPECT_EQ(result.truncated, c.truncated);
+    ASSERT_EQ(result.problems.size(), static_cast<size_t>(c.truncated));
+    if (c.truncated) {
+      EXPECT_EQ(result.problems[0], mbox.string() + ", message 7: the message is cut short (the file ends inside it); "
+                                                    "it was delivered as far as it goes.");
+    }
+  }
 }
 
 TEST_F(DeliveryTest, ToolDeliversWhatItCanReadAndNamesWhatItCannot) {

@@ -131,6 +131,8 @@ TEST(SystemInfo, TimeZoneRulesInWindowsForm) {
   } cases[] = {
       // 2024-06-15: New York in daylight time, second Sunday of March to first of November.
       {"America/New_York", 1718445600, TIME_ZONE_ID_DAYLIGHT, 300, -60, 3, 2, 2, 11, 1, 2},
+      // 2006-06-15: the same zone by the rules of that year, first Sunday of April to last of October.
+      {"America/New_York", 1150372800, TIME_ZONE_ID_DAYLIGHT, 300, -60, 4, 1, 2, 10, 5, 2},
       // 2024-01-15: Berlin in standard time, last Sunday of March 02:00 to last of October 03:00.
       {"Europe/Berlin", 1705312800, TIME_ZONE_ID_STANDARD, -60, -60, 3, 5, 2, 10, 5, 3},
       // 2024-07-15: Sydney in standard time; daylight from the first Sunday of October.
