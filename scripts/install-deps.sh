@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the demo need, when they are missing.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-      sqlite3 tzdata libgmime-3.0-dev libsodium-dev)
+      sqlite3 tzdata libgmime-3.0-dev libsodium-dev
+      libfreetype-dev libpng-dev fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

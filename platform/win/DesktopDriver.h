@@ -108,6 +108,10 @@ class Desktop {
   // Reads a window of any process with its controls.
   static bool Describe(HWND hwnd, DesktopWindow* out);
   static std::string ControlText(HWND dialog, int id);
+  // Draws a window of any process, with its controls and their contents, into a PNG file at
+  // the Linux path pngPath (see WindowPicture.h). False when the window is gone or the file
+  // cannot be written.
+  static bool SaveWindowPicture(HWND hwnd, const std::string& pngPath);
 
   // Every message box shown in the machine root, oldest first.
   static std::vector<BoxRecord> Boxes();

@@ -19,6 +19,7 @@
 #include "platform/win/WinErrors.h"
 #include "platform/win/WinResources.h"
 #include "platform/win/WindowManager.h"
+#include "platform/win/WindowPicture.h"
 #include "platform/win/WindowStation.h"
 
 using platform::Desktop;
@@ -446,6 +447,14 @@ std::string Desktop::ControlText(HWND dialog, int id) {
   std::string text(size_t(len) + 1, '\0');
   text.resize(size_t(GetWindowTextA(ctl, text.data(), len + 1)));
   return text;
+}
+
+bool Desktop::SaveWindowPicture(HWND hwnd, const std::string& pngPath) {
+  DWORD pid = WindowStation::OwnerProcess(hwnd);
+  if (!pid) return false;
+  if (pid == DWORD(::getpid())) return DrawWindowPicture(hwnd, pngPath, nullptr);
+  StationFields r;
+  return WindowStation::Call(pid, {"PICTURE", Num(hwnd), pngPath}, &r) && !r.empty() && r[0] == "1";
 }
 
 std::vector<BoxRecord> Desktop::Boxes() {

@@ -28,6 +28,7 @@
 #include "platform/win/MachineRoot.h"
 #include "platform/win/WinWindows.h"
 #include "platform/win/WindowManager.h"
+#include "platform/win/WindowPicture.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -243,6 +244,7 @@ StationFields Handle(const StationFields& r) {
             Str(intptr_t(w->rect.right)),
             Str(intptr_t(w->rect.bottom))};
   }
+  if (op == "PICTURE" && r.size() > 2) return {DrawWindowPicture(H(r, 1), r[2], nullptr) ? "1" : "0"};
   if (op == "CHILDREN") {
     StationFields out;
     if (auto w = WindowManager::Snapshot(H(r, 1)))
