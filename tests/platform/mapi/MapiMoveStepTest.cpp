@@ -90,12 +90,18 @@ class MapiMoveStepTest : public ::testing::Test {
   // Whatever is left in `from` goes back to A for the next round.
   void MoveBack(LPMAPIFOLDER from) { ASSERT_EQ(MoveAllMessages(from, a_, kBatch), S_OK); }
 
-  pid_t StartCrashingMover(int step) {
-    const std::string program = TestProgram("mapi_cross_mover");
+  // A mover from A to B (within the store) or to Archive (another store) that kills itself at
+  // its statement step + 1.
+  pid_t StartCrashingMover(bool other_store, int step) {
     const std::string n = std::to_string(step), batch = std::to_string(kBatch);
+    const std::string program = TestProgram(other_store ? "mapi_cross_mover" : "mapi_mover");
     pid_t pid = ::fork();
     if (pid == 0) {
-      ::execl(program.c_str(), program.c_str(), batch.c_str(), "crashat", n.c_str(), static_cast<char*>(nullptr));
+      if (other_store)
+        ::execl(program.c_str(), program.c_str(), batch.c_str(), "crashat", n.c_str(), static_cast<char*>(nullptr));
+      else
+        ::execl(program.c_str(), program.c_str(), "A", "B", batch.c_str(), "0", "crashat", n.c_str(),
+                static_cast<char*>(nullptr));
       ::_exit(127);
     }
     return pid;
@@ -137,16 +143,20 @@ TEST_F(MapiMoveStepTest, AFailedStepAtAnyPointLosesAndDoublesNothing) {
 }
 
 TEST_F(MapiMoveStepTest, AMoverKilledAtAnyStepLeavesEveryMessageInExactlyOneFolder) {
-  const int steps = StepsOfMove(archived_);
-  ASSERT_GT(steps, 0);
-  for (int n = 0; n < steps; ++n) {
-    SCOPED_TRACE("killed at step " + std::to_string(n + 1) + " of " + std::to_string(steps));
-    pid_t pid = StartCrashingMover(n);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the mover was not stopped at the step";
-    ExpectEachMessageOnce(nullptr);
-    MoveBack(archived_);
+  for (bool other_store : {false, true}) {
+    LPMAPIFOLDER to = other_store ? archived_ : b_;
+    const int steps = StepsOfMove(to);
+    ASSERT_GT(steps, 0);
+    for (int n = 0; n < steps; ++n) {
+      SCOPED_TRACE(std::string(other_store ? "to Archive" : "to B") + ", killed at step " + std::to_string(n + 1) +
+                   " of " + std::to_string(steps));
+      pid_t pid = StartCrashingMover(other_store, n);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the mover was not stopped at the step";
+      ExpectEachMessageOnce(nullptr);
+      MoveBack(to);
+    }
   }
 }
 
