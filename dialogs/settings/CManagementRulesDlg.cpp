@@ -77,12 +77,16 @@ CManagementRulesDlg::CManagementRulesDlg(HWND hOwner)
       m_hRuleList(NULL),
       m_nBusy(1),
       m_nViewFilter(0),
-      m_pDescription(NULL) {
+      m_pDescription(NULL),
+      m_pRunNowProgress(NULL),
+      m_bRunNowRunning(0),
+      m_hRunNowDone(::CreateEventA(NULL, TRUE, FALSE, NULL)) {
   s_pCurrent = this;
   InstallConditionEditors();
 }
 
 CManagementRulesDlg::~CManagementRulesDlg() {
+  if (m_hRunNowDone) ::CloseHandle(m_hRunNowDone);
   if (s_pCurrent == this) s_pCurrent = NULL;
 }
 
@@ -371,6 +375,7 @@ void CManagementRulesDlg::OnButton(int nId) {
     case kArchiveBrowse:
       BrowseMailFolder(&m_pConfig->m_Rules.ArchiveMoveLocation, &m_strArchiveFolderText, kArchiveFolder, TRUE);
       break;
+    case kRunNow: RunNow(); break;
     default: CKLVDialog::OnButton(nId); break;
   }
 }
@@ -419,6 +424,18 @@ void CManagementRulesDlg::ModifyRule() {
   CRuleCreationDlg dlg(this);
   dlg.SetupControls(m_pConfig, pRule);
   if (dlg.DoModal() != IDOK) return;
+  if (pRule->m_bExpired) {
+    // Changed, the rule counts as used: its expiry date starts again.
+    m_pConfig->NoteRuleUsed(pRule->m_strID);
+    CMapStringToString dates;
+    if (m_pConfig->UpdateRuleExpireInfo(dates)) {
+      pRule->m_bExpired = FALSE;
+      RefreshRuleList();
+    } else {
+      m_Status.SetText(m_pConfig->m_Status.GetText());
+      m_Status.ShowWarning(FALSE);
+    }
+  }
   Save();
   if (m_nViewFilter == 2 && !pRule->IsIncomplete())
     RefreshRuleList();
@@ -533,6 +550,11 @@ BOOL CManagementRulesDlg::OnApply() {
   UpdateBoundData(FALSE);
   Save();
   return TRUE;
+}
+
+void CManagementRulesDlg::OnCancel() {
+  StopRunNow();
+  CKLVDialog::OnCancel();
 }
 
 void CManagementRulesDlg::OnClosing() {

@@ -8,6 +8,7 @@
 #include "rules/CKLVRule.h"
 
 class CConfigZB;
+class CKLVProgressDlg;
 
 class CManagementRulesDlg : public CKLVDialog {
  public:
@@ -26,6 +27,8 @@ class CManagementRulesDlg : public CKLVDialog {
   void OnListItemChanged(int nListId, CKLVListCtrl* pList, void* pItemData) override;
   void OnFillListCtrl(int nListId, CKLVListCtrl* pList) override;
   void OnButton(int nId) override;
+  // Ending the window (the session's end among others) waits for a running Run Now first.
+  void OnCancel() override;
 
   void RefreshRuleList();
   void RefreshViewCombo();
@@ -42,6 +45,13 @@ class CManagementRulesDlg : public CKLVDialog {
   void MoveSelectedRuleDown();
   BOOL Save();
 
+  // Run Now: saves, asks which rules to run and runs them under a progress window.
+  void RunNow();
+  static int RunNowProgressCallback(CKLVProgressDlg* pProgress);
+  int RunNowWork(CKLVProgressDlg* pProgress, int nSection, int bDebug);
+  // Cancels a running Run Now and returns once its pass has stopped.
+  void StopRunNow();
+
   CConfigZB* m_pConfig;
   HWND m_hOwner;
   HWND m_hRuleList;
@@ -55,6 +65,10 @@ class CManagementRulesDlg : public CKLVDialog {
   CString m_strDefaultsText;
   CString m_strDefaultsNote;
   CString m_strArchiveText;
+  // Run Now: the progress window while it runs, and whether its work is still going.
+  CKLVProgressDlg* m_pRunNowProgress;
+  volatile LONG m_bRunNowRunning;
+  HANDLE m_hRunNowDone;
 
   // The window constructed last; the description list's click callback and the Run Now work
   // reach it here.

@@ -217,4 +217,36 @@ TEST_F(CManagementRulesDlgTest, SettingsPagesFollowTheAdministratorsLimitsAndAre
   EXPECT_NE(RulesFile().find("DEFAULT INBOX AMOUNT%$%48"), std::string::npos) << RulesFile();
 }
 
+TEST_F(CManagementRulesDlgTest, RunNowReportsTheChosenRulesAndLogsOnlyItsFrame) {
+  struct Case {
+    int radio;
+    const char* report;
+    const char* line;
+  } cases[] = {
+      {1292, "Main Rules", "* Rules - Run Now:  Main Rules"},
+      {1147, "Default Rules", "* Rules - Run Now:  Default Rules"},
+  };
+  for (const Case& c : cases) {
+    driver_.boxes.clear();
+    std::filesystem::remove(root_.Path() / "drive_c/Data/ZB - General Operations.log");
+    // A Cancel of the choice runs nothing and logs nothing.
+    driver_.Click(1071);
+    driver_.Click(IDCANCEL);
+    driver_.Click(1071);
+    driver_.Click(c.radio);
+    driver_.Click(IDOK);
+    driver_.Click(IDOK);
+    Run();
+    ASSERT_EQ(driver_.boxes.size(), 1u);
+    EXPECT_EQ(driver_.boxes[0], std::string("The 'Run Now' operation has completed.\nTotal number of messages "
+                                            "examined: 0\nNumber of messages processed by your ") +
+                                    c.report + ": 0");
+    std::string log = zbtest::MachineFileText(root_, config_->GetLogFileName());
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(log.substr(log.find(": ", at) + 2, end - log.find(": ", at) - 2));
+    EXPECT_EQ(lines, (std::vector<std::string>{c.line, "* Done"})) << log;
+  }
+}
+
 }  // namespace

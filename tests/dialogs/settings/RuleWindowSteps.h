@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/framework/CKLVDialog.h"
@@ -36,9 +37,9 @@ inline UserStep OnPage(std::function<bool(HWND)> step) {
   return [step](HWND w) { return step(OpenPage(w)); };
 }
 
-// The profile's Management Rules file as it stands in the machine root.
-inline std::string RulesFileText(const ScopedTestRoot& root, CConfigZB* config) {
-  std::string unix = std::string(config->GetManagementRulesFileName()).substr(3);
+// A file of the machine root by its Windows path on drive C.
+inline std::string MachineFileText(const ScopedTestRoot& root, const CString& windowsPath) {
+  std::string unix = std::string(windowsPath).substr(3);
   for (char& c : unix)
     if (c == '\\') c = '/';
   std::ifstream in(root.Path() / "drive_c" / unix, std::ios::binary);
@@ -46,6 +47,24 @@ inline std::string RulesFileText(const ScopedTestRoot& root, CConfigZB* config) 
   text << in.rdbuf();
   return text.str();
 }
+
+// The profile's Management Rules file as it stands in the machine root.
+inline std::string RulesFileText(const ScopedTestRoot& root, CConfigZB* config) {
+  return MachineFileText(root, config->GetManagementRulesFileName());
+}
+
+// The user waits while a progress window works, and goes on once it has gone.
+class RuleWindowDriver : public StepDriver {
+ public:
+  void OnModalIdle(HWND top) override {
+    if (!GetDlgItem(top, 1122)) StepDriver::OnModalIdle(top);
+  }
+  void OnWindowShown(const platform::DesktopWindow& window) override {
+    if (window.templateId == 166 && whileWorking) std::exchange(whileWorking, nullptr)(window.hwnd);
+  }
+  // Done once, when the first progress window comes up (its work has begun).
+  std::function<void(HWND)> whileWorking;
+};
 
 // The mouse over the link of a description line, then a click on it.
 inline UserStep ClickLink(int listId, int line) {
@@ -132,7 +151,7 @@ class RuleWindowTest : public ProfileTest {
     return text;
   }
 
-  StepDriver driver_;
+  RuleWindowDriver driver_;
 };
 
 }  // namespace zbtest

@@ -114,13 +114,18 @@ class ManagementRulesRoadTest : public ::testing::Test {
   std::string ReadRulesFile(CConfigZB* config) { return zbtest::RulesFileText(root_, config); }
 
   zbtest::ScopedTestRoot root_;
-  zbtest::StepDriver driver_;
+  zbtest::RuleWindowDriver driver_;
 };
 
 TEST_F(ManagementRulesRoadTest, ARuleIsMadeShownChangedMovedAndKeptAcrossARestart) {
   auto app = std::make_unique<CRoadApp>();
   ASSERT_TRUE(app->LogOn());
   AddFirstRule(app->GetConfig());
+  // The rules look at the Inbox.
+  CMapiFolderArray& process = app->GetConfig()->m_General.ProcessFolders;
+  process.SetSize(1);
+  process[0].CopyIdentity(app->GetConfig()->m_InboxFolder);
+  ASSERT_TRUE(app->GetConfig()->OpenFolder(&process[0], FALSE, 0));
 
   driver_.Look([](HWND w) { EXPECT_EQ(zbtest::ListTexts(w, kRuleList), (std::vector<std::string>{"Older"})); });
   driver_.Then(OnPage([](HWND p) { return Desktop::Click(p, kNew); }));
@@ -171,16 +176,30 @@ TEST_F(ManagementRulesRoadTest, ARuleIsMadeShownChangedMovedAndKeptAcrossARestar
   });
   driver_.Then(OnPage([](HWND p) { return Desktop::Click(p, kMoveUp); }));
   driver_.Look([](HWND w) { EXPECT_EQ(zbtest::ListTexts(w, kRuleList)[1], "Older"); });
+  driver_.Click(1071);  // Run Now
+  driver_.Look([](HWND w) {
+    EXPECT_TRUE(zbtest::IsChecked(w, 1292));
+    EXPECT_FALSE(zbtest::IsChecked(w, 1297));
+  });
+  driver_.Click(IDOK);
   driver_.Click(IDOK);  // Close
   app->Command("3");
   EXPECT_FALSE(driver_.ranOut);
-  EXPECT_TRUE(driver_.boxes.empty()) << driver_.boxes[0];
+  ASSERT_EQ(driver_.boxes.size(), 1u);
+  EXPECT_EQ(driver_.boxes[0],
+            "The 'Run Now' operation has completed.\nTotal number of messages examined: 4\nNumber of messages "
+            "processed by your Main Rules: 1");
 
   CConfigZB* config = app->GetConfig();
   ASSERT_EQ(config->m_RuleList.GetCount(), 2);
   CKLVRule* made = config->m_RuleList.GetRule(0);
   EXPECT_EQ(made->m_TargetFolder.m_strName, "Projects");
   EXPECT_EQ(made->m_Exceptions[7].m_strWords, "keep");
+  // Run Now moved the one message of the rule: old enough, from Carol, without "keep".
+  ASSERT_TRUE(config->OpenFolder(&made->m_TargetFolder, FALSE, 0));
+  int count = -1;
+  ASSERT_TRUE(made->m_TargetFolder.GetContentsCount(&count));
+  EXPECT_EQ(count, 1);
   CString text;
   made->ToString(text);
   const std::string file = ReadRulesFile(config);
@@ -199,6 +218,26 @@ TEST_F(ManagementRulesRoadTest, ARuleIsMadeShownChangedMovedAndKeptAcrossARestar
   driver_.Click(IDOK);
   app->Command("3");
   EXPECT_FALSE(driver_.ranOut);
+}
+
+TEST_F(ManagementRulesRoadTest, TheSessionEndsOnlyAfterARunningPassHasStopped) {
+  CRoadApp app;
+  ASSERT_TRUE(app.LogOn());
+  AddFirstRule(app.GetConfig());
+  CMapiFolderArray& process = app.GetConfig()->m_General.ProcessFolders;
+  process.SetSize(1);
+  process[0].CopyIdentity(app.GetConfig()->m_InboxFolder);
+  ASSERT_TRUE(app.GetConfig()->OpenFolder(&process[0], FALSE, 0));
+  driver_.Click(1071);
+  driver_.Click(IDOK);
+  // Outlook closes while the pass runs.
+  driver_.whileWorking = [&app](HWND) { app.CProcessorApp::EndSession(FALSE, FALSE); };
+  app.Command("3");
+  const std::string log = zbtest::MachineFileText(root_, app.GetConfig()->GetLogFileName());
+  const size_t done = log.find("* Done");
+  ASSERT_NE(done, std::string::npos) << log;
+  EXPECT_LT(done, log.find("Cleaning up...")) << log;
+  EXPECT_FALSE(app.IsSessionOpen()) << log;
 }
 
 }  // namespace
