@@ -20,6 +20,19 @@
 
 namespace zbtest {
 
+// The subjects in an open folder, freshly read, sorted and joined by commas.
+inline std::string SubjectsOf(CMapiFolder& folder) {
+  folder.ClearMessages();
+  EXPECT_TRUE(folder.UpdateMessages(NULL)) << folder.GetStatusText();
+  std::vector<std::string> subjects;
+  for (int i = 0; i < folder.GetMessageCount(); ++i) subjects.push_back(std::string(folder.GetMessage(i)->m_strSubject));
+  folder.ClearMessages();
+  std::sort(subjects.begin(), subjects.end());
+  std::string joined;
+  for (const std::string& s : subjects) joined += (joined.empty() ? "" : ",") + s;
+  return joined;
+}
+
 class EngineTest : public ProfileTest {
  protected:
   void SetUp() override {
@@ -66,17 +79,7 @@ class EngineTest : public ProfileTest {
     EXPECT_TRUE(folder.GetContentsCount(&count)) << folder.GetStatusText();
     return count;
   }
-  // The subjects in a folder, sorted.
-  std::string Subjects(CMapiFolder& folder) {
-    EXPECT_TRUE(folder.UpdateMessages(NULL));
-    std::vector<std::string> subjects;
-    for (int i = 0; i < folder.GetMessageCount(); ++i) subjects.push_back(std::string(folder.GetMessage(i)->m_strSubject));
-    folder.ClearMessages();
-    std::sort(subjects.begin(), subjects.end());
-    std::string joined;
-    for (const std::string& s : subjects) joined += (joined.empty() ? "" : ",") + s;
-    return joined;
-  }
+  std::string Subjects(CMapiFolder& folder) { return SubjectsOf(folder); }
 
   std::string Log() {
     std::ifstream in(root_.Path() / "drive_c/Data/ZB - General Operations.log", std::ios::binary);

@@ -1,0 +1,237 @@
+// The engine in the tray program, end to end: the stand-in mail client runs on a profile whose
+// mailbox holds mail of several ages, the tray program follows it and its first cycle moves old
+// mail, a rule's matches and junk, leaves accepted senders and an expired rule's mail alone,
+// writes the history and the counters; new mail is taken once; the user's stop and start by
+// command text stop the engine and start a new one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "corelib/CRegistryKey.h"
+#include "engine/CConfigZB.h"
+#include "platform/mapi/MailDelivery.h"
+#include "platform/mapi/MapiCore.h"
+#include "platform/mapi/Profiles.h"
+#include "platform/win/Clock.h"
+#include "platform/win/MachineRoot.h"
+#include "platform/win/WinWindows.h"
+#include "rules/CKLVRule.h"
+#include "support/TestRoot.h"
+#include "tests/engine/EngineTestFixture.h"
+#include "tests/engine/tray/EngineTestPrograms.h"
+
+namespace {
+
+using zbtest::Quote;
+
+const char kInstallFolder[] = "Program Files\\Kelvanta\\Zorbel\\";
+const char kClosing[] = "%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$6";
+std::string UserCommand(int index) {
+  return "%%%Main ID$$$COMADDIN%%%Context$$$2%%%Event ID$$$2%%%Command Index$$$" + std::to_string(index);
+}
+
+class EngineEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string bin = std::string(ZB_BINARY_DIR) + "/bin/";
+    tray_ = zbtest::InstallProgram(root_, bin + "KLVSZB.exe", std::string(kInstallFolder) + "KLVSZB.exe");
+    sender_ = zbtest::InstallProgram(root_, zbtest::TestProgram("send_command_text"), "Tools\\send.exe");
+    outlookPath_ = zbtest::InstallProgram(root_, zbtest::TestProgram("fake_outlook"),
+                                          "Program Files\\Microsoft Office\\OFFICE11\\OUTLOOK.EXE");
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kelvanta",
+                         KEY_ALL_ACCESS, TRUE));
+    ASSERT_TRUE(key.SetStringValue("Path", CString("C:\\") + kInstallFolder));
+    platform::MachineRoot::SetSetting("UserName", "jo");
+    ASSERT_EQ(platform::Profiles::Create("Work", "Jo Smith", "jo@example.com", false), S_OK);
+    MAPIInitialize(nullptr);
+  }
+  void TearDown() override {
+    if (outlook_) {
+      ::TerminateProcess(outlook_, 0);
+      ::CloseHandle(outlook_);
+    }
+    MAPIUninitialize();
+  }
+
+  void Deliver(const std::string& folder, const std::string& from, const std::string& subject, int daysOld) {
+    std::unique_ptr<platform::MailDelivery> delivery;
+    std::string error;
+    ASSERT_EQ(platform::MailDelivery::OpenTarget("Work", "", folder, delivery, &error), S_OK) << error;
+    time_t when = time(nullptr) - time_t(daysOld) * 86400 - 60;
+    char date[64];
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    std::string text = "From: " + from + "\r\nTo: jo@example.com\r\nSubject: " + subject + "\r\nDate: " + date +
+                       "\r\n\r\nHello\r\n";
+    platform::DeliveryResult result;
+    ASSERT_EQ(delivery->DeliverText(text, subject, true, result), S_OK);
+  }
+
+  DWORD Send(const std::string& text) {
+    return zbtest::WaitServing(
+        zbtest::StartProgram(Quote(sender_) + " " + Quote("Kelvanta Zorbel") + " " + Quote(text) + " post"), 5000);
+  }
+  std::string ReadFile(const std::string& name) {
+    std::ifstream in(root_.Path() / "drive_c/Program Files/Kelvanta/Zorbel" / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string Log() { return ReadFile("ZB - General Operations.log"); }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  // Waits (at most 20 seconds) until the log holds the text that many times.
+  bool WaitForLog(const std::string& text, int times = 1) {
+    for (int i = 0; i < 2000; ++i) {
+      if (Count(Log(), text) >= times) return true;
+      ::Sleep(10);
+    }
+    return false;
+  }
+  static HWND WaitForWindow(const char* title) {
+    for (int i = 0; i < 500; ++i) {
+      if (HWND h = ::FindWindowA(NULL, title)) return h;
+      ::Sleep(10);
+    }
+    return NULL;
+  }
+
+  std::string Subjects(CConfigZB&, CMapiFolder& folder) { return zbtest::SubjectsOf(folder); }
+  // Waits (at most 20 seconds) for the folder to hold exactly these subjects.
+  bool WaitForSubjects(CConfigZB& config, CMapiFolder& folder, const std::string& subjects) {
+    for (int i = 0; i < 400; ++i) {
+      if (Subjects(config, folder) == subjects) return true;
+      ::Sleep(50);
+    }
+    return false;
+  }
+
+  void AddRule(CConfigZB& config, const char* target, const char* from, BOOL expired) {
+    CMapiFolder* folder = nullptr;
+    CMsgStore* store = config.m_Session.GetDefaultStore();
+    ASSERT_TRUE(store->CreateSubfolder(target, &folder, FALSE, nullptr, TRUE));
+    CKLVRule rule;
+    rule.InitConditions();
+    rule.m_TargetFolder.m_EntryID.Copy(folder->m_EntryID);
+    rule.m_TargetFolder.m_StoreEntryID.Copy(folder->m_StoreEntryID);
+    rule.m_TargetFolder.m_strName = target;
+    rule.FindCondition(0)->m_bInUse = TRUE;
+    rule.FindCondition(0)->m_People.AddUser()->m_strEmailAddress = from;
+    rule.m_bExpired = expired;
+    CString text;
+    ASSERT_TRUE(rule.ToString(text));
+    ASSERT_NE(config.m_RuleList.AddRuleFromString(&config.m_Session, "ZB", text), nullptr);
+  }
+
+  zbtest::ScopedTestRoot root_;
+  std::string tray_, sender_, outlookPath_;
+  HANDLE outlook_ = NULL;
+};
+
+TEST_F(EngineEndToEndTest, TrayProgramKeepsTheMailboxInOrderAndTakesStopAndStart) {
+  Deliver("", "friend@example.org", "Old note", 200);
+  Deliver("", "friend@example.org", "Recent note", 5);
+  Deliver("", "news@lists.test", "Digest", 30);
+  Deliver("", "seller@spam.test", "Cheap offer", 1);
+  Deliver("", "boss@spam.test", "Partner offer", 1);
+  Deliver("", "someone@expired.test", "Expired match", 30);
+  Deliver("Sent Items", "jo@example.com", "Old sent", 200);
+  Deliver("Sent Items", "jo@example.com", "Recent sent", 5);
+
+  // The user's settings and rules, as the windows would leave them in the data files.
+  CConfigZB config;
+  config.m_strProfileName = "Work";
+  ASSERT_TRUE(config.m_Session.LogonProfile("Work"));
+  ASSERT_TRUE(config.m_Session.EnumStores());
+  ASSERT_TRUE(config.m_Session.GetDefaultStore()->LoadFolders(FALSE, TRUE));
+  config.ReadAll();
+  ASSERT_TRUE(config.InitFolders());
+  AddRule(config, "Lists", "*@lists.test", FALSE);
+  AddRule(config, "Expired", "*@expired.test", TRUE);
+  config.m_Rules.bDefaultInbox = TRUE;
+  config.m_Rules.nDefaultInboxAmount = 120;
+  config.m_Rules.nDefaultInboxRead = 2;
+  config.m_Rules.DefaultInboxLocation.CopyIdentity(config.m_General.DefaultLocFolder);
+  config.m_Rules.bDefaultSent = TRUE;
+  config.m_Rules.nDefaultSentAmount = 120;
+  config.m_Rules.DefaultSentLocation.CopyIdentity(config.m_General.DefaultLocFolder);
+  config.m_Spam.RejectDomains.Add("@spam.test");
+  config.m_Spam.AcceptSenders.Add("boss@spam.test");
+  config.m_General.bDebugGeneral = TRUE;
+  config.m_General.nCpuUsageType = 4;
+  ASSERT_TRUE(config.WriteAll());
+
+  outlook_ = zbtest::StartProgram(Quote(outlookPath_) + " 60 " + Quote("Work"));
+  for (int i = 0; i < 500 && platform::Profiles::SharedSessionProfile() != "Work"; ++i) ::Sleep(10);
+  HWND outlookWnd = WaitForWindow("Microsoft Outlook");
+  ASSERT_NE(outlookWnd, nullptr);
+  HANDLE tray = zbtest::StartProgram(Quote(tray_));
+  ASSERT_NE(WaitForWindow("Kelvanta Zorbel"), nullptr);
+  Send("%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$3%%%Window Handle$$$" +
+       std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd))));
+
+  // The first cycle: junk, rules, default rules, expiry, then the wait.
+  ASSERT_TRUE(WaitForLog("Waiting...")) << Log();
+  CMapiFolder& inbox = config.m_InboxFolder;
+  EXPECT_EQ(Subjects(config, inbox), "Expired match,Partner offer,Recent note");
+  EXPECT_EQ(Subjects(config, config.m_SentItemsFolder), "Recent sent");
+  EXPECT_EQ(Subjects(config, config.m_General.DefaultLocFolder), "Old note,Old sent");
+  EXPECT_EQ(Subjects(config, config.m_Spam.SpamLocation), "Cheap offer");
+  CMapiFolder* lists = config.m_Session.GetDefaultStore()->FindSubfolderByName("Lists");
+  ASSERT_TRUE(config.m_Session.GetDefaultStore()->OpenSubfolder(lists));
+  EXPECT_EQ(Subjects(config, *lists), "Digest");
+  std::string log = Log();
+  std::vector<std::string> order = {"Processing Junk E-mail...", "Processing Rules...", "Processing Default Rules...",
+                                    "Processing Expired Rules...", "Waiting..."};
+  size_t at = 0;
+  for (const std::string& line : order) {
+    size_t found = log.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << log;
+    at = found == std::string::npos ? at : found;
+  }
+  std::string history = ReadFile("ZB - jo - Work - History.dat");
+  EXPECT_EQ(Count(history, "\r\n"), 1) << history;
+  EXPECT_NE(history.find("$$$Digest$$$"), std::string::npos) << history;
+  CRegistryKey counters;
+  ASSERT_TRUE(counters.Open(HKEY_CURRENT_USER, "Software\\Kelvanta\\Zorbel 6.0\\Work", KEY_READ));
+  DWORD rules = 0, junk = 0;
+  EXPECT_TRUE(counters.GetDWordValue("Total Rules Processed", rules, 0, TRUE));
+  EXPECT_TRUE(counters.GetDWordValue("Total JunkMail Processed", junk, 0, TRUE));
+  EXPECT_EQ(rules, 1u);
+  EXPECT_EQ(junk, 1u);
+
+  // New mail while the engine waits: taken from the queue once, and junk moved at once.
+  Deliver("", "other@spam.test", "Second offer", 0);
+  ASSERT_TRUE(WaitForSubjects(config, config.m_Spam.SpamLocation, "Cheap offer,Second offer")) << Log();
+  EXPECT_EQ(Count(Log(), "Processing new mail: "), 1);
+
+  // Stopped by the user: the worker leaves and new mail waits; started again, a new worker takes
+  // it up.
+  ASSERT_EQ(Send(UserCommand(5)), 0u);
+  ASSERT_TRUE(WaitForLog("-- Main loop stopped")) << Log();
+  EXPECT_EQ(Count(Log(), "Exiting main loop..."), 1);
+  Deliver("", "third@spam.test", "Third offer", 0);
+  ::Sleep(300);
+  EXPECT_EQ(Subjects(config, inbox), "Expired match,Partner offer,Recent note,Third offer");
+  ASSERT_EQ(Send(UserCommand(6)), 0u);
+  ASSERT_TRUE(WaitForLog("Entering main loop...", 2)) << Log();
+  ASSERT_TRUE(WaitForSubjects(config, config.m_Spam.SpamLocation, "Cheap offer,Second offer,Third offer")) << Log();
+  EXPECT_EQ(Subjects(config, inbox), "Expired match,Partner offer,Recent note");
+
+  // Outlook closing ends the session and the program; the worker is waited for.
+  ASSERT_EQ(Send(kClosing), 0u);
+  EXPECT_EQ(zbtest::WaitServing(tray, 20000), 0u) << Log();
+  EXPECT_EQ(Count(Log(), "Exiting main loop..."), 2);
+  std::string expiry = ReadFile("ZB - jo - Work - Rule Expire Info.dat");
+  EXPECT_EQ(Count(expiry, "\r\n"), 2) << expiry;
+}
+
+}  // namespace
