@@ -217,6 +217,23 @@ TEST_F(CManagementRulesDlgTest, SettingsPagesFollowTheAdministratorsLimitsAndAre
   EXPECT_NE(RulesFile().find("DEFAULT INBOX AMOUNT%$%48"), std::string::npos) << RulesFile();
 }
 
+TEST_F(CManagementRulesDlgTest, AnExpiredRuleChangedThroughModifyStartsItsExpiryAnew) {
+  AddRule("Old one", "alpha");
+  config_->m_RuleList.GetRule(0)->m_bExpired = TRUE;
+  ExpectViews({"received (0 rules)", "sent (0 rules)", "incomplete (0 rules)", "expired (1 rules)"}, 0);
+  driver_.Then(OnPage([](HWND p) { return Desktop::Select(p, kView, 3); }));
+  driver_.Then(OnPage([](HWND p) { return DesktopControls::ClickListItem(p, kRuleList, 0); }));
+  driver_.Then(OnPage([](HWND p) { return Desktop::Click(p, kModify); }));
+  driver_.Click(IDOK);
+  ExpectViews({"received (1 rules)", "sent (0 rules)", "incomplete (0 rules)", "expired (0 rules)"}, 3);
+  driver_.Click(IDOK);
+  Run();
+  EXPECT_TRUE(driver_.boxes.empty());
+  EXPECT_FALSE(config_->m_RuleList.GetRule(0)->m_bExpired);
+  const std::string dates = zbtest::MachineFileText(root_, config_->GetRuleExpireInfoFileName());
+  EXPECT_NE(dates.find(std::string(config_->m_RuleList.GetRule(0)->m_strID)), std::string::npos) << dates;
+}
+
 TEST_F(CManagementRulesDlgTest, RunNowReportsTheChosenRulesAndLogsOnlyItsFrame) {
   struct Case {
     int radio;
