@@ -266,4 +266,23 @@ TEST_F(CManagementRulesDlgTest, RunNowReportsTheChosenRulesAndLogsOnlyItsFrame) 
   }
 }
 
+TEST_F(CManagementRulesDlgTest, ACancelledRunNowReportsOnlyAfterThePassHasStopped) {
+  AddRule("First", "alpha");
+  driver_.Click(1071);
+  driver_.Click(1297);  // with the debug log, which receives the report as well
+  driver_.Click(IDOK);
+  driver_.whileWorking = [](HWND progress) { Desktop::Click(progress, 1119); };
+  driver_.Click(IDOK);
+  Run();
+  ASSERT_EQ(driver_.boxes.size(), 1u);
+  EXPECT_EQ(driver_.boxes[0].rfind("The 'Run Now' operation has completed.\n", 0), 0u) << driver_.boxes[0];
+  const std::string log = zbtest::MachineFileText(root_, config_->GetLogFileName());
+  const size_t begun = log.find("********* Beginning Rules Run Now Process (0)");
+  const size_t done = log.find("* Done");
+  ASSERT_NE(begun, std::string::npos) << log;
+  ASSERT_NE(done, std::string::npos) << log;
+  EXPECT_LT(begun, log.find("* Rules - Run Now:  Main Rules")) << log;
+  EXPECT_LT(done, log.find("The 'Run Now' operation has completed.")) << log;
+}
+
 }  // namespace
