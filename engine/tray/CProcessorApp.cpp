@@ -102,7 +102,11 @@ CProcessorApp::~CProcessorApp() {
     m_pWatchThread = NULL;
   }
   if (m_hWatchStop) ::CloseHandle(m_hWatchStop);
-  delete m_pConfig;
+  // Never deleted under its running worker: one that will not stop is left to the process's end.
+  if (m_pConfig && m_pConfig->StopMainLoop())
+    delete m_pConfig;
+  else if (m_pConfig)
+    WriteLog("The processor did not stop; the configuration is left in place.");
   m_pConfig = NULL;
   MAPIUninitialize();
   if (m_hInstanceLock != INVALID_HANDLE_VALUE) ::CloseHandle(m_hInstanceLock);
@@ -290,6 +294,12 @@ BOOL CProcessorApp::OnOutlookOpen() {
     m_strMainID = strMainID;
   }
 
+  if (!CConfigZB::ReadFlag(pConfig->m_bExited)) {
+    // The ended session's worker still runs on this object, which is not reset under it.
+    m_Status.SetText("The processor of the last session has not stopped yet.");
+    WriteLog(m_Status.GetText());
+    return FALSE;
+  }
   WriteLog("Outlook Open: Initializing...");
   BOOL bLoggedOn = session.LogonShared();
   if (bLoggedOn) {
@@ -348,8 +358,9 @@ void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
   line.Format("Total object refreshes since opening: %d", m_nRefreshCount);
   WriteLog(line);
   WriteLog("Checking mail session...");
-  if (bStop) StopEngine();
-  if (IsSessionOpen()) {
+  // A worker that did not stop in time still uses the folders and the logon: they are kept.
+  BOOL bEngineStopped = !bStop || StopEngine();
+  if (IsSessionOpen() && bEngineStopped) {
     WriteLog("Cleaning up...");
     m_pConfig->ReleaseFolders();
   }

@@ -242,3 +242,30 @@ TEST_F(MainLoopTest, OneWorkerPerObjectAndStopOfNoWorkerIsImmediate) {
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<bool> g_stuck{false};
+std::atomic<bool> g_release{false};
+void StuckHook() {
+  g_stuck = true;
+  while (!g_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(MainLoopTest, StopGivesUpAfterItsWaitWhileTheWorkerIsStuckAndTheObjectWaitsForIt) {
+  config_->m_pfnCycleHook = StuckHook;
+  config_->StartMainLoop();
+  ASSERT_TRUE(WaitUntil([] { return g_stuck.load(); }));
+  int64_t start = platform::Clock::NowUnixMicros();
+  EXPECT_FALSE(config_->StopMainLoop());
+  // 91 waits of half a second, in virtual time.
+  EXPECT_GE((platform::Clock::NowUnixMicros() - start) / 1000, 45500);
+  EXPECT_EQ(CConfigZB::ReadFlag(config_->m_bExited), 0);
+  // Nothing starts a second worker meanwhile.
+  config_->StartMainLoop();
+  EXPECT_EQ(CConfigZB::ReadFlag(config_->m_bExited), 0);
+  g_release = true;
+  JoinWorker();
+}
+
+}  // namespace
