@@ -139,6 +139,12 @@ class CFileSystem {
                       WORD* pBuild = NULL, WORD* pRevision = NULL);
   BOOL GetFileVersionText(LPCTSTR pszPath, CString& strVersion) { return GetFileVersion(pszPath, strVersion); }
 
+  // ---- Setup ----------------------------------------------------------------------------
+  // Loads a library (or resource module) by path; NULL and FALSE when it cannot.
+  BOOL LoadModule(LPCTSTR pszPath, HMODULE& hModule);
+  // A shell link at the link path to the target with the description.
+  BOOL CreateShortcut(LPCTSTR pszTarget, LPCTSTR pszLinkPath, LPCTSTR pszDescription);
+
   // A path in double quotes (as it stands when it is quoted already).
   static CString QuotePath(const CString& strPath);
 

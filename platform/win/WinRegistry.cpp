@@ -196,6 +196,8 @@ std::vector<SeedValue> SeedValues() {
       {lm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", REG_SZ, "C:\\Program Files"},
       {lm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir", REG_SZ,
        "C:\\Program Files\\Common Files"},
+      {lm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths", nullptr, REG_NONE, ""},
+      {lm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", nullptr, REG_NONE, ""},
       {lm, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion", REG_SZ,
        MachineRoot::Setting("WindowsVersion", "5.1")},
       {lm, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber", REG_SZ,
