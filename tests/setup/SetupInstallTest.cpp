@@ -3,12 +3,19 @@
 // things outside the product.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "SetupMachine.h"
+#include "corelib/CRegistryKey.h"
+#include "setup/CRemovalDlg.h"
 #include "platform/win/WinRegistry.h"
 #include "platform/win/WinShell.h"
 #include "support/MachineFiles.h"
+#include "support/SignedFolder.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -60,6 +67,108 @@ TEST_F(SetupInstallTest, SilentInstallThenUninstallLeavesTheMachineAsItWas) {
 
   ASSERT_EQ(0u, zbtest::RunAndWait(kFolder + "Uninst.exe", "", kFolder));
   EXPECT_EQ("", zbtest::ListingDifference(before, zbtest::MachineListing()));
+}
+
+TEST_F(SetupInstallTest, UpgradeOverAnEarlierInstallKeepsTheUsersDataFiles) {
+  ASSERT_EQ(0u, RunSetup());
+  zbtest::PutFile(kFolder + "Zorbel - Rules.ZBE", "the user's rules");
+  zbtest::PutFile(kSource + "Files.dat", zbtest::FileBytes(kSource + "Files.dat") + "PREV: Zorbel\r\nPRVN: Upgrading.\r\n");
+  // The upgrade question is asked even in silent mode; unanswered, it takes its default (OK).
+  ASSERT_EQ(0u, RunSetup());
+  EXPECT_EQ("the user's rules", zbtest::FileBytes(kFolder + "Zorbel - Rules.ZBE"));
+  EXPECT_TRUE(Exists(kFolder + "KLVSZB.exe"));
+  EXPECT_TRUE(Exists(kFolder + "ZBHelp\\ZB-SR.htm"));
+  const std::string log = zbtest::FileBytes(kFolder + "SetupZB.log");
+  EXPECT_EQ(0u, log.find("PROD  : Zorbel\r\n"));
+  EXPECT_EQ(std::string::npos, log.find("PROD  : ", 1)) << "the earlier install's log was undone:\n" << log;
+  EXPECT_EQ(kFolder, zbtest::RegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "Path"));
+}
+
+TEST_F(SetupInstallTest, AnEditedInstallLogIsRefusedLineByLineAndTheRemovalGoesOn) {
+  ASSERT_EQ(0u, RunSetup());
+  zbtest::PutFile("C:\\WINDOWS\\system32\\victim.dll", "system file");
+  zbtest::PutFile("C:\\Program Files\\Other\\keep.txt", "another program's file");
+  CRegistryKey key;
+  ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Victim", KEY_ALL_ACCESS, TRUE));
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) {
+    ASSERT_TRUE(key.Open(root, "Zorbel.Test\\Shell\\Open", KEY_ALL_ACCESS, TRUE));
+    ASSERT_TRUE(key.SetStringValue("Cmd", "x"));
+  }
+  const char* forged[] = {
+      "FILE  : C:\\WINDOWS\\system32\\victim.dll",
+      "FILE  : C:\\Program Files\\Kelvanta\\..\\Other\\keep.txt",
+      "NFILE : victim.dll",
+      "SUBFOL: C:\\WINDOWS",
+      "REGKEY: LM$$$SOFTWARE$$$Victim",
+      "REGKEY: LM$$$SOFTWARE\\Microsoft\\Windows$$$CurrentVersion",
+      "REGVAL: LM$$$SOFTWARE\\Microsoft\\Windows\\CurrentVersion$$$ProgramFilesDir",
+  };
+  std::string appended;
+  for (const char* line : forged) appended += std::string(line) + "\r\n";
+  // A value the list wrote under HKEY_CLASSES_ROOT is undone there, not under HKEY_CURRENT_USER.
+  appended += "REGVAL: CR$$$Zorbel.Test\\Shell\\Open$$$Cmd\r\n";
+  zbtest::PutFile(kFolder + "SetupZB.log", zbtest::FileBytes(kFolder + "SetupZB.log") + appended);
+
+  CRemovalDlg remover;
+  ASSERT_EQ(1, remover.RemoveEverything());
+  EXPECT_EQ(INT_PTR(std::size(forged)), remover.m_Refused.GetSize());
+  EXPECT_EQ("system file", zbtest::FileBytes("C:\\WINDOWS\\system32\\victim.dll"));
+  EXPECT_EQ("another program's file", zbtest::FileBytes("C:\\Program Files\\Other\\keep.txt"));
+  EXPECT_TRUE(key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Victim", KEY_READ));
+  EXPECT_EQ("C:\\Program Files",
+            zbtest::RegistryString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"));
+  EXPECT_EQ("<missing>", zbtest::RegistryString(HKEY_CLASSES_ROOT, "Zorbel.Test\\Shell\\Open", "Cmd"));
+  EXPECT_EQ("x", zbtest::RegistryString(HKEY_CURRENT_USER, "Zorbel.Test\\Shell\\Open", "Cmd"));
+  // The product's own entries went all the same.
+  EXPECT_FALSE(Exists(kFolder + "KLVSZB.exe"));
+  EXPECT_FALSE(Exists(kFolder));
+  EXPECT_EQ("<missing>", zbtest::RegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "Path"));
+}
+
+// Files from a server share ("-base" with a server) pass the share's signed list before the
+// machine changes at all.
+TEST(SetupShareTest, OnlyASoundSignedShareIsInstalled) {
+  const std::string share = "\\\\SERVER1\\Kelvanta\\ClientFiles\\";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    DWORD exitCode;
+  } cases[] = {
+      {"one byte changed", [&] { zbtest::PutFile(share + "KLVSZB.exe", zbtest::FileBytes(share + "KLVSZB.exe") + "x"); }, 1},
+      {"unlisted list", [&] { zbtest::PutFile(share + "SFiles.dat", "FILE: Extra.dll$2$\r\n"); }, 1},
+      {"no signed list", [&] { std::filesystem::remove(zbtest::Mapped(share + CServerManifest::kFileName)); }, 1},
+      {"bad signature", [&] {
+         std::string list = zbtest::FileBytes(share + CServerManifest::kFileName);
+         const size_t at = list.find("SIGNATURE ") + 10;
+         list[at] = list[at] == '0' ? '1' : '0';
+         zbtest::PutFile(share + CServerManifest::kFileName, list);
+       }, 1},
+      {"sound", [] {}, 0},
+  };
+  for (const Case& c : cases) {
+    zbtest::ScopedTestRoot root;
+    zbtest::InstallMailClientKey();
+    std::filesystem::create_directories(root.Path() / "unc" / "SERVER1" / "Kelvanta" / "ClientFiles");
+    zbtest::CopyInstallSource(share);
+    std::filesystem::rename(zbtest::Mapped(share + "Files.dat"), zbtest::Mapped(share + "FilesBA.dat"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(zbtest::Mapped(share))) {
+      names.push_back(entry.path().filename().string());
+    }
+    zbtest::TrustTestManifestKey();
+    zbtest::SignFolder(share, names);
+    zbtest::CopyInstallSource("C:\\Source\\");
+    c.spoil();
+    const auto before = zbtest::MachineListing();
+    EXPECT_EQ(c.exitCode, zbtest::RunAndWait("C:\\Source\\Setup.exe", "-base C:\\Tools$$$SERVER1", "C:\\Source"))
+        << c.what;
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(Exists("C:\\Tools\\Kelvanta\\KLVSZB.exe")) << c.what;
+      EXPECT_EQ("C:\\Tools\\Kelvanta\\", zbtest::RegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "Path"));
+    } else {
+      EXPECT_EQ("", zbtest::ListingDifference(before, zbtest::MachineListing())) << c.what;
+    }
+  }
 }
 
 }  // namespace
