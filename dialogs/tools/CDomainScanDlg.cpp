@@ -64,17 +64,24 @@ BOOL CDomainScanDlg::ScanFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress
   pProgress->SetText("Scanning messages in '" + pFolder->m_strName + "'...");
   auto visit = [&](CMapiMessage* pMessage) {
     ScanMessage(pFolder, pMessage);
-    return pProgress->StepSecondary(1) != 0;
+    return !pProgress->IsCancelled();
   };
-  if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, NULL, visit)) return FALSE;
+  // The sender comes with the row, so that only mail the user sent is opened (for its recipients).
+  CDWordArray extra;
+  extra.Add(PR_SENDER_EMAIL_ADDRESS);
+  if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, &extra, visit)) return FALSE;
   if (!pProgress->Step(1)) return FALSE;
   pProgress->SetSecondaryText("Working...");
   return TRUE;
 }
 
 BOOL CDomainScanDlg::ScanMessage(CMapiFolder* pFolder, CMapiMessage* pMessage) {
-  if (!pFolder->OpenMessage(pMessage)) return TRUE;
   BOOL bSent = FALSE;
+  if (!pMessage->m_strSenderAddress.IsEmpty() && IsMessageSentByUser(m_pConfig, pMessage, &bSent) && !bSent) {
+    RecordAddress(pMessage->m_strSenderAddress);
+    return TRUE;
+  }
+  if (!pFolder->OpenMessage(pMessage)) return TRUE;
   if (IsMessageSentByUser(m_pConfig, pMessage, &bSent)) {
     if (!bSent) {
       RecordAddress(pMessage->m_strSenderAddress);

@@ -237,7 +237,7 @@ DWORD CDuplicateCheckDlg::Checksum(const CString& text) {
 }
 
 BOOL CDuplicateCheckDlg::AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* pMessage, CKLVProgressDlg* pProgress) {
-  if (!pProgress->StepSecondary(1)) return FALSE;
+  if (pProgress->IsCancelled()) return FALSE;
   CString text;
   switch (m_nPrimary) {
     case kPrimaryBody:

@@ -49,30 +49,11 @@ void ShowToolInfo(CWnd* pOwner, const CString& text);
 // Container class upper-cased empty, "IPM.NOTE" or "IPF.NOTE".
 BOOL IsMailFolder(const CMapiFolder& folder);
 
-// Reads the folder's contents 100 rows at a time into its loaded messages (emptied before
-// each batch) and hands every message to rVisit, which answers FALSE to end the reading.
-// FALSE when a batch cannot be read (the folder's status text says why) or the visitor ended.
-template <class TVisitor>
-BOOL ForEachMessage(CMapiFolder& folder, CDWordArray* pExtraColumns, TVisitor& rVisit, BOOL* pbReadFailed) {
-  CMapiTable table;
-  *pbReadFailed = FALSE;
-  for (;;) {
-    int nTotal = 0;
-    if (!folder.ReadMessages(table, &nTotal, TOOL_BATCH_ROWS, pExtraColumns, TRUE)) {
-      *pbReadFailed = TRUE;
-      return FALSE;
-    }
-    if (folder.GetMessageCount() == 0) return TRUE;
-    for (int i = 0; i < folder.GetMessageCount(); ++i)
-      if (!rVisit(folder.GetMessage(i))) {
-        folder.ClearMessages();
-        return FALSE;
-      }
-  }
-}
-
-// Gives the folder's message count to bar nBarId as its range and visits its messages (see
-// ForEachMessage); a count or batch that cannot be read is shown over the progress window.
+// Gives the folder's message count to bar nBarId as its range, reads the contents 100 rows at
+// a time into the folder's loaded messages (emptied before each batch) and hands every message
+// to rVisit, which answers FALSE to end the reading (after Cancel, say). The bar moves once a
+// batch, so that the work does not wait on the window for every message. FALSE when the count
+// or a batch cannot be read (shown over the progress window) or the visitor ended it.
 template <class TVisitor>
 BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nBarId, CDWordArray* pExtraColumns,
                          TVisitor& rVisit) {
@@ -82,10 +63,22 @@ BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nB
     return FALSE;
   }
   pProgress->SetBarRange(nBarId, nCount, 1);
-  BOOL bReadFailed = FALSE;
-  if (ForEachMessage(folder, pExtraColumns, rVisit, &bReadFailed)) return TRUE;
-  if (bReadFailed) ShowToolError(pProgress, folder.GetStatusText());
-  return FALSE;
+  CMapiTable table;
+  for (int nDone = 0;;) {
+    int nTotal = 0;
+    if (!folder.ReadMessages(table, &nTotal, TOOL_BATCH_ROWS, pExtraColumns, TRUE)) {
+      ShowToolError(pProgress, folder.GetStatusText());
+      return FALSE;
+    }
+    if (folder.GetMessageCount() == 0) return TRUE;
+    for (int i = 0; i < folder.GetMessageCount(); ++i)
+      if (!rVisit(folder.GetMessage(i))) {
+        folder.ClearMessages();
+        return FALSE;
+      }
+    nDone += folder.GetMessageCount();
+    pProgress->SetBarPos(nBarId, nDone);
+  }
 }
 
 // The folders of the roots' map (with their subtrees of mail folders, reloaded, when
