@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/tools/CCleanUpWizardDlg.h"
 #include "dialogs/tools/CExamineRulesDlg.h"
 #include "dialogs/tools/CManagementToolsDlg.h"
 #include "rules/CKLVRule.h"
@@ -125,6 +126,21 @@ TEST_F(ManagementToolsTest, RulesThatDifferOnlyInTheirPeopleAreJoined) {
   ASSERT_EQ(from->m_People.GetUserCount(), 3);
   EXPECT_EQ(std::string(from->m_People.GetUser(2)->m_strDisplayName), "Cat");
   EXPECT_EQ(std::string(rules.GetRule(1)->FindCondition(0)->m_People.GetUser(0)->m_strDisplayName), "Dan");
+}
+
+TEST_F(ManagementToolsTest, TheCleanUpWizardShowsItsEmptyAnalysis) {
+  CCleanUpWizardDlg wizard(nullptr);
+  wizard.m_pConfig = config_.get();
+  driver_.Click(155, IDOK);
+  driver_.Look(156, [](HWND w) {
+    EXPECT_EQ(platform::Desktop::ControlText(w, 1090), "Number of Messages - Inbox: 0");
+    EXPECT_EQ(platform::Desktop::ControlText(w, 1092), "Number of Messages with Categories: 0");
+    EXPECT_EQ(::SendDlgItemMessageA(w, 1096, LVM_GETITEMCOUNT, 0, 0), 0);
+  });
+  driver_.Click(156, 3);  // the report has nothing to export
+  driver_.Click(156, IDCANCEL);
+  EXPECT_EQ(wizard.DoModal(), IDOK);
+  EXPECT_FALSE(driver_.ranOut);
 }
 
 }  // namespace
