@@ -66,3 +66,18 @@ function(zb_tests name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# zb_client_library(<target> <windows file name> <static library> <module source>)
+# A library the mail client loads (the client extension, the COM add-in), built under its
+# Windows file name into bin/. It takes the platform from the program that loads it (the client
+# host exports it), so only its own library and the core library are linked in, and the core
+# library's symbols stay inside.
+function(zb_client_library target file lib source)
+  add_library(${target} SHARED ${source})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file} PREFIX "" SUFFIX ""
+                        LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE -Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive
+                        $<TARGET_FILE:corelib> -Wl,--exclude-libs,libcorelib.a)
+  add_dependencies(${target} ${lib} corelib)
+endfunction()

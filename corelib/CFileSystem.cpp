@@ -912,3 +912,16 @@ BOOL CFileSystem::GetFileVersion(LPCTSTR pszPath, CString& strVersion, WORD* pMa
   if (pRevision) *pRevision = parts[3];
   return TRUE;
 }
+
+void CFileSystem::AppendLogLine(LPCTSTR pszPath, const CString& strLine, DWORD dwLimit) {
+  CTime now = CTime::GetCurrentTime();
+  DWORD dwSize = 0;
+  CTime written;
+  if (QueryFileSize(pszPath, dwSize) && dwSize > dwLimit)
+    RemoveFile(pszPath, FALSE);
+  else if (QueryFileTime(pszPath, written) && written.GetDay() != now.GetDay())
+    RemoveFile(pszPath, FALSE);
+  CStringArray lines;
+  lines.Add(strLine);
+  WriteLines(pszPath, lines, FALSE, FALSE);
+}

@@ -132,6 +132,9 @@ class CFileSystem {
   BOOL InstallFile(LPCTSTR pszFileName, LPCTSTR pszTargetName, LPCTSTR pszSourceFolder, LPCTSTR pszTargetFolder,
                    BOOL bRegister, BOOL bVersionInstall, BOOL bAsk, BOOL bPendingCopy, LPCTSTR pszLogPath = NULL);
 
+  // Appends one line to a log that starts anew when it is above dwLimit bytes or was last
+  // written on another day of the month (only the day number is compared). Never fails loudly.
+  void AppendLogLine(LPCTSTR pszPath, const CString& strLine, DWORD dwLimit);
   // The file version of the file's version resource as "%d.%d.%d.%d", with its four parts
   // when asked for. The status keeps "Could not retrieve information about '<path>'." also
   // after a success. GetFileVersionText is the same reader under the name the setup uses.

@@ -333,3 +333,20 @@ BOOL CSystemInfo::IsSecondInstance(LPCTSTR pszFileName, BOOL& bSecond) {
   bSecond = nFound >= 2;
   return TRUE;
 }
+
+BOOL CSystemInfo::IsWindowOfProgram(HWND hWnd, LPCTSTR pszImagePath) {
+  DWORD pid = 0;
+  if (!pszImagePath || !*pszImagePath || !::GetWindowThreadProcessId(hWnd, &pid) || !pid) return FALSE;
+  HMODULE hPsapi = ::LoadLibraryA("PSAPI.DLL");
+  if (!hPsapi) return FALSE;
+  BOOL bMatch = FALSE;
+  auto pGetName = (GetModuleFileNameExAProc)::GetProcAddress(hPsapi, "GetModuleFileNameExA");
+  HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (pGetName && hProcess) {
+    char path[MAX_PATH + 1] = {0};
+    if (pGetName(hProcess, NULL, path, MAX_PATH)) bMatch = CString(path).CompareNoCase(pszImagePath) == 0;
+  }
+  if (hProcess) ::CloseHandle(hProcess);
+  ::FreeLibrary(hPsapi);
+  return bMatch;
+}

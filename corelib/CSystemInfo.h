@@ -38,6 +38,9 @@ class CSystemInfo {
   BOOL IsProcessRunning(LPCTSTR pszFileName, BOOL& bRunning);
   // Whether at least two processes of that file name run (the caller's own is one of them).
   BOOL IsSecondInstance(LPCTSTR pszFileName, BOOL& bSecond);
+  // Whether the window belongs to a process whose image is that full path (case ignored).
+  // FALSE also when the window or its process cannot be asked.
+  static BOOL IsWindowOfProgram(HWND hWnd, LPCTSTR pszImagePath);
 
   CString GetStatusText() const { return m_Status.GetText(); }
 

@@ -68,25 +68,6 @@ CString Decimal(LONGLONG n) {
 // The install folder of the App Paths entry, ending in "\"; empty without one.
 CString ReadInstallFolder() { return CRegistryKey::GetAppPath("Kelvanta"); }
 
-// Whether the window belongs to a process whose image is the installed tray program.
-BOOL IsInstalledTrayWindow(HWND hWnd, const CString& strFolder) {
-  typedef DWORD(WINAPI * GetModuleFileNameExAProc)(HANDLE, HMODULE, LPSTR, DWORD);
-  DWORD pid = 0;
-  if (strFolder.IsEmpty() || !::GetWindowThreadProcessId(hWnd, &pid) || !pid) return FALSE;
-  HMODULE hPsapi = ::LoadLibraryA("PSAPI.DLL");
-  if (!hPsapi) return FALSE;
-  BOOL bOurs = FALSE;
-  auto pGetName = (GetModuleFileNameExAProc)::GetProcAddress(hPsapi, "GetModuleFileNameExA");
-  HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-  if (pGetName && hProcess) {
-    char path[MAX_PATH + 1] = {0};
-    if (pGetName(hProcess, NULL, path, MAX_PATH)) bOurs = CString(path).CompareNoCase(strFolder + CZBContext::kProgramName) == 0;
-  }
-  if (hProcess) ::CloseHandle(hProcess);
-  ::FreeLibrary(hPsapi);
-  return bOurs;
-}
-
 DWORD WINAPI SenderThread(LPVOID pParam) {
   auto* pJob = static_cast<CZBContext::CSendJob*>(pParam);
   CZBContext::DeliverCommandText(pJob);
@@ -308,7 +289,8 @@ void CZBContext::DeliverCommandText(CSendJob* pJob) {
     if (!hWnd || !::IsWindow(hWnd)) {
       g_hTrayWnd = NULL;
       // Only the installed tray program's window is told the user's selection.
-      if (FindMainWindow(kWindowTitle, hWnd) && IsInstalledTrayWindow(hWnd, pJob->m_strInstallFolder))
+      if (FindMainWindow(kWindowTitle, hWnd) && !pJob->m_strInstallFolder.IsEmpty() &&
+          CSystemInfo::IsWindowOfProgram(hWnd, pJob->m_strInstallFolder + kProgramName))
         g_hTrayWnd = hWnd;
       else
         hWnd = NULL;
@@ -391,18 +373,9 @@ void CZBContext::WriteLog(const CString& strText) {
 }
 
 void CZBContext::WriteLogLine(const CString& strFolder, CFileSystem& files, const CString& strText) {
-  CTime now = CTime::GetCurrentTime();
   if (strFolder.IsEmpty()) return;
-  CString strPath = strFolder + kLogName;
-  DWORD dwSize = 0;
-  CTime written;
-  if (files.QueryFileSize(strPath, dwSize) && dwSize > kLogLimit)
-    files.RemoveFile(strPath, FALSE);
-  else if (files.QueryFileTime(strPath, written) && written.GetDay() != now.GetDay())
-    files.RemoveFile(strPath, FALSE);
-  CStringArray lines;
-  lines.Add(FormatDateTime(now) + ": Ext " + Decimal(g_nMainId.load()) + ": " + strText);
-  files.WriteLines(strPath, lines, FALSE, FALSE);
+  CString strLine = FormatDateTime(CTime::GetCurrentTime()) + ": Ext " + Decimal(g_nMainId.load()) + ": " + strText;
+  files.AppendLogLine(strFolder + kLogName, strLine, kLogLimit);
 }
 
 void CZBContext::WriteStartupLines() {

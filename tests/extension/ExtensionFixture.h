@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/WinProcesses.h"
 #include "support/MailClientMachine.h"
 
 namespace zbtest {
@@ -65,6 +66,22 @@ class ExtensionMachine : public MailClientMachine {
   }
 
   const std::string& ExtensionPath() const { return extension_; }
+
+  // Running tray programs of the machine.
+  static int CountTrayPrograms() {
+    int count = 0;
+    for (const auto& p : platform::ListProcesses()) {
+      const std::string& path = p.image_path;
+      if (path.size() >= 10 && path.compare(path.size() - 10, 10, "KLVSZB.exe") == 0) ++count;
+    }
+    return count;
+  }
+
+  // Waits at most 15 s for every tray program to end; whether they did.
+  static bool WaitForTrayProgramsToEnd() {
+    for (int i = 0; i < 1500 && CountTrayPrograms() > 0; ++i) ::Sleep(10);
+    return CountTrayPrograms() == 0;
+  }
 
  private:
   const ScopedTestRoot& root_;

@@ -3,21 +3,11 @@
 // user's commands reach it; closing the client makes it quit.
 #include <gtest/gtest.h>
 
-#include "platform/win/WinProcesses.h"
 #include "tests/extension/ExtensionFixture.h"
 
 namespace {
 
 using zbtest::ExtensionMachine;
-
-int CountTrayPrograms() {
-  int count = 0;
-  for (const auto& p : platform::ListProcesses()) {
-    const std::string& path = p.image_path;
-    if (path.size() >= 10 && path.compare(path.size() - 10, 10, "KLVSZB.exe") == 0) ++count;
-  }
-  return count;
-}
 
 TEST(TrayEndToEndTest, ExtensionStartsTheTrayProgramWhichTakesCommandsAndQuitsWithTheClient) {
   zbtest::ScopedTestRoot root;
@@ -39,8 +29,7 @@ TEST(TrayEndToEndTest, ExtensionStartsTheTrayProgramWhichTakesCommandsAndQuitsWi
   EXPECT_NE(out.find("file holds: * Command: 8"), std::string::npos) << out << machine.Log();
   EXPECT_NE(out.find("file holds: * Command: 7"), std::string::npos) << out << machine.Log();
 
-  for (int i = 0; i < 1500 && CountTrayPrograms() > 0; ++i) ::Sleep(10);
-  EXPECT_EQ(CountTrayPrograms(), 0);
+  EXPECT_TRUE(ExtensionMachine::WaitForTrayProgramsToEnd());
   std::string text = machine.Log();
   EXPECT_NE(text.find("Current profile name: Test"), std::string::npos) << text;
   size_t closing = text.find("Outlook closing...");

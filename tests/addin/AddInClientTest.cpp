@@ -1,0 +1,138 @@
+// The COM add-in in the client host, end to end: its buttons on the "Standard" toolbar, the
+// commands their clicks send to the installed tray program, the user's clipboard kept, a
+// selection that cannot be read, a client without a window, and the tray program itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "addin/CRegistrar.h"
+#include "platform/win/WinClipboard.h"
+#include "tests/extension/ExtensionFixture.h"
+
+namespace {
+
+using zbtest::CommandItems;
+using zbtest::ExtensionMachine;
+
+class AddInClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string folder = std::string("C:\\") + ExtensionMachine::kFolder;
+    zbtest::InstallProgram(root_, std::string(ZB_BINARY_DIR) + "/bin/KLVSZBCOM.dll",
+                           std::string(ExtensionMachine::kFolder) + "KLVSZBCOM.dll");
+    CRegistrar registrar(CString(folder.c_str()) + "KLVSZBCOM.dll");
+    ASSERT_EQ(registrar.Run(TRUE), S_OK);
+    ASSERT_TRUE(zbtest::MailClientMachine::SetDWord(
+        HKEY_CURRENT_USER, "Software\\Microsoft\\Office\\Outlook\\Addins\\KLVSZBCOM.AddIn", "LoadBehavior", 3));
+    ASSERT_TRUE(machine_.MakeProfile("Test", {"First", "Second", "Third"}));
+  }
+
+  void InstallRecorder() {
+    zbtest::InstallProgram(root_, std::string(ZB_BINARY_DIR) + "/tests/extension/programs/command_recorder",
+                           std::string(ExtensionMachine::kFolder) + "KLVSZB.exe");
+  }
+
+  zbtest::ScopedTestRoot root_;
+  ExtensionMachine machine_{root_};
+};
+
+TEST_F(AddInClientTest, ButtonsSendTheSelectionKeepTheClipboardAndRefuseAnUnreadableItem) {
+  InstallRecorder();
+  platform::SetClipboardContents("TEXT kept");
+  std::string script = ExtensionMachine::WaitFor("Event ID$$$3") + "dump toolbar\nselect First Third\n" +
+                       "button \"Create Management Rules\"\n" + ExtensionMachine::WaitFor("Command Index$$$8") +
+                       "button \"Add to SPAM Rules\"\n" + ExtensionMachine::WaitFor("Command Index$$$7") +
+                       "fail-item 1\nbutton \"Accelerate Rule\"\nclose\n";
+  DWORD code = machine_.RunHost("Test", script);
+  std::string out = machine_.Output(), log = machine_.Log();
+  ASSERT_EQ(code, 0u) << out << log;
+
+  // The add-in's buttons, not the extension's.
+  EXPECT_EQ(out.find("extension Kelvanta"), std::string::npos) << out;
+  EXPECT_NE(out.find("add-in 'Create Management Rules' tip 'Create Management Rules' style 3 face 205 group visible "
+                     "enabled"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("add-in 'Add to SPAM Rules' tip 'Add to SPAM Rules' style 3 face 202 visible enabled"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(platform::ClipboardContents(), "TEXT kept");
+
+  std::vector<std::string> ids;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("selected ", 0) == 0 && line.size() > 20) {
+      std::string id = line.substr(9);
+      std::transform(id.begin(), id.end(), id.begin(), ::toupper);
+      ids.push_back(id);
+    }
+  ASSERT_EQ(ids.size(), 2u) << out;
+
+  std::vector<CommandItems> fromAddIn;
+  for (const auto& c : machine_.Commands())
+    if (c.count("Main ID") && c.at("Main ID") == "COMADDIN") fromAddIn.push_back(c);
+  ASSERT_EQ(fromAddIn.size(), 2u) << out << log;
+  const CommandItems& rule = fromAddIn[0];
+  EXPECT_EQ(rule.at("Command Index"), "8");
+  EXPECT_EQ(rule.at("Context"), "2");
+  EXPECT_EQ(rule.at("Event ID"), "2");
+  EXPECT_EQ(rule.at("Total Messages"), "2");
+  EXPECT_EQ(rule.at("Message 0 ID"), ids[0]);
+  EXPECT_EQ(rule.at("Message 1 ID"), ids[1]);
+  EXPECT_EQ(rule.at("Message 1 Class"), "IPM.Note");
+  EXPECT_EQ(rule.at("Message 0 Flags"), "0");  // unread and sent
+  EXPECT_EQ(rule.at("Message 0 Type"), "5");
+  EXPECT_FALSE(rule.at("Folder ID").empty());
+  EXPECT_FALSE(rule.at("Store ID").empty());
+  EXPECT_EQ(rule.count("Window Handle"), 0u);
+  EXPECT_EQ(fromAddIn[1].at("Command Index"), "7");
+
+  const char* sequence[] = {"AddIn: Retrieving module handle...", "AddIn: Module handle: ", "AddIn: Connecting to Outlook",
+                            "AddIn: Retrieving explorer", "AddIn: Retrieving toolbars",
+                            "AddIn: Retrieving standard toolbar", "AddIn: Retrieving toolbar controls",
+                            "AddIn: Main connection complete", "AddIn: Adding toolbar button: Create Management Rules",
+                            "AddIn: Hooking into toolbar button events", "AddIn: Connection complete",
+                            "AddIn: Command 8 received", "AddIn: Command 7 received", "AddIn: Command 9 received",
+                            "AddIn: Could not access or retrieve information about selected message 2.; Could not "
+                            "access the ID of the message.; (8004010f)"};
+  size_t at = 0;
+  for (const char* line : sequence) {
+    size_t found = log.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << log;
+    if (found != std::string::npos) at = found;
+  }
+}
+
+TEST_F(AddInClientTest, WithoutAMainWindowTheAddInAddsNoButtons) {
+  InstallRecorder();
+  DWORD code = machine_.RunHost("Test", ExtensionMachine::WaitFor("Event ID$$$3") + "dump toolbar\nclose\n", 20000,
+                                "--no-ui");
+  ASSERT_EQ(code, 0u) << machine_.Output();
+  EXPECT_EQ(machine_.Output().find("add-in '"), std::string::npos) << machine_.Output();
+  std::string log = machine_.Log();
+  EXPECT_NE(log.find("AddIn: Could not obtain an interface to the active explorer in Outlook."), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("AddIn: Adding toolbar button"), std::string::npos) << log;
+}
+
+TEST_F(AddInClientTest, TheTrayProgramTakesTheAddInsCommandAndQuitsWithTheClient) {
+  zbtest::InstallProgram(root_, std::string(ZB_BINARY_DIR) + "/bin/KLVSZB.exe",
+                         std::string(ExtensionMachine::kFolder) + "KLVSZB.exe");
+  std::ofstream(machine_.File("ZB - jo - Test - Management Rules.dat")) << "";
+  std::string log = std::string("\"C:\\") + ExtensionMachine::kFolder + "ZB - General Operations.log\"";
+  std::string script = "wait-file " + log + " \"Outlook Open: Starting processor...\"\n" +
+                       "select First Second\nbutton \"Create Management Rules\"\n" + "wait-file " + log +
+                       " \"* Command: 8\"\nclose\n";
+  DWORD code = machine_.RunHost("Test", script, 30000);
+  std::string out = machine_.Output();
+  ASSERT_EQ(code, 0u) << out << machine_.Log();
+  EXPECT_NE(out.find("file holds: * Command: 8"), std::string::npos) << out << machine_.Log();
+  EXPECT_TRUE(ExtensionMachine::WaitForTrayProgramsToEnd());
+  std::string text = machine_.Log();
+  EXPECT_NE(text.find("AddIn: Command 8 received"), std::string::npos) << text;
+  size_t closing = text.find("Outlook closing...");
+  ASSERT_NE(closing, std::string::npos) << text;
+  EXPECT_NE(text.find("Completed", closing), std::string::npos) << text;
+}
+
+}  // namespace
