@@ -130,9 +130,12 @@ TEST_F(AddInClientTest, TheTrayProgramTakesTheAddInsCommandAndQuitsWithTheClient
   EXPECT_TRUE(ExtensionMachine::WaitForTrayProgramsToEnd());
   std::string text = machine_.Log();
   EXPECT_NE(text.find("AddIn: Command 8 received"), std::string::npos) << text;
-  size_t closing = text.find("Outlook closing...");
-  ASSERT_NE(closing, std::string::npos) << text;
-  EXPECT_NE(text.find("Completed", closing), std::string::npos) << text;
+  // Outlook's closing event or its window gone, whichever the tray program sees first, ends
+  // the session.
+  size_t last = text.rfind("* Command Complete");
+  size_t cleaning = text.find("Cleaning up...", last == std::string::npos ? 0 : last);
+  ASSERT_NE(cleaning, std::string::npos) << text;
+  EXPECT_NE(text.find("Completed", cleaning), std::string::npos) << text;
 }
 
 }  // namespace

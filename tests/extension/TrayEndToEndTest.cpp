@@ -32,9 +32,12 @@ TEST(TrayEndToEndTest, ExtensionStartsTheTrayProgramWhichTakesCommandsAndQuitsWi
   EXPECT_TRUE(ExtensionMachine::WaitForTrayProgramsToEnd());
   std::string text = machine.Log();
   EXPECT_NE(text.find("Current profile name: Test"), std::string::npos) << text;
-  size_t closing = text.find("Outlook closing...");
-  ASSERT_NE(closing, std::string::npos) << text;
-  EXPECT_NE(text.find("Completed", closing), std::string::npos) << text;
+  // Outlook's closing event or its window gone, whichever the tray program sees first, ends
+  // the session.
+  size_t last = text.rfind("* Command Complete");
+  size_t cleaning = text.find("Cleaning up...", last == std::string::npos ? 0 : last);
+  ASSERT_NE(cleaning, std::string::npos) << text;
+  EXPECT_NE(text.find("Completed", cleaning), std::string::npos) << text;
 }
 
 }  // namespace
