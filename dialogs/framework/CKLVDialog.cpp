@@ -283,6 +283,12 @@ CWnd* CKLVDialog::FindDlgItem(int nId) {
   for (INT_PTR i = 0; i < m_Tabs.GetSize(); ++i)
     if (CKLVDialog* pPage = m_Tabs[i].m_pOpenPage)
       if (CWnd* pItem = pPage->FindDlgItem(nId)) return pItem;
+  // A page embedded in this window (a wizard's page on show) is a child window of it.
+  for (HWND h = m_hWnd ? ::GetWindow(m_hWnd, GW_CHILD) : NULL; h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    CKLVDialog* pPage = DialogOf(h);
+    if (pPage && pPage->m_bEmbeddedPage)
+      if (CWnd* pItem = pPage->FindDlgItem(nId)) return pItem;
+  }
   return NULL;
 }
 
