@@ -1,19 +1,38 @@
-// The start-up wizard, shown when a profile has no rules yet or asked for it again. It edits the configuration object of the current profile,
-// which the caller sets before showing it.
+// The start-up wizard, shown when a profile has no rules yet or asked for it again: when mail
+// counts as old, separate sent and received folders, the user's own addresses and the folder
+// for old mail. The pages edit the configuration object of the current profile, which the
+// caller sets before showing it; Finish writes it.
 #pragma once
 
-#include "dialogs/framework/CKLVDialog.h"
+#include "dialogs/framework/CKLVWizard.h"
 
 class CConfigZB;
 
-class CStartupWizard : public CKLVDialog {
+class CStartupWizard : public CKLVWizard {
  public:
-  explicit CStartupWizard(CWnd* pParent);
+  // pOwner: the window to centre over (NULL for the desktop); the wizard has no parent.
+  explicit CStartupWizard(CWnd* pOwner);
   ~CStartupWizard() override;
 
-  // Declares the window's controls before DoModal.
+  // Declares the frame, its pages and the Browse button before DoModal.
   void SetupControls();
-  INT_PTR DoModal() override;
 
+  BOOL OnInitDialog() override;
+  void OnButton(int nId) override;
+  BOOL OnFinish() override;
+  BOOL OnLeavePage(CKLVDialog* pPage, int nIndex) override;
+  void OnSetupPage(CKLVDialog* pPage, int nIndex) override;
+
+  CWnd* m_pOwner;
   CConfigZB* m_pConfig;
+  int m_nAssocPage;
+  int m_nTipsPage;
+  int m_nImportAssociations;
+  int m_nSkipMissingFolders;
+  CString m_strAssocProfile;
+  CString m_strFolderName;
+
+ private:
+  // The name of the folder for old mail, as page 198 shows it.
+  CString OldMailFolderName() const;
 };

@@ -3,6 +3,7 @@
 // opened and ended by Outlook's events.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,7 +213,29 @@ TEST_F(TrayProgramTest, UnreadableProcessListIsLoggedAndEndsTheStart) {
   EXPECT_EQ(::FindWindowA(NULL, "Kelvanta Zorbel"), nullptr);
 }
 
+// The user at the desktop: cancels the start-up wizard and answers boxes with their first button.
+class WizardCanceller : public platform::DesktopDriver {
+ public:
+  WizardCanceller() { platform::Desktop::SetDriver(this); }
+  ~WizardCanceller() override { platform::Desktop::SetDriver(nullptr); }
+  void OnWindowShown(const platform::DesktopWindow& w) override {
+    if (w.templateId == 195) {
+      ++wizards;
+      platform::Desktop::Click(w.hwnd, IDCANCEL);
+      return;
+    }
+    if (!w.messageBox) return;
+    for (const auto& c : w.controls)
+      if (c.className == "BUTTON") {
+        platform::Desktop::Click(w.hwnd, c.id);
+        return;
+      }
+  }
+  std::atomic<int> wizards{0};
+};
+
 TEST_F(TrayProgramTest, OutlookOpenJoinsTheProfileOutlookSharesAndClosingReleasesIt) {
+  WizardCanceller user;
   ASSERT_EQ(platform::Profiles::Create("Home", "Jo Smith", "jo@example.com", true), S_OK);
   HANDLE tray = OpenSession("Work");
   ASSERT_NE(tray, nullptr);
@@ -231,6 +254,7 @@ TEST_F(TrayProgramTest, OutlookOpenJoinsTheProfileOutlookSharesAndClosingRelease
   EXPECT_LT(log.find("Logging on..."), log.find("Init Folders...")) << log;
   EXPECT_TRUE(TrayIconShown());
   // A profile without rules shows the start-up wizard; not finished, it asks to come again.
+  EXPECT_EQ(user.wizards, 1);
   std::ifstream flag(DataFile("ZB - jo - Work - Show Startup Wizard.dat"));
   std::string flagLine;
   std::getline(flag, flagLine);

@@ -8,7 +8,6 @@
 
 #include "dialogs/settings/CAddToSpamDlg.h"
 #include "dialogs/settings/CGlobalSettingsDlg.h"
-#include "dialogs/settings/CStartupWizard.h"
 #include "engine/CConfigZB.h"
 #include "support/TestRoot.h"
 #include "tests/engine/DataFolder.h"
@@ -42,15 +41,13 @@ TEST_F(WindowPlaceholderTest, WindowsNotBuiltYetAreLogged) {
   CConfigZB config;
   CGlobalSettingsDlg settings(NULL);
   CAddToSpamDlg accept(NULL, TRUE);
-  CStartupWizard wizard(NULL);
-  settings.m_pConfig = accept.m_pConfig = wizard.m_pConfig = &config;
+  settings.m_pConfig = accept.m_pConfig = &config;
   EXPECT_EQ(settings.DoModal(), IDCANCEL);
   EXPECT_EQ(accept.DoModal(), IDCANCEL);
-  EXPECT_EQ(wizard.DoModal(), IDCANCEL);
   EXPECT_EQ(accept.m_nTemplateId, 242u);
   std::string text = Read();
-  EXPECT_EQ(CountLines(text), 3);
-  for (const char* name : {"Global Settings", "Add to SPAM Rules", "Start-up Wizard"})
+  EXPECT_EQ(CountLines(text), 2);
+  for (const char* name : {"Global Settings", "Add to SPAM Rules"})
     EXPECT_NE(text.find(std::string("The ") + name + " window is not available yet."), std::string::npos) << name;
 }
 
