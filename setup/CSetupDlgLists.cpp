@@ -53,7 +53,6 @@ BOOL CSetupDlg::ReadFileList(const CString& strPath, BOOL bRequired) {
     // still register the product.
     if (!bRequired) return TRUE;
     if (!m_bSilent) {
-      m_FileSystem.m_Status.SetText(m_FileSystem.GetStatusText());
       ::MessageBoxA(m_hWnd, m_FileSystem.GetStatusText(), "Setup", MB_OK | MB_ICONERROR);
     }
     return FALSE;

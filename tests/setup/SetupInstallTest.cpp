@@ -3,6 +3,7 @@
 // things outside the product.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "SetupMachine.h"
 #include "corelib/CRegistryKey.h"
 #include "setup/CRemovalDlg.h"
+#include "platform/win/MachineRoot.h"
 #include "platform/win/WinRegistry.h"
 #include "platform/win/WinShell.h"
 #include "support/MachineFiles.h"
@@ -26,6 +28,25 @@ const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Path
 const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvanta";
 
 bool Exists(const std::string& windowsPath) { return std::filesystem::exists(zbtest::Mapped(windowsPath)); }
+
+// A machine with the mail client, the install source in C:\\Source and on the server's
+// client-files share under the list name, with extra files, all signed with the test key.
+void PrepareSignedShare(const zbtest::ScopedTestRoot& root, const std::string& server, const std::string& listName,
+                        const std::vector<std::pair<std::string, std::string>>& extraFiles) {
+  const std::string share = "\\\\" + server + "\\Kelvanta\\ClientFiles\\";
+  std::filesystem::create_directories(root.Path() / "unc" / server / "Kelvanta" / "ClientFiles");
+  zbtest::InstallMailClientKey();
+  zbtest::CopyInstallSource(share);
+  std::filesystem::rename(zbtest::Mapped(share + "Files.dat"), zbtest::Mapped(share + listName));
+  for (const auto& [name, content] : extraFiles) zbtest::PutFile(share + name, content);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(zbtest::Mapped(share))) {
+    names.push_back(entry.path().filename().string());
+  }
+  zbtest::TrustTestManifestKey();
+  zbtest::SignFolder(share, names);
+  zbtest::CopyInstallSource("C:\\Source\\");
+}
 
 class SetupInstallTest : public ::testing::Test {
  protected:
@@ -147,17 +168,7 @@ TEST(SetupShareTest, OnlyASoundSignedShareIsInstalled) {
   };
   for (const Case& c : cases) {
     zbtest::ScopedTestRoot root;
-    zbtest::InstallMailClientKey();
-    std::filesystem::create_directories(root.Path() / "unc" / "SERVER1" / "Kelvanta" / "ClientFiles");
-    zbtest::CopyInstallSource(share);
-    std::filesystem::rename(zbtest::Mapped(share + "Files.dat"), zbtest::Mapped(share + "FilesBA.dat"));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(zbtest::Mapped(share))) {
-      names.push_back(entry.path().filename().string());
-    }
-    zbtest::TrustTestManifestKey();
-    zbtest::SignFolder(share, names);
-    zbtest::CopyInstallSource("C:\\Source\\");
+    PrepareSignedShare(root, "SERVER1", "FilesBA.dat", {});
     c.spoil();
     const auto before = zbtest::MachineListing();
     EXPECT_EQ(c.exitCode, zbtest::RunAndWait("C:\\Source\\Setup.exe", "-base C:\\Tools$$$SERVER1", "C:\\Source"))
@@ -169,6 +180,33 @@ TEST(SetupShareTest, OnlyASoundSignedShareIsInstalled) {
       EXPECT_EQ("", zbtest::ListingDifference(before, zbtest::MachineListing())) << c.what;
     }
   }
+}
+
+// A multi-client install ("-configs"): each configuration's list from the share, its
+// configuration file copied in, and a line per configuration in the server's clients log.
+TEST(SetupShareTest, ClientConfigurationsInstallFromTheShareAndAreLoggedThere) {
+  zbtest::ScopedTestRoot root;
+  platform::MachineRoot::SetSetting("UserName", "jo");
+  PrepareSignedShare(root, "SRV", "FilesZB.dat", {{"ZB-Sales.dat", "configuration of the sales team"}});
+
+  // Server, silent, folder, one configuration: code, unused, file, product, version file. The
+  // configuration file is installed under its first three characters, and the log names it
+  // without them and its extension.
+  std::string data("SRV\0\1\0\0\0C:\\Apps\0\1\0\0\0", 20);
+  data += std::string("ZB\0x\0ZB-Sales.dat\0Zorbel\0KLVSZB.exe\0", 36);
+  std::string hex;
+  char pair[3];
+  for (unsigned char ch : data) {
+    std::snprintf(pair, sizeof pair, "%02x", ch);
+    hex += pair;
+  }
+  ASSERT_EQ(0u, zbtest::RunAndWait("C:\\Source\\Setup.exe", "-configs " + hex, "C:\\Source"));
+  EXPECT_TRUE(Exists("C:\\Apps\\Kelvanta\\KLVSZB.exe"));
+  EXPECT_EQ("configuration of the sales team", zbtest::FileBytes("C:\\Apps\\Kelvanta\\ZB-.dat"));
+  EXPECT_NE(std::string::npos, zbtest::FileBytes("C:\\Apps\\Kelvanta\\SetupZB.log").find("PROD  : Zorbel\r\n"));
+  const std::string clients = zbtest::FileBytes("\\\\SRV\\Kelvanta\\ZB Clients.log");
+  ASSERT_EQ(0u, clients.find("jo$$$")) << clients;
+  EXPECT_NE(std::string::npos, clients.find("$$$Sales$$$\r\n")) << clients;
 }
 
 }  // namespace
