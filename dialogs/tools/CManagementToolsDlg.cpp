@@ -1,6 +1,7 @@
 // The Management Tools window: its pages and the tool each button opens.
 #include "dialogs/tools/CManagementToolsDlg.h"
 
+#include "dialogs/settings/CHistoryDlg.h"
 #include "dialogs/settings/WindowNotAvailable.h"
 #include "dialogs/tools/CCleanUpWizardDlg.h"
 #include "dialogs/tools/CConsolidateDlg.h"
@@ -68,9 +69,17 @@ void RunFolderTool(CWnd* pParent, CConfigZB* pConfig) {
 
 void CManagementToolsDlg::OnButton(int nId) {
   switch (nId) {
-    case kHistory:
-      ReportWindowNotAvailable(m_pConfig, "History");
+    case kHistory: {
+      CHistoryDlg dlg(this);
+      dlg.m_pConfig = m_pConfig;
+      if (!dlg.LoadHistory()) {
+        dlg.m_Status.SetOwner(this);
+        dlg.m_Status.ShowError();
+        break;
+      }
+      dlg.DoModal();
       break;
+    }
     case kImportExport:
       ReportWindowNotAvailable(m_pConfig, "Import / Export");
       break;
