@@ -1,8 +1,14 @@
-// Benchmark of mail delivery: an mbox of 10,000 generated messages of every kind the delivery
-// tests use (attachments, RTF, other charsets, broken MIME) delivered into the Inbox of a fresh
-// profile. Prints the time and the messages per second.
+// Benchmark of mail delivery into the Inbox of a fresh profile: mboxes of 10,000 and 100,000
+// ordinary messages, each beside the floor of GMime alone parsing the same file, with the
+// resident memory the delivery reached (it stays flat as the mbox grows); then an mbox of
+// 10,000 messages of every kind the delivery tests use (attachments, RTF, other charsets,
+// broken MIME). Prints the times, messages per second and ratios.
+#include <fcntl.h>
+#include <gmime/gmime.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,30 +19,111 @@
 #include "platform/win/MachineRoot.h"
 #include "tests/platform/mapi/MailFixture.cpp"
 
-int main(int argc, char** argv) {
-  const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
-  char tmpl[] = "/tmp/zbbench-XXXXXX";
-  const char* dir = ::mkdtemp(tmpl);
-  if (!dir || n <= 0) return 1;
-  platform::MachineRoot::Use(dir);
-  platform::Profiles::Create("Bench", "Bench User", "bench@example.com", true);
-  const std::filesystem::path mbox = std::filesystem::path(dir) / "bench.mbox";
-  std::ofstream(mbox, std::ios::binary) << zbtest::FixtureMbox(n);
+namespace {
 
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Resident memory now, in MB.
+double ResidentMb() {
+  std::ifstream status("/proc/self/statm");
+  long pages = 0, resident = 0;
+  status >> pages >> resident;
+  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The floor: GMime reading every message of the mbox and nothing else.
+int ParseOnly(const fs::path& mbox) {
+  const int fd = ::open(mbox.c_str(), O_RDONLY);
+  GMimeStream* stream = g_mime_stream_fs_new(fd);
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  g_mime_parser_set_format(parser, GMIME_FORMAT_MBOX);
+  int n = 0;
+  while (!g_mime_parser_eos(parser)) {
+    GMimeMessage* m = g_mime_parser_construct_message(parser, nullptr);
+    if (!m) break;
+    ++n;
+    g_object_unref(m);
+  }
+  g_object_unref(parser);
+  g_object_unref(stream);
+  return n;
+}
+
+struct Run {
+  int delivered = 0;
+  double seconds = 0, peak_mb = 0;
+};
+
+Run Deliver(const fs::path& mbox, const std::string& folder) {
   std::unique_ptr<platform::MailDelivery> target;
   std::string error;
-  if (FAILED(platform::MailDelivery::OpenTarget("Bench", "", "", target, &error))) {
+  Run run;
+  if (FAILED(platform::MailDelivery::OpenTarget("Bench", "", folder, target, &error))) {
     std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    std::exit(1);
   }
+  target->SetProgress([&](uint64_t, uint64_t, int) { run.peak_mb = std::max(run.peak_mb, ResidentMb()); });
   platform::DeliveryResult result;
-  const auto start = std::chrono::steady_clock::now();
-  HRESULT hr = target->DeliverPath(mbox, result);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("delivered %d of %d messages (%d refused) from an mbox of %.1f MB in %.2f s: %.0f messages per second\n",
-              result.delivered, n, result.refused, std::filesystem::file_size(mbox) / 1048576.0, seconds,
-              result.delivered / seconds);
+  const auto start = Clock::now();
+  if (FAILED(target->DeliverPath(mbox, result))) std::exit(1);
+  run.seconds = Seconds(start);
+  run.delivered = result.delivered;
+  run.peak_mb = std::max(run.peak_mb, ResidentMb());
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;  // 1: 10,000 and 100,000 messages
+  char tmpl[] = "/tmp/zbbench-XXXXXX";
+  const char* dir = ::mkdtemp(tmpl);
+  if (!dir) return 1;
+  platform::MachineRoot::Use(dir);
+  platform::Profiles::Create("Bench", "Bench User", "bench@example.com", true);
+  g_mime_init();
+  bool ok = true;
+
+  std::printf("%-40s %9s %9s %9s %7s %10s\n", "mbox", "ours (s)", "msg/s", "GMime (s)", "ratio", "memory MB");
+  int folder_number = 0;
+  for (int n : {10000 * scale, 100000 * scale}) {
+    const fs::path mbox = fs::path(dir) / ("ordinary-" + std::to_string(n) + ".mbox");
+    {
+      std::ofstream out(mbox, std::ios::binary);
+      zbtest::WriteOrdinaryMbox(out, n);
+    }
+    // Each run into a folder of its own, so neither finds the other's messages.
+    const std::string folder = "Bench " + std::to_string(++folder_number);
+    {
+      std::unique_ptr<platform::MailDelivery> inbox;
+      platform::MailDelivery::OpenTarget("Bench", "", "", inbox, nullptr);
+      int64_t id = 0;
+      inbox->Db()->CreateFolder(platform::kIpmSubtree, folder, "", true, id);
+    }
+    const Run run = Deliver(mbox, folder);
+    const auto start = Clock::now();
+    const int parsed = ParseOnly(mbox);
+    const double floor = Seconds(start);
+    std::printf("%-40s %9.2f %9.0f %9.2f %7.2f %10.1f\n", (std::to_string(n) + " ordinary messages").c_str(), run.seconds,
+                run.delivered / run.seconds, floor, run.seconds / floor, run.peak_mb);
+    ok = ok && run.delivered == n && parsed == n;
+    fs::remove(mbox);
+  }
+
+  const int varied = 10000 * scale;
+  const fs::path mbox = fs::path(dir) / "varied.mbox";
+  std::ofstream(mbox, std::ios::binary) << zbtest::FixtureMbox(varied);
+  const Run run = Deliver(mbox, "");
+  const auto start = Clock::now();
+  ParseOnly(mbox);
+  const double floor = Seconds(start);
+  std::printf("%-40s %9.2f %9.0f %9.2f %7.2f %10.1f\n", (std::to_string(varied) + " varied messages").c_str(), run.seconds,
+              run.delivered / run.seconds, floor, run.seconds / floor, run.peak_mb);
+  ok = ok && run.delivered == varied;
+
   std::error_code ec;
-  if (!std::getenv("ZB_KEEP_BENCH_ROOT")) std::filesystem::remove_all(dir, ec);
-  return SUCCEEDED(hr) && result.delivered == n ? 0 : 1;
+  if (!std::getenv("ZB_KEEP_BENCH_ROOT")) fs::remove_all(dir, ec);
+  return ok ? 0 : 1;
 }

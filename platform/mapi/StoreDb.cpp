@@ -657,11 +657,10 @@ HRESULT StoreDb::FindMessage(int64_t key, int64_t& id, int64_t& folder) {
   return S_OK;
 }
 
-HRESULT StoreDb::ReadAllMessageProps(int64_t id, PropMap& out) {
-  std::lock_guard<std::recursive_mutex> lock(mu_);
-  sqlite3_stmt* st = Stmt("SELECT tag, value FROM mprops WHERE msg=?");
-  StmtScope scope{st};
-  sqlite3_bind_int64(st, 1, id);
+namespace {
+
+// Steps a statement of (tag, value) rows into `out`; FALSE when SQLite fails on the way.
+bool ReadPropRows(sqlite3_stmt* st, PropMap& out) {
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     Prop p;
@@ -669,11 +668,41 @@ HRESULT StoreDb::ReadAllMessageProps(int64_t id, PropMap& out) {
     ReadPropValue(st, 1, p);
     out[p.Id()] = std::move(p);
   }
-  return rc == SQLITE_DONE ? S_OK : Fail("read a message");
+  return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+HRESULT StoreDb::ReadAllMessageProps(int64_t id, PropMap& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT tag, value FROM mprops WHERE msg=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, id);
+  return ReadPropRows(st, out) ? S_OK : Fail("read a message");
 }
 
 HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
+  // Up to kMaxInList columns in one statement (the statement texts stay, so their prepared
+  // statements are cached by address like every other).
+  constexpr size_t kMaxInList = 32;
+  static const std::vector<std::string>* in_lists = [] {
+    auto* texts = new std::vector<std::string>(kMaxInList + 1);
+    for (size_t n = 1; n <= kMaxInList; ++n) {
+      std::string& t = (*texts)[n];
+      t = "SELECT tag, value FROM mprops WHERE msg=? AND pid IN (?";
+      for (size_t k = 1; k < n; ++k) t += ",?";
+      t += ")";
+    }
+    return texts;
+  }();
+  if (!ids.empty() && ids.size() <= kMaxInList) {
+    sqlite3_stmt* st = Stmt((*in_lists)[ids.size()].c_str());
+    StmtScope scope{st};
+    sqlite3_bind_int64(st, 1, id);
+    for (size_t k = 0; k < ids.size(); ++k) sqlite3_bind_int64(st, static_cast<int>(k + 2), ids[k]);
+    return ReadPropRows(st, out) ? S_OK : Fail("read a message");
+  }
   sqlite3_stmt* st = Stmt("SELECT tag, value FROM mprops WHERE msg=? AND pid=?");
   for (ULONG pid : ids) {
     StmtScope scope{st};
@@ -938,12 +967,28 @@ HRESULT StoreDb::UpdateMessageProp(int64_t id, const Prop& p) {
 
 HRESULT StoreDb::CountMessagesUpTo(int64_t folder, int64_t up_to_id, int64_t& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
+  // A whole folder's count is asked before every batch a table reader reads; counting costs a
+  // walk over the folder's index, so it is kept until the store changes (data_version moves
+  // with other connections' commits, the change count with this connection's own writes).
+  int64_t version = -1;
+  if (up_to_id == INT64_MAX) {
+    sqlite3_stmt* v = Stmt("PRAGMA data_version");
+    StmtScope scope{v};
+    if (sqlite3_step(v) == SQLITE_ROW) version = sqlite3_column_int64(v, 0);
+    const int64_t changes = sqlite3_total_changes64(db_);
+    if (version >= 0 && count_cache_.folder == folder && count_cache_.version == version &&
+        count_cache_.changes == changes) {
+      out = count_cache_.count;
+      return S_OK;
+    }
+  }
   sqlite3_stmt* st = Stmt("SELECT COUNT(*) FROM messages WHERE folder=? AND id<=?");
   StmtScope scope{st};
   sqlite3_bind_int64(st, 1, folder);
   sqlite3_bind_int64(st, 2, up_to_id);
   if (sqlite3_step(st) != SQLITE_ROW) return Fail("count messages");
   out = sqlite3_column_int64(st, 0);
+  if (version >= 0) count_cache_ = {folder, version, sqlite3_total_changes64(db_), out};
   return S_OK;
 }
 

@@ -208,6 +208,9 @@ class StoreDb {
   std::unordered_map<const char*, sqlite3_stmt*> stmts_;
   std::string last_error_;
   int txn_depth_ = 0;
+  struct CountCache {
+    int64_t folder = 0, version = -1, changes = -1, count = 0;
+  } count_cache_;
 };
 
 // Binds a property value into a statement parameter and reads one back from a column.

@@ -1,6 +1,8 @@
 // Location, creation and settings of the machine root.
 #include "platform/win/MachineRoot.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -23,6 +25,12 @@ struct RootState {
   uint64_t generation = 1;
   std::vector<std::function<void()>> listeners;
 };
+
+// Settings written by this process, so readers that keep what they read know to look again.
+std::atomic<uint64_t>& SettingWrites() {
+  static std::atomic<uint64_t> writes{0};
+  return writes;
+}
 
 RootState& State() {
   static RootState* s = new RootState();  // never destroyed: used from exit-time code
@@ -151,30 +159,43 @@ void MachineRoot::SetSetting(const std::string& key, const std::string& value) {
   auto values = ReadSettings(root);
   values[key] = value;
   WriteSettings(root, values);
+  ++SettingWrites();
 }
 
 void MachineRoot::ApplyTimeZone() {
-  // Time functions call this on every use: the settings file is read again only when it was
-  // replaced or changed since the last call (every write replaces it by a rename).
+  // Time functions call this on every use. The settings file is read again only when this
+  // process changed a setting, or when the file was replaced (every write replaces it by a
+  // rename) since the last look; another process's change is looked for at most once a second.
   struct Seen {
     std::mutex mu;
     fs::path file;
     struct stat st {};
     bool valid = false;
+    uint64_t writes = 0;
+    std::chrono::steady_clock::time_point looked;
   };
   static Seen* seen = new Seen();  // never destroyed: used from exit-time code
   const fs::path file = Path() / "machine.ini";
-  struct stat now {};
-  const bool have = ::stat(file.c_str(), &now) == 0;
+  const uint64_t writes = SettingWrites().load();
+  const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> lock(seen->mu);
-    if (have && seen->valid && seen->file == file && seen->st.st_ino == now.st_ino &&
-        seen->st.st_size == now.st_size && seen->st.st_mtim.tv_sec == now.st_mtim.tv_sec &&
-        seen->st.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+    if (seen->valid && seen->file == file && seen->writes == writes && now - seen->looked < std::chrono::seconds(1))
       return;
+  }
+  struct stat st {};
+  const bool have = ::stat(file.c_str(), &st) == 0;
+  {
+    std::lock_guard<std::mutex> lock(seen->mu);
+    const bool same = have && seen->valid && seen->file == file && seen->writes == writes &&
+                      seen->st.st_ino == st.st_ino && seen->st.st_size == st.st_size &&
+                      seen->st.st_mtim.tv_sec == st.st_mtim.tv_sec && seen->st.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
     seen->valid = have;
     seen->file = file;
-    seen->st = now;
+    seen->st = st;
+    seen->writes = writes;
+    seen->looked = now;
+    if (same) return;
   }
   std::string zone = Setting("TimeZone", "UTC");
   ::setenv("TZ", zone.c_str(), 1);

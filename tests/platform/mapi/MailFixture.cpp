@@ -2,7 +2,9 @@
 // check any message without a stored copy.
 #include "MailFixture.h"
 
+#include <cctype>
 #include <ctime>
+#include <ostream>
 
 namespace zbtest {
 namespace {
@@ -139,6 +141,46 @@ std::string FixtureMbox(int n) {
     out += "\n";
   }
   return out;
+}
+
+std::string OrdinaryMessage(int k) {
+  static const char* kNames[] = {"Alice Archer", "Bob Baker", "Carla Diaz", "Dan Cole", "Erin Fox", "Frank Green"};
+  static const char* kWords[] = {"meeting", "report", "the", "budget", "next", "week", "please", "review", "draft",
+                                 "attached", "thanks", "project", "update", "schedule", "and", "for", "notes", "call"};
+  const int from = k % 6, to = (k + 1) % 6;
+  auto address = [](int p) {
+    std::string a = kNames[p];
+    for (char& c : a) c = c == ' ' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return a + "@example.com";
+  };
+  const long long date = 1104537600LL + k * 600LL;
+  std::string m;
+  m += "Received: from mail.example.com (mail.example.com [192.0.2.25]) by mx.example.net; " + Rfc822Date(date + 30) + "\n";
+  m += "Received: from client.example.com by mail.example.com; " + Rfc822Date(date + 5) + "\n";
+  m += std::string("From: ") + kNames[from] + " <" + address(from) + ">\n";
+  m += std::string("To: ") + kNames[to] + " <" + address(to) + ">, Test User <test.user@example.com>\n";
+  if (k % 3 == 0) m += std::string("Cc: ") + kNames[(k + 2) % 6] + " <" + address((k + 2) % 6) + ">\n";
+  std::string subject;
+  for (int w = 0; w < 5; ++w) subject += std::string(w ? " " : "") + kWords[(k * 7 + w * 3) % 18];
+  m += "Subject: " + std::string(k % 4 == 0 ? "Re: " : "") + subject + " " + std::to_string(k) + "\n";
+  m += "Date: " + Rfc822Date(date) + "\n";
+  m += "Message-ID: <ordinary." + std::to_string(k) + "@example.com>\n";
+  m += "MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\nContent-Transfer-Encoding: 7bit\n\n";
+  // About 1.5 KB of text in lines of up to 72 characters.
+  std::string line;
+  for (int w = 0; m.size() < 2200; ++w) {
+    const std::string word = kWords[(k + w * 5) % 18];
+    if (line.size() + word.size() + 1 > 72) {
+      m += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return m + line + "\n";
+}
+
+void WriteOrdinaryMbox(std::ostream& out, int n) {
+  for (int k = 0; k < n; ++k) out << "From sender@example.com Sat Jan  1 00:00:00 2005\n" << OrdinaryMessage(k) << "\n";
 }
 
 }  // namespace zbtest

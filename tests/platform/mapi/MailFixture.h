@@ -2,6 +2,7 @@
 // (several senders, Cc and Bcc, attachments, RTF and HTML bodies, other charsets, broken MIME).
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace zbtest {
@@ -22,5 +23,11 @@ struct FixtureFacts {
   long long date_unix = 0;  // Date header; the Received header is 300 seconds later
 };
 FixtureFacts FixtureFactsOf(int k);
+
+// Ordinary mail for the benchmarks: plain text of about 2 KB with two Received headers, a
+// sender, two or three recipients, a subject, date and Message-ID; LF line ends, as in an mbox.
+std::string OrdinaryMessage(int k);
+// Writes an mbox of ordinary messages 0..n-1 (a large one is never held whole).
+void WriteOrdinaryMbox(std::ostream& out, int n);
 
 }  // namespace zbtest
