@@ -2,7 +2,7 @@
 // ordinary messages, each beside the floor of GMime alone parsing the same file, with the
 // resident memory the delivery reached (it stays flat as the mbox grows); then an mbox of
 // 10,000 messages of every kind the delivery tests use (attachments, RTF, other charsets,
-// broken MIME). Prints the times, messages per second and ratios.
+// broken MIME). Prints wall and CPU times, messages per second and the CPU-time ratio to GMime.
 #include <fcntl.h>
 #include <gmime/gmime.h>
 #include <stdlib.h>
@@ -24,6 +24,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// CPU seconds of this process so far: on a machine busy with other work the wall time of a
+// run says little, its CPU time still does.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // Resident memory now, in MB.
 double ResidentMb() {
@@ -53,7 +61,7 @@ int ParseOnly(const fs::path& mbox) {
 
 struct Run {
   int delivered = 0;
-  double seconds = 0, peak_mb = 0;
+  double seconds = 0, cpu = 0, peak_mb = 0;
 };
 
 Run Deliver(const fs::path& mbox, const std::string& folder) {
@@ -67,11 +75,19 @@ Run Deliver(const fs::path& mbox, const std::string& folder) {
   target->SetProgress([&](uint64_t, uint64_t, int) { run.peak_mb = std::max(run.peak_mb, ResidentMb()); });
   platform::DeliveryResult result;
   const auto start = Clock::now();
+  const double cpu = CpuSeconds();
   if (FAILED(target->DeliverPath(mbox, result))) std::exit(1);
   run.seconds = Seconds(start);
+  run.cpu = CpuSeconds() - cpu;
   run.delivered = result.delivered;
   run.peak_mb = std::max(run.peak_mb, ResidentMb());
   return run;
+}
+
+// The floor and the ratio are in CPU time: GMime alone against our delivery.
+void Print(const std::string& what, const Run& run, double floor_cpu) {
+  std::printf("%-28s %9.2f %9.0f %9.2f %11.0f %9.2f %7.2f %10.1f\n", what.c_str(), run.seconds, run.delivered / run.seconds,
+              run.cpu, run.delivered / run.cpu, floor_cpu, run.cpu / floor_cpu, run.peak_mb);
 }
 
 }  // namespace
@@ -86,7 +102,8 @@ int main(int argc, char** argv) {
   g_mime_init();
   bool ok = true;
 
-  std::printf("%-40s %9s %9s %9s %7s %10s\n", "mbox", "ours (s)", "msg/s", "GMime (s)", "ratio", "memory MB");
+  std::printf("%-28s %9s %9s %9s %11s %9s %7s %10s\n", "mbox", "ours (s)", "msg/s", "CPU (s)", "msg/CPU s",
+              "GMime (s)", "ratio", "memory MB");
   int folder_number = 0;
   for (int n : {10000 * scale, 100000 * scale}) {
     const fs::path mbox = fs::path(dir) / ("ordinary-" + std::to_string(n) + ".mbox");
@@ -103,11 +120,10 @@ int main(int argc, char** argv) {
       inbox->Db()->CreateFolder(platform::kIpmSubtree, folder, "", true, id);
     }
     const Run run = Deliver(mbox, folder);
-    const auto start = Clock::now();
+    const double start = CpuSeconds();
     const int parsed = ParseOnly(mbox);
-    const double floor = Seconds(start);
-    std::printf("%-40s %9.2f %9.0f %9.2f %7.2f %10.1f\n", (std::to_string(n) + " ordinary messages").c_str(), run.seconds,
-                run.delivered / run.seconds, floor, run.seconds / floor, run.peak_mb);
+    const double floor = CpuSeconds() - start;
+    Print(std::to_string(n) + " ordinary messages", run, floor);
     ok = ok && run.delivered == n && parsed == n;
     fs::remove(mbox);
   }
@@ -116,11 +132,9 @@ int main(int argc, char** argv) {
   const fs::path mbox = fs::path(dir) / "varied.mbox";
   std::ofstream(mbox, std::ios::binary) << zbtest::FixtureMbox(varied);
   const Run run = Deliver(mbox, "");
-  const auto start = Clock::now();
+  const double start = CpuSeconds();
   ParseOnly(mbox);
-  const double floor = Seconds(start);
-  std::printf("%-40s %9.2f %9.0f %9.2f %7.2f %10.1f\n", (std::to_string(varied) + " varied messages").c_str(), run.seconds,
-              run.delivered / run.seconds, floor, run.seconds / floor, run.peak_mb);
+  Print(std::to_string(varied) + " varied messages", run, CpuSeconds() - start);
   ok = ok && run.delivered == varied;
 
   std::error_code ec;
