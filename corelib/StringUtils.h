@@ -56,6 +56,9 @@ int DigitsToNumber(const CString& text, int placeValue);
 // TextToNumber's reading of a stored field, refused (FALSE, value untouched) when the number
 // does not fit an int instead of wrapping: a field past that is unreadable.
 BOOL ReadNumberField(const CString& text, int* value);
+// Plain text of an RTF document: control words, control symbols and the groups that hold no
+// text (font and colour tables, styles, pictures, ignorable destinations) are left out.
+CString StripRtf(const CString& rtf);
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" in lower-case hexadecimal.
 CString GuidToString(const GUID& guid);
 // The first count characters, or the whole text when it is not longer.

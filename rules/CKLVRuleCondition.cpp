@@ -88,59 +88,6 @@ void PadTo(CStringArray& items, INT_PTR n) {
   if (items.GetSize() > n) items.SetSize(n);
 }
 
-// Plain text of an RTF document: control words, control symbols and the groups that hold no
-// text (font and colour tables, styles, pictures, ignorable destinations) are left out.
-CString StripRtf(const CString& rtf) {
-  static const char* const kSkipped[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer",
-                                         "object", "themedata", "datastore", "listtable", "listoverridetable",
-                                         "rsidtbl", "generator", "xmlnstbl", "latentstyles", "filetbl"};
-  CString out;
-  CIntArray skipStack;
-  int skip = 0;
-  const int n = rtf.GetLength();
-  for (int i = 0; i < n; ++i) {
-    char c = rtf[i];
-    if (c == '{') {
-      skipStack.Add(skip);
-    } else if (c == '}') {
-      if (skipStack.GetSize() > 0) {
-        skip = skipStack[skipStack.GetSize() - 1];
-        skipStack.RemoveAt(skipStack.GetSize() - 1);
-      }
-    } else if (c == '\\' && i + 1 < n) {
-      char next = rtf[i + 1];
-      if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
-        int j = i + 1;
-        CString word;
-        while (j < n && ((rtf[j] >= 'a' && rtf[j] <= 'z') || (rtf[j] >= 'A' && rtf[j] <= 'Z'))) word += rtf[j++];
-        if (j < n && rtf[j] == '-') ++j;
-        while (j < n && rtf[j] >= '0' && rtf[j] <= '9') ++j;
-        if (j < n && rtf[j] == ' ') ++j;
-        i = j - 1;
-        for (const char* skipped : kSkipped)
-          if (word == skipped) skip = 1;
-        if (!skip && (word == "par" || word == "line")) out += "\n";
-        if (!skip && word == "tab") out += "\t";
-      } else if (next == '*') {
-        skip = 1;
-        ++i;
-      } else if (next == '\'' && i + 3 < n) {
-        CBinaryValue byte;
-        byte.FromHex(rtf.Mid(i + 2, 2));
-        if (!skip && byte.GetSize() == 1) out += char(byte.GetByte(0));
-        i += 3;
-      } else {
-        if (!skip && (next == '\\' || next == '{' || next == '}')) out += next;
-        if (!skip && next == '~') out += " ";
-        ++i;
-      }
-    } else if (c != '\r' && c != '\n' && !skip) {
-      out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // ---- The catalogue ----------------------------------------------------------------------

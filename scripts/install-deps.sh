@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
       sqlite3 tzdata libgmime-3.0-dev libsodium-dev
-      libfreetype-dev libpng-dev fonts-dejavu-core)
+      libfreetype-dev libpng-dev fonts-dejavu-core
+      clang libclang-rt-14-dev llvm)  # clang and llvm: the sanitized build and the fuzz targets
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,7 @@
 # Shared by scripts/sanitize.sh and scripts/fuzz.sh: the sanitized build's folder, its
 # configuration and the sanitizers' run-time options. Sourced, not run.
 ZB_SAN_BUILD=${ZB_SAN_BUILD_DIR:-build-san}
+ZB_JOBS=${ZB_JOBS:-$(nproc)}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}

@@ -7,6 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/sanitize-env.sh
 zb_configure_sanitized
-cmake --build "$ZB_SAN_BUILD" -j "$(nproc)"
+cmake --build "$ZB_SAN_BUILD" -j "$ZB_JOBS"
 cd "$ZB_SAN_BUILD"
-ctest -j "$(nproc)" --output-on-failure --timeout 600 "$@"
+ctest -j "$ZB_JOBS" --output-on-failure --timeout 600 "$@"
