@@ -1,6 +1,7 @@
 // The description list of the rule windows.
 #include "dialogs/settings/RuleDescriptionLinks.h"
 
+#include "dialogs/settings/CFileTypesDlg.h"
 #include "dialogs/settings/CRecipientsDlg.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/win/WinResources.h"
@@ -66,4 +67,5 @@ void InstallConditionEditors() {
   for (const auto& entry : kEntries) resources.m_nValues[entry.position] = entry.value;
   CKLVRuleCondition::SetEditorResources(&resources);
   CKLVRuleCondition::SetPeoplePicker(CRecipientsDlg::PickPeople);
+  CKLVRuleCondition::SetFileTypesEditor(CFileTypesDlg::EditFileTypes);
 }
