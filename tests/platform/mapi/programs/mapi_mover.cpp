@@ -28,9 +28,16 @@ int main(int argc, char** argv) {
   }
   const LONG batch = std::atoi(argv[3]);
   const int rounds = std::atoi(argv[4]);
-  for (int round = 0; rounds == 0 || round < rounds; ++round) {
+  int code = 0;
+  for (int round = 0; code == 0 && (rounds == 0 || round < rounds); ++round) {
     LPMAPIFOLDER from = round % 2 ? b : a, to = round % 2 ? a : b;
-    if (FAILED(MoveAllMessages(from, to, batch))) return 6;
+    if (FAILED(MoveAllMessages(from, to, batch))) code = 6;
   }
-  return 0;
+  // Everything released, so that the leak check of the sanitized build finds nothing.
+  if (b) b->Release();
+  if (a) a->Release();
+  store->Release();
+  session->Logoff(0, 0, 0);
+  session->Release();
+  return code;
 }
