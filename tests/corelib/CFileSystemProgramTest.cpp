@@ -371,8 +371,10 @@ TEST(CFileSystemProgramTest, InstallCopiesOnlyANewerSourceAndCountsTheSharedLibr
     EXPECT_FALSE(TemporaryFilesLeft());
 
     // Now current: nothing is copied or counted again.
+    // The very date of the installed copy: a second setting of "an hour ago" could fall a
+    // second later on a busy machine and make the source newer.
     PutFile(kSource, "same date, other bytes");
-    SetAge(kSource, -1);
+    std::filesystem::last_write_time(Mapped(kSource), std::filesystem::last_write_time(Mapped(kTarget)));
     ASSERT_TRUE(fs.InstallFile("ZBExt.dll", "ZBExt.dll", kServer, kInstall, TRUE, versionInstall, FALSE, FALSE, kLog));
     EXPECT_EQ(FileBytes(kTarget), "new version");
     EXPECT_EQ(LogMarks().back(), "o ");
