@@ -93,7 +93,7 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
       {"8", {"Create Management Rule is not available yet."}},
       {"9", {"Accelerate Rule is not available yet."}},
       {"10", {"Move to Default is not available yet."}},
-      {"11", {"The Spam Rules window is not available yet."}},
+      {"11", {}},
       {"12", {}},
       {"13", {}},
       {"14", {}},
