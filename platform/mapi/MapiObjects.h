@@ -212,7 +212,8 @@ class StoreObj : public IMsgStore, public RefCounted, public ErrorState {
                                         STORE_RESTRICTION_OK | STORE_SORT_OK;
   // Opens an object of this store by entry ID (folder or message).
   HRESULT OpenById(const std::string& eid, ULONG flags, ULONG* type, LPUNKNOWN* out);
-  HRESULT FolderProps(int64_t folder, PropMap& out);
+  // The folder's properties; with `wanted`, the costly counted ones only when listed there.
+  HRESULT FolderProps(int64_t folder, PropMap& out, const SPropTagArray* wanted = nullptr);
 
  private:
   std::shared_ptr<StoreDb> db_;

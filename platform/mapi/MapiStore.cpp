@@ -2,6 +2,7 @@
 // creating and deleting folders, and creating, copying, moving and deleting messages.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "platform/mapi/MapiObjects.h"
@@ -263,7 +264,16 @@ HRESULT StoreObj::StoreLogoff(ULONG*) {
   return S_OK;
 }
 
-HRESULT StoreObj::FolderProps(int64_t folder, PropMap& out) {
+HRESULT StoreObj::FolderProps(int64_t folder, PropMap& out, const SPropTagArray* wanted) {
+  // Counting a folder's messages reads the whole folder, so the counts are made only when
+  // asked for (a caller reading names and IDs of a large folder must not pay for them).
+  auto asked = [wanted](std::initializer_list<ULONG> tags) {
+    if (!wanted) return true;
+    for (ULONG k = 0; k < wanted->cValues; ++k)
+      for (ULONG tag : tags)
+        if (PROP_ID(wanted->aulPropTag[k]) == PROP_ID(tag)) return true;
+    return false;
+  };
   FolderRecord f;
   HRESULT hr = db_->GetFolder(folder, f);
   if (FAILED(hr)) return hr;
@@ -277,14 +287,18 @@ HRESULT StoreObj::FolderProps(int64_t folder, PropMap& out) {
   out[PROP_ID(PR_STORE_RECORD_KEY)] = Prop::Binary(PR_STORE_RECORD_KEY, db_->Uid());
   out[PROP_ID(PR_OBJECT_TYPE)] = Prop::Long(PR_OBJECT_TYPE, MAPI_FOLDER);
   out[PROP_ID(PR_ACCESS_LEVEL)] = Prop::Long(PR_ACCESS_LEVEL, writable_ ? MAPI_MODIFY : 0);
-  int64_t total = 0, unread = 0;
-  if (FAILED(hr = db_->CountMessages(folder, total, unread))) return hr;
-  out[PROP_ID(PR_CONTENT_COUNT)] = Prop::Long(PR_CONTENT_COUNT, static_cast<LONG>(total));
-  out[PROP_ID(PR_CONTENT_UNREAD)] = Prop::Long(PR_CONTENT_UNREAD, static_cast<LONG>(unread));
-  std::vector<FolderRecord> kids;
-  if (FAILED(hr = db_->ListChildren(folder, kids))) return hr;
-  out[PROP_ID(PR_SUBFOLDERS)] = Prop::Bool(PR_SUBFOLDERS, !kids.empty());
-  out[PROP_ID(PR_FOLDER_CHILD_COUNT)] = Prop::Long(PR_FOLDER_CHILD_COUNT, static_cast<LONG>(kids.size()));
+  if (asked({PR_CONTENT_COUNT, PR_CONTENT_UNREAD})) {
+    int64_t total = 0, unread = 0;
+    if (FAILED(hr = db_->CountMessages(folder, total, unread))) return hr;
+    out[PROP_ID(PR_CONTENT_COUNT)] = Prop::Long(PR_CONTENT_COUNT, static_cast<LONG>(total));
+    out[PROP_ID(PR_CONTENT_UNREAD)] = Prop::Long(PR_CONTENT_UNREAD, static_cast<LONG>(unread));
+  }
+  if (asked({PR_SUBFOLDERS, PR_FOLDER_CHILD_COUNT})) {
+    std::vector<FolderRecord> kids;
+    if (FAILED(hr = db_->ListChildren(folder, kids))) return hr;
+    out[PROP_ID(PR_SUBFOLDERS)] = Prop::Bool(PR_SUBFOLDERS, !kids.empty());
+    out[PROP_ID(PR_FOLDER_CHILD_COUNT)] = Prop::Long(PR_FOLDER_CHILD_COUNT, static_cast<LONG>(kids.size()));
+  }
   return S_OK;
 }
 
@@ -328,7 +342,7 @@ HRESULT FolderObj::SaveChanges(ULONG) {
 HRESULT FolderObj::GetProps(LPSPropTagArray tags, ULONG, ULONG* count, LPSPropValue* out) {
   ZB_FAULT("IMAPIFolder::GetProps");
   PropMap props;
-  HRESULT hr = store_->FolderProps(folder_, props);
+  HRESULT hr = store_->FolderProps(folder_, props, tags);
   if (FAILED(hr)) return ReportDb(hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr, "The folder no longer exists.");
   return GetPropsFrom(props, tags, count, out);
 }
