@@ -2,6 +2,7 @@
 #include "dialogs/tools/CManagementToolsDlg.h"
 
 #include "dialogs/settings/CHistoryDlg.h"
+#include "dialogs/settings/CImportExportDlg.h"
 #include "dialogs/settings/WindowNotAvailable.h"
 #include "dialogs/tools/CCleanUpWizardDlg.h"
 #include "dialogs/tools/CConsolidateDlg.h"
@@ -80,9 +81,13 @@ void CManagementToolsDlg::OnButton(int nId) {
       dlg.DoModal();
       break;
     }
-    case kImportExport:
-      ReportWindowNotAvailable(m_pConfig, "Import / Export");
+    case kImportExport: {
+      CImportExportDlg dlg(this);
+      dlg.m_pConfig = m_pConfig;
+      dlg.SetupControls();
+      dlg.DoModal();
       break;
+    }
     case kExamine:
       RunFolderTool<CExamineDlg>(this, m_pConfig);
       break;
