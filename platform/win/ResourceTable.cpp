@@ -1,6 +1,8 @@
 // Reading the resource text files.
 #include "platform/win/ResourceTable.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -160,21 +162,50 @@ bool ParseStyle(const std::vector<Token>& toks, size_t from, DWORD base, DWORD* 
 
 }  // namespace
 
+namespace {
+
+// Reads every "*.zbres" file of a folder into the table, in name order.
+void AddFolder(ResourceTable& table, const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file(ec) && e.path().extension() == ".zbres") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    std::ifstream in(f);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!table.AddText(text.str(), f.filename().string(), &error)) std::fprintf(stderr, "resources: %s\n", error.c_str());
+  }
+}
+
+// The folder of resources of this program alone, from the "programs" file of the resource
+// folder: lines "<program file name> <subfolder>" (names compared without case).
+std::string ProgramFolder(const fs::path& resources) {
+  std::error_code ec;
+  const std::string self = fs::read_symlink("/proc/self/exe", ec).filename().string();
+  std::ifstream in(resources / "programs");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string program, folder;
+    if (!(words >> program >> folder) || program[0] == '#') continue;
+    if (strcasecmp(program.c_str(), self.c_str()) == 0) return folder;
+  }
+  return "";
+}
+
+}  // namespace
+
 ResourceTable& ResourceTable::Get() {
   static ResourceTable* table = [] {
     auto* t = new ResourceTable();
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(Folder(), ec))
-      if (e.path().extension() == ".zbres") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-      std::ifstream in(f);
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string error;
-      if (!t->AddText(text.str(), f.filename().string(), &error)) std::fprintf(stderr, "resources: %s\n", error.c_str());
-    }
+    const fs::path folder = Folder();
+    AddFolder(*t, folder);
+    // A program's own resources come after the shared ones and replace those of the same id,
+    // as each Windows program carries its own.
+    if (const std::string own = ProgramFolder(folder); !own.empty()) AddFolder(*t, folder / own);
     return t;
   }();
   return *table;

@@ -1,7 +1,8 @@
 // The program resources: dialog templates, menus, string tables and the ids of icons, cursors,
 // bitmaps and animations, read at run time from the text files "*.zbres" of the resource
 // folder. The folder is $ZB_RESOURCE_DIR when set, else the resources/ folder of the source
-// tree the program was built from (see resources/README.md for the format).
+// tree the program was built from (see resources/README.md for the format). A program named in
+// the folder's "programs" file also reads its own subfolder, whose declarations win.
 #pragma once
 
 #include <map>
