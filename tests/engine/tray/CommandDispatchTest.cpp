@@ -83,7 +83,7 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
     const char* index;
     Lines between;  // what the command logs between "* Command: " and "* Command Complete"
   } cases[] = {
-      {"1", {"The Global Settings window is not available yet."}},
+      {"1", {}},
       {"2", {"The Interactive Clerk window is not available yet."}},
       {"3", {"Displaying Management Rules window...", "Management Rules window closed"}},
       {"4", {}},

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "dialogs/settings/CAddToSpamDlg.h"
-#include "dialogs/settings/CGlobalSettingsDlg.h"
 #include "engine/CConfigZB.h"
 #include "support/TestRoot.h"
 #include "tests/engine/DataFolder.h"
@@ -39,16 +38,13 @@ class WindowPlaceholderTest : public ::testing::Test {
 // Until the windows are built, opening one is logged and ends as cancelled.
 TEST_F(WindowPlaceholderTest, WindowsNotBuiltYetAreLogged) {
   CConfigZB config;
-  CGlobalSettingsDlg settings(NULL);
   CAddToSpamDlg accept(NULL, TRUE);
-  settings.m_pConfig = accept.m_pConfig = &config;
-  EXPECT_EQ(settings.DoModal(), IDCANCEL);
+  accept.m_pConfig = &config;
   EXPECT_EQ(accept.DoModal(), IDCANCEL);
   EXPECT_EQ(accept.m_nTemplateId, 242u);
   std::string text = Read();
-  EXPECT_EQ(CountLines(text), 2);
-  for (const char* name : {"Global Settings", "Add to SPAM Rules"})
-    EXPECT_NE(text.find(std::string("The ") + name + " window is not available yet."), std::string::npos) << name;
+  EXPECT_EQ(CountLines(text), 1);
+  EXPECT_NE(text.find("The Add to SPAM Rules window is not available yet."), std::string::npos);
 }
 
 }  // namespace
