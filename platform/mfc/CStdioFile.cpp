@@ -67,8 +67,9 @@ BOOL CStdioFile::ReadString(CString& rString) {
     line += char(c);
     c = NextChar();
   }
-  // A bare LF ends a line too; drop a CR left before it in binary mode as well.
-  if (!line.empty() && line.back() == '\r' && c == '\n') line.pop_back();
+  // A bare LF ends a line too. In binary mode the CR of a CR LF is dropped here; in text mode
+  // CR LF is already one LF, so a CR still before it is the line's own ("a\r\r\n" is "a\r").
+  if (!m_bText && !line.empty() && line.back() == '\r' && c == '\n') line.pop_back();
   rString = CString(line.data(), int(line.size()));
   return TRUE;
 }

@@ -104,6 +104,7 @@ TEST_F(RuleListTest, DamagedRuleLinesAreKeptByteForByte) {
       "RULE %$%030100000000",
       "RULE %$%03ffffff7f00",
       std::string("RULE %$%ZB6$$$1$$$0$$$ID\0tail$$$N", 33),
+      "RULE %$%ZB6$$$1$$$0$$$ID$$$ends in its own CR\r",
   };
   std::string file = good + "\r\n";
   for (const std::string& line : damaged) file += line + "\r\n";
@@ -120,11 +121,20 @@ TEST_F(RuleListTest, DamagedRuleLinesAreKeptByteForByte) {
   CFile in(kPath, CFile::modeRead);
   std::string saved(size_t(in.GetLength()), '\0');
   in.Read(saved.data(), UINT(saved.size()));
+  in.Close();
   std::string unread;
   for (const std::string& line : damaged) unread += line + "\r\n";
   ASSERT_GE(saved.size(), unread.size());
   EXPECT_EQ(saved.substr(saved.size() - unread.size()), unread);
   EXPECT_NE(saved.find(good + "\r\n"), std::string::npos);
+
+  // Read again, the file gives the same rules and the same unread lines.
+  CRuleList again;
+  ASSERT_TRUE(again.Load(kPath, &session_wrapper_, &config_));
+  EXPECT_EQ(again.GetCount(), 1);
+  ASSERT_EQ(again.m_UnreadLines.GetSize(), list_.m_UnreadLines.GetSize());
+  for (INT_PTR i = 0; i < again.m_UnreadLines.GetSize(); ++i)
+    EXPECT_TRUE(again.m_UnreadLines[i] == list_.m_UnreadLines[i]) << i;
 }
 
 TEST_F(RuleListTest, UnwritableFileFails) {

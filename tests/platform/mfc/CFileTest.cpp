@@ -43,13 +43,14 @@ TEST(CStdioFile, WritesCrLfAndReadsCrLfOrLf) {
   }
   EXPECT_EQ("first\r\nsecond\r\nthird\r\n", Bytes(root.Path() / "drive_c/log.txt"));
 
-  Put(root.Path() / "drive_c/mixed.txt", "crlf\r\nlf\n\r\nlone\rcr\nlast");
+  Put(root.Path() / "drive_c/mixed.txt", "crlf\r\nlf\n\r\nlone\rcr\nown cr\r\r\nlast\r");
   CStdioFile f;
   ASSERT_TRUE(f.Open("C:\\mixed.txt", CFile::modeRead | CFile::typeText));
   std::vector<std::string> lines;
   CString line;
   while (f.ReadString(line)) lines.emplace_back((LPCTSTR)line);
-  EXPECT_EQ((std::vector<std::string>{"crlf", "lf", "", "lone\rcr", "last"}), lines);
+  // A CR that is not half of a CR LF belongs to the line, as the text mode of Windows reads it.
+  EXPECT_EQ((std::vector<std::string>{"crlf", "lf", "", "lone\rcr", "own cr\r", "last\r"}), lines);
   EXPECT_FALSE(f.ReadString(line));
   EXPECT_TRUE(line.IsEmpty());
 
