@@ -211,6 +211,23 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // the reason shown, when it cannot be written or shown.
   BOOL ShowReport(const CString& report);
 
+  // ---- Mirror rules and rule lookup --------------------------------------------------------
+  // None of these saves the rules file; the calling window does. Each grows the rule list by at
+  // most one rule, after which pointers into the list (the rule given among them) no longer hold.
+  // Offers the rule for the other direction of a new people rule (with PROMPT REVERSAL on): the
+  // added mirror rule, or NULL when none was offered or the user declined.
+  CKLVRule* PromptCreateReverseRule(CKLVRule* rule);
+  // Appends a copy of the rule whose from and sent-to people (and their in-use flags) are
+  // exchanged; it keeps the rule's ID, so the two share their use dates.
+  CKLVRule* AddReverseRule(CKLVRule* rule);
+  // Before a people rule is deleted: the first rule of the other direction with the same people
+  // in the same order; when the user agrees to delete it as well, *ppMirror is that rule.
+  void PromptDeleteReverseRule(CKLVRule* rule, CKLVRule** ppMirror);
+  // The first rule whose conditions take the message and whose exceptions spare it, whether or
+  // not it is enabled or expired; FALSE (with *ppRule NULL) when no rule takes it or its
+  // properties cannot be read.
+  BOOL FindRuleForMessage(CMapiMessage& message, BOOL bSentByMe, CKLVRule** ppRule);
+
   // ---- Rule expiry -------------------------------------------------------------------------
   BOOL ReadRuleExpireInfo(CMapStringToString& map, const CString& path);
   BOOL WriteRuleExpireInfo(const CMapStringToString& map);
