@@ -66,6 +66,14 @@ CStringArray Strings(std::initializer_list<const char*> texts) {
   return strings;
 }
 
+// A rule's position, unless it is no position or already listed.
+void AddPositionOnce(CDWordArray& positions, int nIndex) {
+  if (nIndex < 0) return;
+  for (INT_PTR j = 0; j < positions.GetSize(); ++j)
+    if (int(positions[j]) == nIndex) return;
+  positions.Add(DWORD(nIndex));
+}
+
 }  // namespace
 
 CManagementRulesDlg* CManagementRulesDlg::s_pCurrent = NULL;
@@ -404,9 +412,11 @@ void CManagementRulesDlg::NewRule() {
   }
   const int nAdded = rules.GetCount() - 1;
   m_pConfig->m_Status.SetOwner(this);
-  // The mirror rule for the other direction is offered here once the configuration offers it.
+  CKLVRule* pMirror = m_pConfig->PromptCreateReverseRule(rules.GetRule(nAdded));
+  // Appending the mirror may have moved the rules in memory.
   pAdded = rules.GetRule(nAdded);
   m_pConfig->OpenFolder(&pAdded->m_TargetFolder, FALSE, 0);
+  if (pMirror) m_pConfig->OpenFolder(&pMirror->m_TargetFolder, FALSE, 0);
   RefreshRuleList();
   Save();
   SelectRule(rules.GetRule(nAdded));
@@ -483,12 +493,13 @@ void CManagementRulesDlg::DeleteRules() {
 
   CRuleList& rules = m_pConfig->m_RuleList;
   CDWordArray positions;
+  m_pConfig->m_Status.SetOwner(this);
   for (INT_PTR i = 0; i < selected.GetSize(); ++i) {
-    const int nIndex = rules.FindIndex(static_cast<CKLVRule*>(selected[i]));
-    BOOL bSeen = nIndex < 0;
-    for (INT_PTR j = 0; j < positions.GetSize() && !bSeen; ++j) bSeen = int(positions[j]) == nIndex;
-    if (!bSeen) positions.Add(DWORD(nIndex));
-    // The mirror rule is offered for deletion here once the configuration offers it.
+    CKLVRule* pRule = static_cast<CKLVRule*>(selected[i]);
+    AddPositionOnce(positions, rules.FindIndex(pRule));
+    CKLVRule* pMirror = NULL;
+    m_pConfig->PromptDeleteReverseRule(pRule, &pMirror);
+    if (pMirror) AddPositionOnce(positions, rules.FindIndex(pMirror));
   }
   // Highest position first, so that removals do not shift the positions still to go.
   for (INT_PTR a = 0; a < positions.GetSize(); ++a)

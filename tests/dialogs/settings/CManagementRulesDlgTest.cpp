@@ -1,7 +1,8 @@
 // The Management Rules window as a user drives it: the views and their counts, the buttons for
 // several selected rules, rename and delete, New in the "sent" view refused until its condition
 // is configured, a rule saved without a target folder listed as incomplete, Cancel and Escape
-// leaving the rules file as it was, and the two settings pages.
+// leaving the rules file as it was, the mirror rule offered with a new people rule and again when
+// it is deleted, and the two settings pages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,6 +66,16 @@ class CManagementRulesDlgTest : public zbtest::RuleWindowTest {
     CString text;
     rule.ToString(text);
     ASSERT_NE(config_->m_RuleList.AddRuleFromString(&config_->m_Session, "", text), nullptr);
+  }
+  // New, and in the creation window the "from" condition given one new entry, Eve.
+  void NewRuleFromEve() {
+  driver_.Then(OnPage([](HWND p) { return Desktop::Click(p, kNew); }));
+  driver_.Then(zbtest::ClickLink(kDescription, 1));
+  driver_.Click(1118);
+  driver_.Type(1109, "Eve");
+  driver_.Type(1110, "eve@example.com");
+  driver_.Click(IDOK);
+  driver_.Click(IDOK);
   }
   INT_PTR Run() {
     CManagementRulesDlg dlg(NULL);
@@ -160,13 +171,8 @@ TEST_F(CManagementRulesDlgTest, ARuleSavedWithoutATargetFolderIsListedAsIncomple
   config_->m_General.DefaultLocFolder.Close();
   config_->m_General.DefaultLocFolder.m_EntryID.Clear();
   config_->m_General.DefaultLocFolder.m_strName.Empty();
-  driver_.Then(OnPage([](HWND p) { return Desktop::Click(p, kNew); }));
-  driver_.Then(zbtest::ClickLink(kDescription, 1));
-  driver_.Click(1118);
-  driver_.Type(1109, "Eve");
-  driver_.Type(1110, "eve@example.com");
-  driver_.Click(IDOK);
-  driver_.Click(IDOK);
+  config_->m_General.bPromptReversal = FALSE;  // no mirror rule joins it
+  NewRuleFromEve();
   driver_.Look([](HWND w) {
     EXPECT_EQ(zbtest::DescriptionLines(w, kDescription)[2], "to the folder <UNKNOWN FOLDER>");
   });
@@ -177,6 +183,30 @@ TEST_F(CManagementRulesDlgTest, ARuleSavedWithoutATargetFolderIsListedAsIncomple
   EXPECT_TRUE(driver_.boxes.empty());
   ASSERT_EQ(config_->m_RuleList.GetCount(), 1);
   EXPECT_NE(RulesFile().find("eve@example.com"), std::string::npos);
+}
+
+TEST_F(CManagementRulesDlgTest, ANewPeopleRuleGetsItsMirrorWhichGoesWithItWhenDeleted) {
+  AddRule("First", "alpha");
+  // New: a rule for mail from Eve; the user agrees to its mirror for mail sent to Eve.
+  NewRuleFromEve();
+  driver_.Click(IDOK);
+  ExpectViews({"received (2 rules)", "sent (1 rules)", "incomplete (0 rules)", "expired (0 rules)"}, 0);
+  // Delete of the rule from Eve: the user agrees, then agrees to delete its mirror as well.
+  driver_.Then(OnPage([](HWND p) { return DesktopControls::ClickListItem(p, kRuleList, 1); }));
+  driver_.Then(OnPage([](HWND p) { return Desktop::Click(p, kDelete); }));
+  ExpectViews({"received (1 rules)", "sent (0 rules)", "incomplete (0 rules)", "expired (0 rules)"}, 0);
+  driver_.Click(IDOK);
+  Run();
+  EXPECT_EQ(driver_.boxes,
+            (std::vector<std::string>{
+                "You have created a rule to move messages you receive from Eve.\n\nWould you like to also create a "
+                "rule to move messages you send to them?",
+                "Are you sure you want to delete the rule you selected?",
+                "You are deleting a rule to move messages you receive from Eve.\n\nWould you like to also delete the "
+                "rule to move message you send to them?"}));
+  ASSERT_EQ(config_->m_RuleList.GetCount(), 1);
+  EXPECT_EQ(config_->m_RuleList.GetRule(0)->m_strDescription, "First");
+  EXPECT_EQ(RulesFile().find("eve@example.com"), std::string::npos);
 }
 
 TEST_F(CManagementRulesDlgTest, SettingsPagesFollowTheAdministratorsLimitsAndAreSavedOnClose) {

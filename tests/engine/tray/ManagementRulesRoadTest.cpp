@@ -121,6 +121,7 @@ TEST_F(ManagementRulesRoadTest, ARuleIsMadeShownChangedMovedAndKeptAcrossARestar
   auto app = std::make_unique<CRoadApp>();
   ASSERT_TRUE(app->LogOn());
   AddFirstRule(app->GetConfig());
+  app->GetConfig()->m_General.bPromptReversal = FALSE;  // no mirror rule joins the new one
   // The rules look at the Inbox.
   CMapiFolderArray& process = app->GetConfig()->m_General.ProcessFolders;
   process.SetSize(1);
