@@ -32,8 +32,8 @@ const int kDirBrowseResources[20] = {212, 1010, 1109, 1023, 205, 201, 202, 204, 
 
 // Templates of the command windows that are tracked while open: Global Settings, Interactive
 // Clerk settings, Management Rules, the Management Tools hub, the two clerk prompts, Add to
-// SPAM Rules and Spam Rules.
-const UINT kTrackedTemplates[] = {133, 142, 143, 218, 182, 183, 190, 224};
+// SPAM Rules (both forms) and Spam Rules.
+const UINT kTrackedTemplates[] = {133, 142, 143, 218, 182, 183, 190, 242, 224};
 
 BOOL IsTrackedTemplate(UINT nTemplateId) {
   for (UINT id : kTrackedTemplates)

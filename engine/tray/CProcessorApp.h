@@ -89,6 +89,11 @@ class CProcessorApp : public CWinApp {
   // The message commands on Outlook's selection. Virtual so that a test can see which one the
   // dispatcher chose.
   virtual void AddToSpamRules(CommandMap& map);
+  // The Add to SPAM Rules window on the selected message: the reject form for the Inbox, the
+  // accept form for the junk folder and Deleted Items.
+  void AddSenderToSpamRules(CommandMap& map);
+  void AcceptSenderFromSpam(CommandMap& map);
+  void RunAddToSpamWindow(CommandMap& map, BOOL bAccept);
   virtual BOOL CreateManagementRule(CommandMap& map, BOOL bDirect);
   virtual void AccelerateRule(CommandMap& map);
   virtual void MoveToDefault(CommandMap& map);

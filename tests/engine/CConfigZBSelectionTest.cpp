@@ -25,26 +25,10 @@ class SelectionTest : public zbtest::ProfileTest {
 
   // Saves a message with the subject into the selected folder; its entry ID as hex text.
   CString AddMessage(const char* subject) {
-    LPMESSAGE msg = nullptr;
-    EXPECT_TRUE(SUCCEEDED(folder_->m_pFolder->CreateMessage(nullptr, 0, &msg)));
-    if (!msg) return "";
     SPropValue value{};
     value.ulPropTag = PR_SUBJECT;
     value.Value.lpszA = const_cast<char*>(subject);
-    msg->SetProps(1, &value, nullptr);
-    CString hex;
-    SizedSPropTagArray(1, tags) = {1, {PR_ENTRYID}};
-    ULONG n = 0;
-    LPSPropValue props = nullptr;
-    if (SUCCEEDED(msg->SaveChanges(0)) &&
-        SUCCEEDED(msg->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &n, &props)) && n == 1) {
-      CBinaryValue id;
-      id.AppendBytes(props[0].Value.bin.lpb, int(props[0].Value.bin.cb), TRUE);
-      hex = id.ToHex();
-    }
-    MAPIFreeBuffer(props);
-    msg->Release();
-    return hex;
+    return zbtest::SaveNewMessage(*folder_, {value});
   }
 
   // Fills the command map with the selected folder and its store, then the given items.

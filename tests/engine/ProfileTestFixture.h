@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/CConfigZB.h"
 #include "platform/mapi/MapiCore.h"
@@ -14,6 +15,27 @@
 #include "tests/engine/DataFolder.h"
 
 namespace zbtest {
+
+// Creates a message with these properties in the folder and saves it; its entry ID as hex text.
+inline CString SaveNewMessage(CMapiFolder& folder, std::vector<SPropValue> values) {
+  LPMESSAGE msg = nullptr;
+  EXPECT_TRUE(SUCCEEDED(folder.m_pFolder->CreateMessage(nullptr, 0, &msg)));
+  if (!msg) return "";
+  msg->SetProps(ULONG(values.size()), values.data(), nullptr);
+  CString hex;
+  SizedSPropTagArray(1, tags) = {1, {PR_ENTRYID}};
+  ULONG n = 0;
+  LPSPropValue props = nullptr;
+  if (SUCCEEDED(msg->SaveChanges(0)) &&
+      SUCCEEDED(msg->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &n, &props)) && n == 1) {
+    CBinaryValue id;
+    id.AppendBytes(props[0].Value.bin.lpb, int(props[0].Value.bin.cb), TRUE);
+    hex = id.ToHex();
+  }
+  MAPIFreeBuffer(props);
+  msg->Release();
+  return hex;
+}
 
 class ProfileTest : public ::testing::Test {
  protected:

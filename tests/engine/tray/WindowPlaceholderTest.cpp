@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "dialogs/settings/CAddToSpamDlg.h"
+#include "dialogs/settings/CClerkSettingsDlg.h"
 #include "engine/CConfigZB.h"
 #include "support/TestRoot.h"
 #include "tests/engine/DataFolder.h"
@@ -38,13 +38,13 @@ class WindowPlaceholderTest : public ::testing::Test {
 // Until the windows are built, opening one is logged and ends as cancelled.
 TEST_F(WindowPlaceholderTest, WindowsNotBuiltYetAreLogged) {
   CConfigZB config;
-  CAddToSpamDlg accept(NULL, TRUE);
-  accept.m_pConfig = &config;
-  EXPECT_EQ(accept.DoModal(), IDCANCEL);
-  EXPECT_EQ(accept.m_nTemplateId, 242u);
+  CClerkSettingsDlg dlg(NULL);
+  dlg.m_pConfig = &config;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.m_nTemplateId, 142u);
   std::string text = Read();
   EXPECT_EQ(CountLines(text), 1);
-  EXPECT_NE(text.find("The Add to SPAM Rules window is not available yet."), std::string::npos);
+  EXPECT_NE(text.find("The Interactive Clerk window is not available yet."), std::string::npos);
 }
 
 }  // namespace
