@@ -74,6 +74,14 @@ class CommandDispatchTest : public ::testing::Test {
     return CString(("%%%Main ID$$$COMADDIN%%%Context$$$2%%%Event ID$$$2%%%Command Index$$$" + index).c_str());
   }
 
+  // A command window of the template, open with its title, as the tray program tracks it.
+  static void OpenTracked(CKLVDialog& window, UINT templateId, const char* title) {
+    ASSERT_TRUE(window.CreateModeless());
+    window.m_nTemplateId = templateId;
+    ::SetWindowTextA(window.GetSafeHwnd(), title);
+    DialogOpenedCallback(&window);
+  }
+
   zbtest::ScopedTestRoot root_;
 };
 
@@ -89,7 +97,7 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
       {"4", {}},
       {"5", {}},
       {"6", {}},
-      {"7", {"Add to SPAM Rules is not available yet."}},
+      {"7", {}},  // no selection: an error box
       {"8", {"Create Management Rule is not available yet."}},
       {"9", {"Accelerate Rule is not available yet."}},
       {"10", {"Move to Default is not available yet."}},
@@ -149,11 +157,8 @@ TEST_F(CommandDispatchTest, StopAndStartFollowTheUsersStop) {
 TEST_F(CommandDispatchTest, OpenCommandWindowRefusesOtherCommandsButNotExaminations) {
   CDispatchProbe app;
   CKLVDialog settings(129, NULL);
-  ASSERT_TRUE(settings.CreateModeless());
-  settings.m_nTemplateId = 133;
-  ::SetWindowTextA(settings.GetSafeHwnd(), "Global Settings");
+  OpenTracked(settings, 133, "Global Settings");
   ::ShowWindow(settings.GetSafeHwnd(), SW_SHOWMINIMIZED);
-  DialogOpenedCallback(&settings);
 
   size_t boxesBefore = platform::Desktop::Boxes().size();
   app.RouteCommandText(AddinCommand("3"));
@@ -184,6 +189,20 @@ TEST_F(CommandDispatchTest, OpenCommandWindowRefusesOtherCommandsButNotExaminati
   ClearLog();
   app.RouteCommandText(AddinCommand("12"));
   EXPECT_EQ(LogMessages(), std::vector<std::string>({"* Command: 12", "* Command Complete"}));
+}
+
+// The accept form of Add to SPAM Rules is a command window as well.
+TEST_F(CommandDispatchTest, OpenAcceptFormOfAddToSpamRulesRefusesOtherCommands) {
+  CDispatchProbe app;
+  CKLVDialog accept(129, NULL);
+  OpenTracked(accept, 242, "Add to SPAM Rules");
+  app.RouteCommandText(AddinCommand("1"));
+  EXPECT_EQ(LogMessages(), std::vector<std::string>({"* Command: 1"}));
+  EXPECT_EQ(platform::Desktop::Boxes().back().text,
+            "The window for 'Add to SPAM Rules' is still in use.\n"
+            "Please close this window before selecting other Zorbel commands.");
+  DialogClosedCallback(&accept);
+  accept.DestroyWindow();
 }
 
 }  // namespace
