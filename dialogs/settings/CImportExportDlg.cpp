@@ -1,8 +1,8 @@
 #include "dialogs/settings/CImportExportDlg.h"
 
+#include "dialogs/settings/CAssocImportDlg.h"
 #include "dialogs/settings/CExportRulesDlg.h"
 #include "dialogs/settings/CImportRulesDlg.h"
-#include "dialogs/settings/WindowNotAvailable.h"
 
 namespace {
 enum { kTemplate = 152, kExport = 3, kImport = 4, kAssociations = 6 };
@@ -27,11 +27,24 @@ void CImportExportDlg::SetupControls() {
   for (int nId : {kImport, kExport, kAssociations}) BindControl(BIND_BUTTON, nId, NULL);
 }
 
+void CImportExportDlg::RunAssociationImport() {
+  CAssocImportDlg dlg(this);
+  dlg.m_pConfig = m_pConfig;
+  if (!dlg.SetupControls()) {
+    m_Status.SetText(dlg.m_Status.GetText());
+    m_Status.ShowError();
+    return;
+  }
+  ShowWindow(SW_HIDE);
+  dlg.DoModal();
+  CloseDialog(IDCANCEL);
+}
+
 void CImportExportDlg::OnButton(int nId) {
   switch (nId) {
     case kExport: RunInstead<CExportRulesDlg>(this); break;
     case kImport: RunInstead<CImportRulesDlg>(this); break;
-    case kAssociations: ReportWindowNotAvailable(m_pConfig, "Import Associations"); break;
+    case kAssociations: RunAssociationImport(); break;
     default: break;
   }
 }

@@ -1,5 +1,6 @@
 // The hub of the import and export of Management Rules and Spam Rules: it opens the Export or
-// the Import window on the profile's configuration and closes when that window has closed.
+// the Import window, or the import of the older version's associations, on the profile's
+// configuration and closes when that window has closed.
 #pragma once
 
 #include "dialogs/framework/CKLVDialog.h"
@@ -15,4 +16,9 @@ class CImportExportDlg : public CKLVDialog {
   void OnButton(int nId) override;
 
   CConfigZB* m_pConfig;
+
+ private:
+  // Runs the import of the older version's associations in place of the hub, or says why there
+  // is nothing to import and stays open.
+  void RunAssociationImport();
 };

@@ -1,5 +1,7 @@
 #include "dialogs/settings/CStartupWizard.h"
 
+#include "corelib/CFileSystem.h"
+#include "dialogs/settings/CAssocImportDlg.h"
 #include "dialogs/settings/CFolderBrowseDlg.h"
 #include "engine/CConfigZB.h"
 
@@ -141,24 +143,72 @@ void CStartupWizard::OnButton(int nId) {
   if (CWnd* pName = FindDlgItem(kFolderName)) pName->SetWindowText(m_strFolderName);
 }
 
-BOOL CStartupWizard::OnLeavePage(CKLVDialog*, int nIndex) {
-  if (nIndex == 4 && m_nAssocPage >= 0) {
-    // Importing the older version's associations is not available here: no profile has any,
-    // so the wizard runs without that page.
-    m_strAssocProfile.Empty();
-    RemovePage(m_nAssocPage);
-    m_nAssocPage = -1;
-    --m_nTipsPage;
+BOOL CStartupWizard::FindAssociationProfile() {
+  m_strAssocProfile.Empty();
+  CAssocImportDlg finder(this);
+  finder.m_pConfig = m_pConfig;
+  if (!finder.FindAssociationProfiles()) return FALSE;
+  CString own = m_pConfig->m_strProfileName;
+  CFileSystem::MakeSafeFileName(own, " ");
+  own.MakeUpper();
+  for (INT_PTR i = 0; i < finder.m_Profiles.GetSize(); ++i) {
+    CString listed = finder.m_Profiles[i];
+    listed.MakeUpper();
+    if (listed == own) {
+      m_strAssocProfile = finder.m_Profiles[i];
+      return TRUE;
+    }
   }
+  return FALSE;
+}
+
+BOOL CStartupWizard::RunAssociationImport(BOOL bQuestionOnly) {
+  CAssocImportDlg import(this);
+  import.m_pConfig = m_pConfig;
+  import.m_Profiles.Add(m_strAssocProfile);
+  import.m_nProfile = 0;
+  import.m_nOverwrite = 0;
+  import.m_nSkipMissingFolders = m_nSkipMissingFolders;
+  return import.ImportAssociations(!bQuestionOnly, bQuestionOnly);
+}
+
+void CStartupWizard::RetireAssociationFiles() {
+  CFileSystem files;
+  for (const char* kind : {" - ZBAssoc", " - ZBWildcardAssoc"}) {
+    const CString base = m_pConfig->m_strDataFolder + m_strAssocProfile + kind;
+    BOOL bFound = FALSE;
+    if (!files.FileExists(base + ".dat", bFound) || !bFound) continue;
+    // A failure asks Retry/Cancel; Cancel does not keep the wizard from finishing.
+    files.MoveOneFile(base + ".dat", base + ".zb3");
+  }
+}
+
+BOOL CStartupWizard::OnLeavePage(CKLVDialog*, int nIndex) {
+  if (!m_pConfig) return TRUE;
+  if (nIndex == 4 && m_nAssocPage >= 0) {
+    if (!FindAssociationProfile()) {
+      RemovePage(m_nAssocPage);
+      m_nAssocPage = -1;
+      --m_nTipsPage;
+    }
+    return TRUE;
+  }
+  if (nIndex == m_nAssocPage && m_nImportAssociations == 1) return RunAssociationImport(TRUE);
   return TRUE;
 }
 
+BOOL CStartupWizard::WriteConfiguration() {
+  if (m_pConfig->WriteAll()) return TRUE;
+  m_Status.SetText(m_pConfig->m_Status.GetText());
+  m_Status.ShowError();
+  return FALSE;
+}
+
 BOOL CStartupWizard::OnFinish() {
-  if (!m_pConfig) return FALSE;
-  if (!m_pConfig->WriteAll()) {
-    m_Status.SetText(m_pConfig->m_Status.GetText());
-    m_Status.ShowError();
-    return FALSE;
+  if (!m_pConfig || !WriteConfiguration()) return FALSE;
+  if (m_nAssocPage >= 0 && m_nImportAssociations == 1) {
+    if (!RunAssociationImport(FALSE) || !WriteConfiguration()) return FALSE;
+    RetireAssociationFiles();
   }
   return TRUE;
 }

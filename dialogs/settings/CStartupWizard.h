@@ -1,6 +1,7 @@
 // The start-up wizard, shown when a profile has no rules yet or asked for it again: when mail
 // counts as old, separate sent and received folders, the user's own addresses and the folder
-// for old mail. The pages edit the configuration object of the current profile, which the
+// for old mail, and the import of the older version's associations when the profile has
+// some. The pages edit the configuration object of the current profile, which the
 // caller sets before showing it; Finish writes it.
 #pragma once
 
@@ -35,4 +36,12 @@ class CStartupWizard : public CKLVWizard {
  private:
   // The name of the folder for old mail, as page 198 shows it.
   CString OldMailFolderName() const;
+  // Looks for the profile's older association file; TRUE with its spelling of the name.
+  BOOL FindAssociationProfile();
+  // Imports the associations of the profile appending and without boxes, or with bQuestionOnly
+  // only asks about missing folders.
+  BOOL RunAssociationImport(BOOL bQuestionOnly);
+  // Renames the imported association files so that they are not offered again.
+  void RetireAssociationFiles();
+  BOOL WriteConfiguration();
 };
