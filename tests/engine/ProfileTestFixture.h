@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -35,6 +36,26 @@ inline CString SaveNewMessage(CMapiFolder& folder, std::vector<SPropValue> value
   MAPIFreeBuffer(props);
   msg->Release();
   return hex;
+}
+
+// A mail message from the sender (an address without "@" is an Exchange sender) saved into the
+// folder; its entry ID as hex text.
+inline CString SaveMailFrom(CMapiFolder& folder, const char* subject, const char* sender) {
+  const struct {
+    ULONG tag;
+    const char* text;
+  } texts[] = {{PR_SUBJECT, subject},
+               {PR_SENDER_EMAIL_ADDRESS, sender},
+               {PR_SENDER_ADDRTYPE, strchr(sender, '@') ? "SMTP" : "EX"},
+               {PR_MESSAGE_CLASS, "IPM.Note"}};
+  std::vector<SPropValue> values;
+  for (const auto& t : texts) {
+    SPropValue value{};
+    value.ulPropTag = t.tag;
+    value.Value.lpszA = const_cast<char*>(t.text);
+    values.push_back(value);
+  }
+  return SaveNewMessage(folder, values);
 }
 
 class ProfileTest : public ::testing::Test {

@@ -4,8 +4,6 @@
 // form moving the message back to the Inbox.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "dialogs/settings/CAddToSpamDlg.h"
 #include "engine/CommandMap.h"
 #include "tests/dialogs/settings/RuleWindowSteps.h"
@@ -21,25 +19,6 @@ class CAddToSpamDlgTest : public zbtest::RuleWindowTest {
     zbtest::RuleWindowTest::SetUp();
     config_->m_General.nCpuUsageType = 4;
     ASSERT_TRUE(config_->InitFolders()) << config_->m_Status.GetText();
-  }
-
-  // Saves a mail message from the sender into the folder; its entry ID as hex text.
-  static CString AddMessage(CMapiFolder& folder, const char* subject, const char* sender) {
-    const struct {
-      ULONG tag;
-      const char* text;
-    } texts[] = {{PR_SUBJECT, subject},
-                 {PR_SENDER_EMAIL_ADDRESS, sender},
-                 {PR_SENDER_ADDRTYPE, strchr(sender, '@') ? "SMTP" : "EX"},
-                 {PR_MESSAGE_CLASS, "IPM.Note"}};
-    std::vector<SPropValue> values;
-    for (const auto& t : texts) {
-      SPropValue value{};
-      value.ulPropTag = t.tag;
-      value.Value.lpszA = const_cast<char*>(t.text);
-      values.push_back(value);
-    }
-    return zbtest::SaveNewMessage(folder, values);
   }
 
   // The command text of a selection of these messages in the folder.
@@ -60,7 +39,7 @@ class CAddToSpamDlgTest : public zbtest::RuleWindowTest {
   // The window on one message of the folder, driven by the steps queued before.
   INT_PTR Run(CMapiFolder& folder, const char* sender, BOOL accept, int choice) {
     CommandMap map;
-    Select(map, folder, {AddMessage(folder, "Offer", sender)});
+    Select(map, folder, {zbtest::SaveMailFrom(folder, "Offer", sender)});
     CAddToSpamDlg dlg(NULL, accept);
     dlg.m_pConfig = config_.get();
     dlg.m_nChoice = choice;
@@ -88,10 +67,10 @@ TEST(CAddToSpamDlgPatternTest, SubDomainPatternKeepsTheRegisteredDomain) {
 
 TEST_F(CAddToSpamDlgTest, SelectionsWithoutOneSmtpSenderAreRefusedWithTheirReason) {
   CMapiFolder& inbox = config_->m_InboxFolder;
-  const CString first = AddMessage(inbox, "One", "a@example.com");
-  const CString second = AddMessage(inbox, "Two", "b@example.com");
-  const CString empty = AddMessage(inbox, "Empty", "");
-  const CString exchange = AddMessage(inbox, "Exchange", "/O=ORG/CN=BOB");
+  const CString first = zbtest::SaveMailFrom(inbox, "One", "a@example.com");
+  const CString second = zbtest::SaveMailFrom(inbox, "Two", "b@example.com");
+  const CString empty = zbtest::SaveMailFrom(inbox, "Empty", "");
+  const CString exchange = zbtest::SaveMailFrom(inbox, "Exchange", "/O=ORG/CN=BOB");
   const std::string invalid = "The sender of the message you selected has an invalid SMTP e-mail address.";
   const struct {
     std::vector<CString> ids;
