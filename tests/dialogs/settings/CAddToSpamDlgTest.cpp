@@ -155,4 +155,22 @@ TEST_F(CAddToSpamDlgTest, AcceptFormSavesTheSenderAndMovesTheMessageBackToTheInb
   EXPECT_EQ(zbtest::SubjectsOf(config_->m_InboxFolder), "Offer");
 }
 
+// Choice 3 writes no list: the reject form moves the message to Deleted Items, the accept form
+// empties the junk folder.
+TEST_F(CAddToSpamDlgTest, DeleteMovesTheMessageOrEmptiesTheJunkFolder) {
+  CMapiFolder& junk = config_->m_Spam.SpamLocation;
+  zbtest::SaveMailFrom(junk, "Old", "x@junk.example");
+  driver_.Click(IDOK);
+  EXPECT_EQ(Run(config_->m_InboxFolder, "a@example.com", FALSE, 3), IDOK);
+  EXPECT_EQ(zbtest::SubjectsOf(config_->m_InboxFolder), "");
+  EXPECT_EQ(zbtest::SubjectsOf(config_->m_DeletedItemsFolder), "Offer");
+  EXPECT_EQ(zbtest::SubjectsOf(junk), "Old");
+
+  driver_.Click(IDOK);
+  EXPECT_EQ(Run(junk, "b@example.com", TRUE, 3), IDOK);
+  EXPECT_TRUE(driver_.boxes.empty());
+  EXPECT_EQ(zbtest::SubjectsOf(junk), "");
+  EXPECT_EQ(config_->m_Spam.AcceptSenders.GetSize() + config_->m_Spam.RejectSenders.GetSize(), 0);
+}
+
 }  // namespace
