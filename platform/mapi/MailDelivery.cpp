@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void InitGMime() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
-}
+void InitGMime() { MailHeaders::InitMimeLibrary(); }
 
 // Owns a GObject reference.
 template <typename T>

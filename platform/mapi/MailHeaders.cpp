@@ -4,6 +4,7 @@
 #include <gmime/gmime.h>
 
 #include <cctype>
+#include <mutex>
 #include <vector>
 
 #include "platform/mapi/CodePage.h"
@@ -127,6 +128,7 @@ bool Convert(const std::string& charset, const std::string& bytes, std::string& 
     out = CodePage::AnsiToUtf8(bytes);
     return true;
   }
+  MailHeaders::InitMimeLibrary();
   const char* name = g_mime_charset_iconv_name(charset.c_str());
   gsize read = 0, written = 0;
   GError* error = nullptr;
@@ -263,6 +265,11 @@ bool MailHeaders::FirstMailbox(const std::string& raw, std::string& name, std::s
     return true;
   }
   return false;
+}
+
+void MailHeaders::InitMimeLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
 }
 
 }  // namespace platform

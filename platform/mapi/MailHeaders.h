@@ -10,6 +10,10 @@ namespace platform {
 
 class MailHeaders {
  public:
+  // Starts the MIME library once per process (its charset tables are made there, so a charset
+  // looked up before would be made anew, and lost, on every call).
+  static void InitMimeLibrary();
+
   // The text of a header's raw (folded) value as UTF-8: each RFC 2047 encoded word decoded in
   // its charset (adjacent words of one charset together, so a character split between words
   // survives), blanks between encoded words dropped, other 8-bit text taken as UTF-8 or else as
