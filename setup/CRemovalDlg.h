@@ -28,7 +28,7 @@ class CRemovalDlg : public CBackgroundDlg {
 
   void FindInstalledProducts();
   void DropSharedEntries();
-  int Run();
+  int Run() override;
   int RemoveSelected(CKLVProgressDlg* pProgress);
   BOOL UndoInstallLog(CInstalledProduct& product);
   BOOL RemoveExtensionHost();

@@ -10,7 +10,6 @@ namespace {
 
 KLVServerBrowser g_serverBrowser = NULL;
 
-const int kTextDialogTemplate = 149;
 const int kHelpWindowLooks = 51;
 const DWORD kHelpWindowWaitMillis = 100;
 

@@ -19,6 +19,7 @@ class CDialog : public CWnd {
   virtual INT_PTR DoModal();
   // Creates the dialog modeless; shown when its template has WS_VISIBLE. FALSE on failure.
   virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = NULL);
+  using CWnd::Create;
   // Ends the dialog with nResult (a modeless one is hidden).
   void EndDialog(int nResult);
   // Reads (bSaveAndValidate) or sets the controls through DoDataExchange; FALSE when a value

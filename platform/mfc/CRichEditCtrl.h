@@ -12,6 +12,7 @@ class CRichEditCtrl : public CWnd {
   CRichEditCtrl() = default;
 
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  using CWnd::Create;
   // Return the number of characters read or the bytes written; es.dwError tells a stop.
   long StreamIn(int nFormat, EDITSTREAM& es);
   long StreamOut(int nFormat, EDITSTREAM& es);

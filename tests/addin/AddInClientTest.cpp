@@ -93,8 +93,8 @@ TEST_F(AddInClientTest, ButtonsSendTheSelectionKeepTheClipboardAndRefuseAnUnread
                             "AddIn: Main connection complete", "AddIn: Adding toolbar button: Create Management Rules",
                             "AddIn: Hooking into toolbar button events", "AddIn: Connection complete",
                             "AddIn: Command 8 received", "AddIn: Command 7 received", "AddIn: Command 9 received",
-                            "AddIn: Could not access or retrieve information about selected message 2.; Could not "
-                            "access the ID of the message.; (8004010f)"};
+                            ("AddIn: Could not access or retrieve information about selected message 2.; Could not "
+                             "access the ID of the message.; (8004010f)")};
   size_t at = 0;
   for (const char* line : sequence) {
     size_t found = log.find(line, at);
