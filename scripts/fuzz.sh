@@ -3,7 +3,7 @@
 # with libFuzzer for SECONDS on a copy of its seeds (fuzz/TARGET/corpus). A crash, a leak or
 # an undefined-behaviour report fails the run and leaves the input in
 # build-san/fuzz/artifacts/TARGET/. TARGET "all" runs every target in turn.
-# Usage: scripts/fuzz.sh TARGET [SECONDS]      (SECONDS defaults to 20)
+# Usage: scripts/fuzz.sh TARGET [SECONDS|seeds]      (SECONDS defaults to 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}
@@ -29,9 +29,11 @@ for t in "${targets[@]}"; do
   work="$ZB_SAN_BUILD/fuzz/corpus/$t"
   artifacts="$ZB_SAN_BUILD/fuzz/artifacts/$t"
   mkdir -p "$work" "$artifacts"
-  echo "== fuzzing $t for ${seconds}s"
+  echo "== fuzzing $t ($seconds)"
   # New inputs go to the work folder, never into the seeds in the repository.
-  if ! "$ZB_SAN_BUILD/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  # "seeds" runs each seed once and nothing more: the same inputs every time.
+  if [ "$seconds" = seeds ]; then limit=(-runs=0); else limit=(-max_total_time="$seconds"); fi
+  if ! "$ZB_SAN_BUILD/fuzz/$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
        -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/$t/corpus" 2>"$artifacts/log"; then
     tail -n 60 "$artifacts/log" >&2
     echo "!! fuzz target $t failed; the input is in $artifacts/" >&2
