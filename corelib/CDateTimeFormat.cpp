@@ -97,6 +97,18 @@ CString FormatDateTime(const CTime& time) { return CDateTimeFormat().FormatDateT
 
 CString FormatDate(const CTime& time) { return CDateTimeFormat().FormatDate(time); }
 
+CString FormatYearText(const CTime& time) {
+  CString text;
+  text.Format("%d", time.GetYear());
+  return text;
+}
+
+CString FormatYearMonthText(const CTime& time) {
+  CString text;
+  text.Format("%04d-%02d", time.GetYear(), time.GetMonth());
+  return text;
+}
+
 CString FormatTime(const CTime& time) { return CDateTimeFormat().FormatTime(time); }
 
 BOOL GetTransitionDay(int nMonth, int nDayOfWeek, int nOccurrence, int& nDay, BOOL bZeroBasedWeekday, int nYear) {

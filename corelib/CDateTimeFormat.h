@@ -40,6 +40,10 @@ class CDateTimeFormat {
 CString FormatDateTime(const CTime& time);
 CString FormatDate(const CTime& time);
 CString FormatTime(const CTime& time);
+// The year ("2003") and the year and month ("2003-07") of a time in local time, as folder and
+// file names carry them; not regional.
+CString FormatYearText(const CTime& time);
+CString FormatYearMonthText(const CTime& time);
 
 // Corrects a time that was turned into local time with the offset in force now to the offset
 // in force at that time.

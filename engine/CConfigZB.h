@@ -228,6 +228,22 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // properties cannot be read.
   BOOL FindRuleForMessage(CMapiMessage& message, BOOL bSentByMe, CKLVRule** ppRule);
 
+  // ---- Monthly folders ----------------------------------------------------------------------
+  // The engine's two steps, each doing nothing while CREATE MONTHLY is off: record the rule
+  // folders and default locations that have grown to CREATE MONTHLY AMOUNT messages (written at
+  // once), then file every message of each recorded folder into the sub-folder of its delivery
+  // month. FALSE when the continue check stopped them.
+  BOOL CheckMonthlyFolders();
+  // The rule's target folder and, with CREATE SENT RECEIVED, the received and sent sub-folders
+  // that its conditions can fill.
+  BOOL CheckRuleFolderForMonthly(CKLVRule* rule);
+  BOOL CheckMonthlyCandidate(CMapiFolder& folder);
+  BOOL ProcessMonthlyFolders();
+  BOOL ProcessMonthlyFolder(CMapiFolder& folder);
+  // Moves the message into folder's sub-folder "yyyy-mm" of its local delivery time, created when
+  // missing; FALSE, with the failure logged, when it stays where it was.
+  BOOL FileMessageByMonth(CMapiFolder& folder, CMapiMessage& message);
+
   // ---- Rule expiry -------------------------------------------------------------------------
   BOOL ReadRuleExpireInfo(CMapStringToString& map, const CString& path);
   BOOL WriteRuleExpireInfo(const CMapStringToString& map);

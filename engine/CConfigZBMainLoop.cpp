@@ -162,6 +162,12 @@ void CConfigZB::MainLoop() {
           if (bDebug) WriteLog("Processing Default Rules...");
           ProcessDefaultRules(NULL);
           break;
+        case kPassMonthly:
+          if ((bLeave = !CheckContinue())) break;
+          if (bDebug) WriteLog("Processing Monthly Folders...");
+          CheckMonthlyFolders();
+          ProcessMonthlyFolders();
+          break;
         case kPassExpiredRules:
           if ((bLeave = !CheckContinue())) break;
           if (bDebug) WriteLog("Processing Expired Rules...");

@@ -3,7 +3,7 @@
 #include "engine/CConfigZB.h"
 
 CFolderWalker::CFolderWalker(CConfigZB& config)
-    : m_nBatch(10), m_bReverse(FALSE), m_bCheck(TRUE), m_bStopped(FALSE), m_nSeen(0), m_Config(config) {}
+    : m_nBatch(10), m_bReverse(FALSE), m_bCheck(TRUE), m_bStopped(FALSE), m_nSeen(0), m_nRows(0), m_Config(config) {}
 
 CFolderWalker::~CFolderWalker() {}
 
@@ -34,6 +34,7 @@ BOOL CFolderWalker::Walk(CMapiFolder& folder) {
       bRead = FALSE;
       break;
     }
+    m_nRows = nTotal;
     int nCount = working.GetMessageCount();
     if (nCount == 0) break;
     for (int k = 0; k < nCount && !m_bStopped; ++k) {

@@ -28,6 +28,8 @@ class CFolderWalker {
   BOOL m_bStopped;
   // Messages handed over so far.
   int m_nSeen;
+  // The contents table's row count when the last batch was read.
+  int m_nRows;
 
  protected:
   // The pass's own reasons to stop, asked before the continue check.
