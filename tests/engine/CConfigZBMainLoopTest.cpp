@@ -83,10 +83,10 @@ TEST_F(MainLoopTest, CycleRunsThePassesInOrderAndWaitsByCpuUsage) {
     EXPECT_LE(gap, c.waitSeconds + 5) << "CPU type " << c.cpuType;
   }
   std::vector<std::string> cycle = {"Processing Junk E-mail...", "Processing Rules...", "Processing Default Rules...",
-                                    "Processing Expired Rules..."};
+                                    "Processing Monthly Folders...", "Processing Expired Rules..."};
   std::vector<std::string> passes = PassLines();
-  ASSERT_GE(passes.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(passes.begin(), passes.begin() + 4), cycle);
+  ASSERT_GE(passes.size(), cycle.size());
+  EXPECT_EQ(std::vector<std::string>(passes.begin(), passes.begin() + cycle.size()), cycle);
   std::string log = Log();
   EXPECT_EQ(Occurrences(log, "Entering main loop..."), 3);
   EXPECT_EQ(Occurrences(log, "Main loop wait type: 0"), 3);
@@ -110,9 +110,11 @@ TEST_F(MainLoopTest, StartPassChoosesWhereTheNextCycleBegins) {
     int startPass;
     std::vector<std::string> first;
   } cases[] = {
-      {1, {"Processing Rules...", "Processing Default Rules...", "Processing Expired Rules...",
+      {1, {"Processing Rules...", "Processing Default Rules...", "Processing Monthly Folders...",
+           "Processing Expired Rules...", "Processing Junk E-mail..."}},
+      {2, {"Processing Default Rules...", "Processing Monthly Folders...", "Processing Expired Rules...",
            "Processing Junk E-mail..."}},
-      {2, {"Processing Default Rules...", "Processing Expired Rules...", "Processing Junk E-mail..."}},
+      {4, {"Processing Monthly Folders...", "Processing Expired Rules...", "Processing Junk E-mail..."}},
       {5, {"Processing Expired Rules...", "Processing Junk E-mail..."}},
       {7, {"Processing Junk E-mail...", "Processing Rules..."}},
   };
