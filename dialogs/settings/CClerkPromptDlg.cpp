@@ -1,17 +1,30 @@
 // The Interactive Clerk's prompt for one message.
 #include "dialogs/settings/CClerkPromptDlg.h"
 
-#include "dialogs/settings/WindowNotAvailable.h"
 
-CClerkPromptDlg::CClerkPromptDlg() : CKLVDialog(182, NULL), m_pConfig(NULL), m_hOwner(NULL), m_bSentByMe(FALSE) {}
+CClerkPromptDlg::CClerkPromptDlg()
+    : CKLVDialog(182, NULL),
+      m_nChoice(1),
+      m_pConfig(NULL),
+      m_pMessage(NULL),
+      m_pStore(NULL),
+      m_hOwner(NULL),
+      m_pBodyWnd(NULL),
+      m_bSentByMe(FALSE) {}
 
 CClerkPromptDlg::~CClerkPromptDlg() = default;
 
-void CClerkPromptDlg::SetupControls(LPCTSTR pszHelpFile) {}
+void CClerkPromptDlg::SetupControls(LPCTSTR) {}
 
-INT_PTR CClerkPromptDlg::DoModal() { return ReportWindowNotAvailable(m_pConfig, "Interactive Clerk prompt"); }
+BOOL CClerkPromptDlg::OnInitDialog() { return CKLVDialog::OnInitDialog(); }
 
-BOOL CClerkPromptDlg::CreateRuleForMessage(BOOL bPauseEngine) {
+BOOL CClerkPromptDlg::OnApply() { return TRUE; }
+
+BOOL CClerkPromptDlg::CreateRuleForMessage(BOOL) {
   m_Status.SetText("The rule creation of the Interactive Clerk is not available yet.");
   return FALSE;
 }
+
+BOOL CClerkPromptDlg::MoveMessageNow() { return FALSE; }
+
+BOOL CClerkPromptDlg::DeleteMessage() { return FALSE; }

@@ -1,26 +1,44 @@
-// The Interactive Clerk's prompt for one message: it offers to create a Management Rule for
-// the message's correspondent, or creates it directly.
+// The Interactive Clerk's prompt for one message that no Management Rule moves: forget it,
+// create a rule for it and similar mail, move it now, or delete it. The rule creation also
+// runs without the window for the "Accelerate Rule" command.
 #pragma once
 
-#include "corelib/CStatusMessage.h"
 #include "dialogs/framework/CKLVDialog.h"
+#include "dialogs/framework/CKLVRichEditCtrl.h"
 
 class CConfigZB;
+class CMapiMessage;
+class CMsgStore;
 
 class CClerkPromptDlg : public CKLVDialog {
  public:
   CClerkPromptDlg();
   ~CClerkPromptDlg() override;
 
-  // Declares the controls; the help page is named by its file ("ZB-IC.htm").
+  // Declares the controls; the help button opens "ZBHelp\" + the given page ("ZB-IC.htm" or
+  // "ZB-Create.htm"). The opener sets the members below first.
   void SetupControls(LPCTSTR pszHelpFile);
-  INT_PTR DoModal() override;
-  // Creates the rule for the window's message without asking; TRUE when a rule was added
-  // and saved.
-  BOOL CreateRuleForMessage(BOOL bPauseEngine);
+  BOOL OnInitDialog() override;
+  BOOL OnApply() override;
 
-  CStatusMessage m_Status;
+  // Builds a rule for the message's correspondent into the default old-mail folder, lets the
+  // user edit it, appends it to the rule list and saves. TRUE when a rule was created (even
+  // when the save failed: that is shown to the user). bPauseEngine pauses the engine meanwhile.
+  BOOL CreateRuleForMessage(BOOL bPauseEngine);
+  // Choice 2: the message into a folder the user picks; FALSE keeps the window open.
+  BOOL MoveMessageNow();
+  // Choice 3: the message into Deleted Items.
+  BOOL DeleteMessage();
+
+  // 0 forget, 1 create a rule, 2 move now, 3 delete.
+  int m_nChoice;
   CConfigZB* m_pConfig;
+  // Opened, owned and with its recipients read by the opener.
+  CMapiMessage* m_pMessage;
+  CMsgStore* m_pStore;
   HWND m_hOwner;
+  CKLVRichEditCtrl m_Body;
+  CWnd* m_pBodyWnd;
+  // The user sent the message: the rule lists its recipients rather than its sender.
   BOOL m_bSentByMe;
 };
