@@ -58,14 +58,18 @@ class EngineEndToEndTest : public ::testing::Test {
   }
 
   void Deliver(const std::string& folder, const std::string& from, const std::string& subject, int daysOld) {
-    std::unique_ptr<platform::MailDelivery> delivery;
-    std::string error;
-    ASSERT_EQ(platform::MailDelivery::OpenTarget("Work", "", folder, delivery, &error), S_OK) << error;
     time_t when = time(nullptr) - time_t(daysOld) * 86400 - 60;
     char date[64];
     std::tm tm{};
     gmtime_r(&when, &tm);
     std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    DeliverDated(folder, from, subject, date);
+  }
+  void DeliverDated(const std::string& folder, const std::string& from, const std::string& subject,
+                    const std::string& date) {
+    std::unique_ptr<platform::MailDelivery> delivery;
+    std::string error;
+    ASSERT_EQ(platform::MailDelivery::OpenTarget("Work", "", folder, delivery, &error), S_OK) << error;
     std::string text = "From: " + from + "\r\nTo: jo@example.com\r\nSubject: " + subject + "\r\nDate: " + date +
                        "\r\n\r\nHello\r\n";
     platform::DeliveryResult result;
@@ -131,6 +135,27 @@ class EngineEndToEndTest : public ::testing::Test {
     ASSERT_NE(config.m_RuleList.AddRuleFromString(&config.m_Session, "ZB", text), nullptr);
   }
 
+  // The profile's configuration with its data files read and its folders open.
+  static void OpenProfile(CConfigZB& config) {
+    config.m_strProfileName = "Work";
+    ASSERT_TRUE(config.m_Session.LogonProfile("Work"));
+    ASSERT_TRUE(config.m_Session.EnumStores());
+    ASSERT_TRUE(config.m_Session.GetDefaultStore()->LoadFolders(FALSE, TRUE));
+    config.ReadAll();
+    ASSERT_TRUE(config.InitFolders());
+  }
+  // The mail client on the profile "Work", then the tray program, told that the client opened.
+  void StartClientAndTray(HANDLE& tray) {
+    outlook_ = zbtest::StartProgram(Quote(outlookPath_) + " 60 " + Quote("Work"));
+    for (int i = 0; i < 500 && platform::Profiles::SharedSessionProfile() != "Work"; ++i) ::Sleep(10);
+    HWND outlookWnd = WaitForWindow("Microsoft Outlook");
+    ASSERT_NE(outlookWnd, nullptr);
+    tray = zbtest::StartProgram(Quote(tray_));
+    ASSERT_NE(WaitForWindow("Kelvanta Zorbel"), nullptr);
+    Send("%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$3%%%Window Handle$$$" +
+         std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd))));
+  }
+
   zbtest::ScopedTestRoot root_;
   std::string tray_, sender_, outlookPath_;
   HANDLE outlook_ = NULL;
@@ -148,12 +173,7 @@ TEST_F(EngineEndToEndTest, TrayProgramKeepsTheMailboxInOrderAndTakesStopAndStart
 
   // The user's settings and rules, as the windows would leave them in the data files.
   CConfigZB config;
-  config.m_strProfileName = "Work";
-  ASSERT_TRUE(config.m_Session.LogonProfile("Work"));
-  ASSERT_TRUE(config.m_Session.EnumStores());
-  ASSERT_TRUE(config.m_Session.GetDefaultStore()->LoadFolders(FALSE, TRUE));
-  config.ReadAll();
-  ASSERT_TRUE(config.InitFolders());
+  ASSERT_NO_FATAL_FAILURE(OpenProfile(config));
   AddRule(config, "Lists", "*@lists.test", FALSE);
   AddRule(config, "Expired", "*@expired.test", TRUE);
   config.m_Rules.bDefaultInbox = TRUE;
@@ -169,14 +189,8 @@ TEST_F(EngineEndToEndTest, TrayProgramKeepsTheMailboxInOrderAndTakesStopAndStart
   config.m_General.nCpuUsageType = 4;
   ASSERT_TRUE(config.WriteAll());
 
-  outlook_ = zbtest::StartProgram(Quote(outlookPath_) + " 60 " + Quote("Work"));
-  for (int i = 0; i < 500 && platform::Profiles::SharedSessionProfile() != "Work"; ++i) ::Sleep(10);
-  HWND outlookWnd = WaitForWindow("Microsoft Outlook");
-  ASSERT_NE(outlookWnd, nullptr);
-  HANDLE tray = zbtest::StartProgram(Quote(tray_));
-  ASSERT_NE(WaitForWindow("Kelvanta Zorbel"), nullptr);
-  Send("%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$3%%%Window Handle$$$" +
-       std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd))));
+  HANDLE tray = NULL;
+  ASSERT_NO_FATAL_FAILURE(StartClientAndTray(tray));
 
   // The first cycle: junk, rules, default rules, expiry, then the wait.
   ASSERT_TRUE(WaitForLog("Waiting...")) << Log();
@@ -232,6 +246,54 @@ TEST_F(EngineEndToEndTest, TrayProgramKeepsTheMailboxInOrderAndTakesStopAndStart
   EXPECT_EQ(Count(Log(), "Exiting main loop..."), 2);
   std::string expiry = ReadFile("ZB - jo - Work - Rule Expire Info.dat");
   EXPECT_EQ(Count(expiry, "\r\n"), 2) << expiry;
+}
+
+TEST_F(EngineEndToEndTest, TrayProgramFilesARuleFolderThatGrewLargeIntoMonthlyFolders) {
+  CConfigZB config;
+  ASSERT_NO_FATAL_FAILURE(OpenProfile(config));
+  AddRule(config, "Lists", "*@lists.test", FALSE);
+  config.m_General.bCreateMonthly = TRUE;
+  config.m_General.nCreateMonthlyAmount = 3;
+  config.m_General.bDebugGeneral = TRUE;
+  config.m_General.nCpuUsageType = 4;
+  ASSERT_TRUE(config.WriteAll());
+  // Two in the rule's folder already; the rule's pass brings the third.
+  DeliverDated("Lists", "news@lists.test", "December digest", "Wed, 31 Dec 2003 12:00:00 +0000");
+  DeliverDated("Lists", "news@lists.test", "January digest", "Thu, 15 Jan 2004 12:00:00 +0000");
+  DeliverDated("", "news@lists.test", "March digest", "Tue, 09 Mar 2004 12:00:00 +0000");
+  DeliverDated("", "friend@example.org", "Note", "Tue, 09 Mar 2004 12:00:00 +0000");
+
+  HANDLE tray = NULL;
+  ASSERT_NO_FATAL_FAILURE(StartClientAndTray(tray));
+  ASSERT_TRUE(WaitForLog("Waiting...")) << Log();
+
+  std::string log = Log();
+  size_t rules = log.find("Processing Rules..."), monthly = log.find("Processing Monthly Folders...");
+  EXPECT_LT(rules, monthly) << log;
+  EXPECT_LT(monthly, log.find("Processing Expired Rules...")) << log;
+  CMsgStore* store = config.m_Session.GetDefaultStore();
+  ASSERT_TRUE(store->LoadFolders(FALSE, TRUE));
+  CMapiFolder* lists = store->FindSubfolderByName("Lists");
+  ASSERT_NE(lists, nullptr);
+  EXPECT_EQ(Subjects(config, *lists), "");
+  const struct {
+    const char* month;
+    const char* subjects;
+  } months[] = {{"2003-12", "December digest"}, {"2004-01", "January digest"}, {"2004-03", "March digest"}};
+  EXPECT_EQ(lists->GetSubfolderCount(), int(std::size(months)));
+  for (const auto& m : months) {
+    CMapiFolder* month = lists->FindSubfolderByName(m.month);
+    ASSERT_NE(month, nullptr) << m.month;
+    EXPECT_EQ(Subjects(config, *month), m.subjects) << m.month;
+  }
+  EXPECT_EQ(Subjects(config, config.m_InboxFolder), "Note");
+  // The folder is recorded in the settings file, for the cycles after a restart.
+  std::string settings = ReadFile("ZB - jo - Work - Settings.dat");
+  EXPECT_NE(settings.find("HAS MONTHLY FOLDERS%$%" + std::string(lists->m_EntryID.ToHex())), std::string::npos)
+      << settings;
+
+  ASSERT_EQ(Send(kClosing), 0u);
+  EXPECT_EQ(zbtest::WaitServing(tray, 20000), 0u) << Log();
 }
 
 }  // namespace
