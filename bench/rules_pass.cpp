@@ -3,6 +3,11 @@
 // move 30% of the Inbox; the floor reads the same messages in batches and moves each match with
 // one UPDATE in a transaction of its own. Run for 10,000 and 100,000 messages; prints messages
 // per second, the ratio to the floor and the peak memory after each size.
+// Then one monthly filing pass over a recorded folder, every message moved into the sub-folder of
+// its delivery month; its floor reads batches of 10 by plain statements, creates each month's
+// folder once through the store and moves each message with one UPDATE in a transaction of its
+// own. Run for 2,000 and 10,000 messages. "rules_pass N" runs the rules pass for N messages,
+// "rules_pass N monthly" the monthly pass.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -12,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,6 +115,17 @@ int64_t FolderNumber(const CMapiFolder& folder) {
   return id;
 }
 
+// Moves one message into a folder, under a new entry key, in a transaction of its own.
+void MoveAlone(sqlite3* db, sqlite3_stmt* update, int64_t id, int64_t folder, int64_t key) {
+  Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+  sqlite3_bind_int64(update, 1, folder);
+  sqlite3_bind_int64(update, 2, key);
+  sqlite3_bind_int64(update, 3, id);
+  Check(sqlite3_step(update), db);
+  sqlite3_reset(update);
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
 // The floor: batches of 100 read by plain statements, the three tests made in place, each
 // match moved by one UPDATE in its own transaction.
 int PlainPass(sqlite3* db, int64_t folder, const int64_t targets[3]) {
@@ -152,13 +169,7 @@ int PlainPass(sqlite3* db, int64_t folder, const int64_t targets[3]) {
     }
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     for (const auto& [id, rule] : matches) {
-      Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-      sqlite3_bind_int64(upd, 1, targets[rule]);
-      sqlite3_bind_int64(upd, 2, key += 2);
-      sqlite3_bind_int64(upd, 3, id);
-      Check(sqlite3_step(upd), db);
-      sqlite3_reset(upd);
-      Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+      MoveAlone(db, upd, id, targets[rule], key += 2);
       ++moved;
     }
     if (batch.empty()) break;
@@ -168,6 +179,85 @@ int PlainPass(sqlite3* db, int64_t folder, const int64_t targets[3]) {
   sqlite3_finalize(col);
   sqlite3_finalize(upd);
   return moved;
+}
+
+// The monthly floor: batches of 10 messages with their delivery times, each moved into its
+// month's folder, created through the store the first time the month comes up.
+int PlainMonthly(sqlite3* db, CMapiFolder& folder) {
+  sqlite3_stmt *page = nullptr, *upd = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT m.id, p.value FROM messages m JOIN mprops p ON p.msg=m.id AND p.pid=? "
+                     "WHERE m.folder=? AND m.id>? ORDER BY m.id LIMIT 10",
+                     -1, &page, nullptr);
+  sqlite3_prepare_v2(db, "UPDATE messages SET folder=?, ekey=? WHERE id=?", -1, &upd, nullptr);
+  std::map<std::string, int64_t> months;
+  int64_t last = 0, key = int64_t(1) << 41;
+  int moved = 0;
+  for (;;) {
+    std::vector<std::pair<int64_t, int64_t>> batch;
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_bind_int64(page, 1, PROP_ID(PR_MESSAGE_DELIVERY_TIME));
+    sqlite3_bind_int64(page, 2, FolderNumber(folder));
+    sqlite3_bind_int64(page, 3, last);
+    while (sqlite3_step(page) == SQLITE_ROW)
+      batch.emplace_back(sqlite3_column_int64(page, 0), sqlite3_column_int64(page, 1));
+    sqlite3_reset(page);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    if (batch.empty()) break;
+    for (const auto& [id, delivered] : batch) {
+      time_t when = time_t(delivered / 10000000LL - 11644473600LL);
+      std::tm tm{};
+      localtime_r(&when, &tm);
+      char name[16];
+      std::strftime(name, sizeof name, "%Y-%m", &tm);
+      auto month = months.find(name);
+      if (month == months.end()) {
+        CMapiFolder* sub = nullptr;
+        if (!folder.CreateSubfolder(name, &sub, FALSE, nullptr, TRUE)) std::exit(1);
+        month = months.emplace(name, FolderNumber(*sub)).first;
+      }
+      MoveAlone(db, upd, id, month->second, key += 2);
+      ++moved;
+    }
+    last = batch.back().first;
+  }
+  sqlite3_finalize(page);
+  sqlite3_finalize(upd);
+  return moved;
+}
+
+// What the monthly pass left at the folder's top and how many month folders it holds.
+void Leftover(CMapiFolder& folder, int& messages, int& months) {
+  folder.GetContentsCount(&messages);
+  folder.LoadFolders(TRUE, TRUE);
+  months = folder.GetSubfolderCount();
+}
+
+// One monthly filing pass over a recorded folder of count messages, and its floor.
+int RunMonthly(CConfigZB& config, CMsgStore* store, sqlite3* db, int count) {
+  // The durability the store itself writes with, so that the floor pays for no more syncing.
+  Check(sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
+  CMapiFolder *ourFolder = nullptr, *plainFolder = nullptr;
+  store->CreateSubfolder("Monthly", &ourFolder, FALSE, nullptr, TRUE);
+  store->CreateSubfolder("Plain Monthly", &plainFolder, FALSE, nullptr, TRUE);
+  Fill(db, FolderNumber(*ourFolder), count, int64_t(1) << 37);
+  Fill(db, FolderNumber(*plainFolder), count, int64_t(1) << 38);
+  CMapiFolder entry;
+  entry.CopyIdentity(*ourFolder);
+  config.m_General.HasMonthlyFolders.Add(std::move(entry));
+  config.m_General.bCreateMonthly = TRUE;
+  auto start = Clock::now();
+  config.ProcessMonthlyFolders();
+  const double ours = Seconds(start);
+  start = Clock::now();
+  const int plainMoved = PlainMonthly(db, *plainFolder);
+  const double floor = Seconds(start);
+  int ourLeft = -1, ourMonths = -1, plainLeft = -1, plainMonths = -2;
+  Leftover(*ourFolder, ourLeft, ourMonths);
+  Leftover(*plainFolder, plainLeft, plainMonths);
+  std::printf("%-8d %10d %10.2f %12.0f %10d %10.2f %12.0f %7.2f %10ld\n", count, count - ourLeft, ours, count / ours,
+              plainMoved, floor, count / floor, ours / floor, PeakKilobytes());
+  return ourLeft == 0 && plainLeft == 0 && ourMonths == plainMonths && plainMoved == count ? 0 : 1;
 }
 
 int g_moves = 0;
@@ -198,7 +288,7 @@ void AddRule(CConfigZB& config, CMsgStore* store, const char* target, int condit
   config.m_RuleList.AddRuleFromString(&config.m_Session, "ZB", text);
 }
 
-int Run(int count) {
+int Run(int count, bool monthly) {
   char tmpl[] = "/tmp/zbbench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) return 1;
@@ -240,23 +330,26 @@ int Run(int count) {
     sqlite3* db = nullptr;
     sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &db);
     sqlite3_busy_timeout(db, 30000);
-    Fill(db, FolderNumber(config.m_InboxFolder), count, 0);
-    Fill(db, FolderNumber(*plain), count, int64_t(1) << 36);
+    if (monthly) {
+      result = RunMonthly(config, store, db, count);
+    } else {
+      Fill(db, FolderNumber(config.m_InboxFolder), count, 0);
+      Fill(db, FolderNumber(*plain), count, int64_t(1) << 36);
 
-    g_moves = 0;
-    auto start = Clock::now();
-    config.m_RuleList.CollectPeopleAddresses(&config.m_Session);
-    config.ProcessRules(NULL, FALSE);
-    config.m_RuleList.CloseTargetFolders();
-    const double ours = Seconds(start);
-    start = Clock::now();
-    const int plainMoved = PlainPass(db, FolderNumber(*plain), plainTargets);
-    const double floor = Seconds(start);
+      g_moves = 0;
+      auto start = Clock::now();
+      config.m_RuleList.CollectPeopleAddresses(&config.m_Session);
+      config.ProcessRules(NULL, FALSE);
+      config.m_RuleList.CloseTargetFolders();
+      const double ours = Seconds(start);
+      start = Clock::now();
+      const int plainMoved = PlainPass(db, FolderNumber(*plain), plainTargets);
+      const double floor = Seconds(start);
+      std::printf("%-8d %10d %10.2f %12.0f %10d %10.2f %12.0f %7.2f %10ld\n", count, g_moves, ours, count / ours,
+                  plainMoved, floor, count / floor, ours / floor, PeakKilobytes());
+      result = g_moves == plainMoved && g_moves == count * 3 / 10 ? 0 : 1;
+    }
     sqlite3_close(db);
-
-    std::printf("%-8d %10d %10.2f %12.0f %10d %10.2f %12.0f %7.2f %10ld\n", count, g_moves, ours, count / ours,
-                plainMoved, floor, count / floor, ours / floor, PeakKilobytes());
-    result = g_moves == plainMoved && g_moves == count * 3 / 10 ? 0 : 1;
     CKLVRule::SetMoveCallback(nullptr);
   }
   MAPIUninitialize();
@@ -268,11 +361,16 @@ int Run(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* columns = "%-8s %10s %10s %12s %10s %10s %12s %7s %10s\n";
+  if (argc > 1) return Run(std::atoi(argv[1]), argc > 2 && std::strcmp(argv[2], "monthly") == 0);
   std::printf("One Rules pass (3 rules moving 30%%) against plain SQLite, one transaction per move\n");
-  std::printf("%-8s %10s %10s %12s %10s %10s %12s %7s %10s\n", "messages", "moved", "ours (s)", "ours msg/s", "floor mv",
-              "floor (s)", "floor msg/s", "ratio", "peak KB");
+  std::printf(columns, "messages", "moved", "ours (s)", "ours msg/s", "floor mv", "floor (s)", "floor msg/s", "ratio",
+              "peak KB");
   int result = 0;
-  if (argc > 1) return Run(std::atoi(argv[1]));
-  for (int count : {10000, 100000}) result |= Run(count);
+  for (int count : {10000, 100000}) result |= Run(count, false);
+  std::printf("One monthly filing pass (every message into its month) against plain SQLite, one transaction per move\n");
+  std::printf(columns, "messages", "moved", "ours (s)", "ours msg/s", "floor mv", "floor (s)", "floor msg/s", "ratio",
+              "peak KB");
+  for (int count : {2000, 10000}) result |= Run(count, true);
   return result;
 }
