@@ -207,9 +207,10 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   BOOL CheckSingleMessage(CMapiFolder& folder, CMapiMessage& message);
   BOOL IsSentByMe(CMapiMessage& message, BOOL* pbSent);
   BOOL IsSenderInRules(CMapiMessage& message);
-  // A new file of its own in the user's temporary folder, then shown in Notepad; FALSE, with
-  // the reason shown, when it cannot be written or shown.
-  BOOL ShowReport(const CString& report);
+  // A new file of its own in the user's temporary folder (the name, a random part, the
+  // extension), then shown in Notepad; FALSE, with the reason shown, when it cannot be written
+  // or shown.
+  BOOL ShowReport(const CString& report, LPCTSTR pszName = "ZB Examine", LPCTSTR pszExtension = ".txt");
 
   // ---- Mirror rules and rule lookup --------------------------------------------------------
   // None of these saves the rules file; the calling window does. Each grows the rule list by at

@@ -419,7 +419,7 @@ BOOL CConfigZB::IsSentByMe(CMapiMessage& message, BOOL* pbSent) {
 
 BOOL CConfigZB::IsSenderInRules(CMapiMessage& message) { return m_RuleList.IsSenderInAnyRule(&m_Session, &message); }
 
-BOOL CConfigZB::ShowReport(const CString& report) {
+BOOL CConfigZB::ShowReport(const CString& report, LPCTSTR pszName, LPCTSTR pszExtension) {
   char temp[MAX_PATH + 1] = {0};
   if (!::GetTempPathA(MAX_PATH, temp)) {
     m_Status.SetText("Could not find the temporary folder for the report.");
@@ -431,7 +431,7 @@ BOOL CConfigZB::ShowReport(const CString& report) {
   text.Replace("\n", "\r\n");
   // A name of its own, created only when nobody holds it, so no other file is ever written.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    CString path = CString(temp) + "ZB Examine " + CCodeGenerator().MakeRandomString(8) + ".txt";
+    CString path = CString(temp) + pszName + " " + CCodeGenerator().MakeRandomString(8) + pszExtension;
     HANDLE hFile = ::CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -441,8 +441,10 @@ BOOL CConfigZB::ShowReport(const CString& report) {
     BOOL bWritten = ::WriteFile(hFile, (LPCSTR)text, DWORD(text.GetLength()), &dwWritten, NULL);
     ::CloseHandle(hFile);
     if (!bWritten) break;
-    if (!m_FileSystem.RunProgram("", "Notepad.exe", path, 0, TRUE)) {
-      m_Status.SetText(m_FileSystem.GetStatusText());
+    // A file system object of its own: the engine's serves the log on another thread.
+    CFileSystem files;
+    if (!files.RunProgram("", "Notepad.exe", path, NORMAL_PRIORITY_CLASS, TRUE)) {
+      m_Status.SetText(files.GetStatusText());
       m_Status.ShowError();
       return FALSE;
     }

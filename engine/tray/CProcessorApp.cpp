@@ -90,6 +90,7 @@ CProcessorApp::CProcessorApp()
   CMailFolderPickerDlg::InstallFolderPickers();
   CKLVDialog::SetGlobalHooks(DialogOpenedCallback, DialogClosedCallback);
   CKLVRule::SetMoveCallback(RuleMovedCallback);
+  InstallConfigHooks(m_pConfig);
   m_nRefreshCount = 0;
   m_hWatchStop = ::CreateEventA(NULL, TRUE, FALSE, NULL);
 }
@@ -383,6 +384,7 @@ int CProcessorApp::Refresh() {
   }
   delete m_pConfig;
   m_pConfig = new CConfigZB;
+  InstallConfigHooks(m_pConfig);
   if (!OnOutlookOpen()) WriteLog(m_Status.GetText());
   return ++m_nRefreshCount;
 }
@@ -428,6 +430,8 @@ void CProcessorApp::RequestEngineRestart() {
 void CProcessorApp::SetEngineStartPass(int nPass) {
   if (m_pConfig) ::InterlockedExchange(&m_pConfig->m_nStartPass, nPass);
 }
+
+void CProcessorApp::InstallConfigHooks(CConfigZB* pConfig) { pConfig->m_pfnShowMessageHook = ShowExamineNotice; }
 
 void RuleMovedCallback(CKLVRule* pRule, CMapiMessage* pMessage, CString* pHistoryLine) {
   CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
@@ -479,5 +483,3 @@ void CProcessorApp::CloseTrackedDialogs() {
   }
   m_OpenDialogs.RemoveAll();
 }
-
-void CProcessorApp::OnMessageRead(CommandMap& map) { WriteLog("Message read: the message handler is not available yet."); }

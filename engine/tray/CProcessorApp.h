@@ -36,6 +36,13 @@ void OutlookGoneCallback(BOOL bStop);
 // Every move by a Management Rule: the rule counts as used, the counter grows, the history
 // gets the line.
 void RuleMovedCallback(CKLVRule* pRule, CMapiMessage* pMessage, CString* pHistoryLine);
+// The report of an examination command: written to a new file of its own in the user's
+// temporary folder and opened in Notepad; a failure is shown in an error box.
+void ShowTextInNotepad(const CString& text);
+// The configuration object's show-message hook: the engine has examined marked messages and
+// will show its report. An empty text stands for several messages, else it is the subject of
+// the one examined.
+void ShowExamineNotice(const CString& text);
 
 class CProcessorApp : public CWinApp {
  public:
@@ -97,6 +104,8 @@ class CProcessorApp : public CWinApp {
   virtual BOOL CreateManagementRule(CommandMap& map, BOOL bDirect);
   virtual void AccelerateRule(CommandMap& map);
   virtual void MoveToDefault(CommandMap& map);
+  // The examination commands: why the open message is or is not processed, shown in Notepad,
+  // and the marking of a message for the engine to report on.
   virtual void ExamineAgainstRules(CommandMap& map);
   virtual void ExamineAgainstSpamRules(CommandMap& map);
   virtual void MarkForExamination(CommandMap& map);
@@ -132,6 +141,19 @@ class CProcessorApp : public CWinApp {
   void SetEngineStartPass(int nPass);
   // TRUE, after bringing it forward and saying so, while a command window is still open.
   BOOL RefuseWhileCommandWindowOpen();
+  // The hooks every configuration object the application makes gets.
+  static void InstallConfigHooks(CConfigZB* pConfig);
+  // An error box owned by Outlook's window: with the command's caption, or (none given) with
+  // the window's title as its caption.
+  void ShowCommandError(const CString& text, LPCTSTR pszCaption = NULL);
+  // Whether the selection's folder is the role folder: the same folder in the same store.
+  static BOOL IsRoleFolder(const CBinaryValue& entryID, const CBinaryValue& storeEntryID, const CMapiFolder& role);
+  // The Management Rule that processes the one selected message, run at once over its folder
+  // for every message no newer than it; FALSE, with the reason shown, when it could not run.
+  BOOL AccelerateFoundRule(CKLVRule* pRule, CMapiFolder& folder, CMapiMessage& message);
+  // The one-message clerk prompt on the message, owned by Outlook's window; with bDirect its
+  // rule creation runs without the prompt. TRUE when a rule was created.
+  BOOL PromptForRule(CMapiMessage& message, CMsgStore& store, BOOL bSentByMe, LPCTSTR pszHelpFile, BOOL bDirect);
 
   CStatusMessage m_Status;
   BOOL m_bAdminEdition;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "corelib/StringUtils.h"
-#include "dialogs/settings/CAddToSpamDlg.h"
 #include "dialogs/settings/CClerkSettingsDlg.h"
 #include "dialogs/settings/CGlobalSettingsDlg.h"
 #include "dialogs/settings/CManagementRulesDlg.h"
@@ -40,17 +39,6 @@ const int kStartPassMonthly = 4;
 // Icon resources of the tray icon: processing, and stopped by the user.
 const int kIconRunning = 179;
 const int kIconStopped = 181;
-
-const char kAddToSpamCaption[] = "Add To SPAM Rules";
-// Add to SPAM Rules choices that need no junk check afterwards: the Spam Rules window, delete.
-const int kAddChoiceSpamRules = 0;
-const int kAddChoiceDelete = 3;
-
-// Whether the selection's folder is the role folder: the same folder in the same store.
-BOOL IsSameFolder(const CMapiFolder& selected, const CMapiFolder& role) {
-  return !role.m_EntryID.IsEmpty() && selected.m_EntryID.IsEqual(role.m_EntryID) &&
-         selected.m_StoreEntryID.IsEqual(role.m_StoreEntryID);
-}
 
 // Shows one settings window owned by Outlook's window on the profile's configuration object.
 template <class TDialog>
@@ -214,71 +202,3 @@ void CProcessorApp::StartProcessing() {
   m_IconData.hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIconRunning));
   if (m_IconData.hWnd) ::Shell_NotifyIconA(NIM_MODIFY, &m_IconData);
 }
-
-// ---- Message commands -----------------------------------------------------------------------
-// The commands on Outlook's selection come with their own windows and passes; until then each
-// says so in the log.
-
-void CProcessorApp::AddToSpamRules(CommandMap& map) {
-  PauseEngine();
-  CMapiFolder folder;
-  CMapiMessageArray messages;
-  if (!m_pConfig->OpenSelectedMessages(map, folder, messages, FALSE)) {
-    ::MessageBoxA(m_hOutlookWnd, m_pConfig->m_Status.GetText(), kAddToSpamCaption, MB_ICONERROR);
-  } else if (IsSameFolder(folder, m_pConfig->m_InboxFolder)) {
-    AddSenderToSpamRules(map);
-  } else if (IsSameFolder(folder, m_pConfig->m_Spam.SpamLocation) ||
-             IsSameFolder(folder, m_pConfig->m_DeletedItemsFolder)) {
-    AcceptSenderFromSpam(map);
-  } else {
-    ::MessageBoxA(m_hOutlookWnd,
-                  "You must select a message that belongs to your default Inbox folder, your default Junk E-mail "
-                  "folder or your default Deleted Items folder.",
-                  kAddToSpamCaption, MB_ICONERROR);
-  }
-  ContinueEngine();
-  RequestEngineRestart();
-}
-
-void CProcessorApp::AddSenderToSpamRules(CommandMap& map) { RunAddToSpamWindow(map, FALSE); }
-
-void CProcessorApp::AcceptSenderFromSpam(CommandMap& map) { RunAddToSpamWindow(map, TRUE); }
-
-void CProcessorApp::RunAddToSpamWindow(CommandMap& map, BOOL bAccept) {
-  int& nLastChoice = bAccept ? m_pConfig->m_Spam.nLastAddActionAccept : m_pConfig->m_Spam.nLastAddAction;
-  CAddToSpamDlg dlg(m_hOutlookWnd, bAccept);
-  dlg.m_pConfig = m_pConfig;
-  dlg.m_nChoice = nLastChoice;
-  if (!dlg.LoadSelectedMessage(map)) {
-    ::MessageBoxA(m_hOutlookWnd, dlg.m_Status.GetText(), kAddToSpamCaption, MB_ICONERROR);
-    return;
-  }
-  if (dlg.DoModal() != IDOK) return;
-  nLastChoice = dlg.m_nChoice;
-  if (!m_pConfig->WriteSpamRules("")) WriteLog(m_pConfig->m_Status.GetText());
-  if (dlg.m_nChoice == kAddChoiceSpamRules) {
-    ShowSpamRules();
-  } else if (!bAccept && dlg.m_nChoice != kAddChoiceDelete) {
-    // The engine is paused by the command; the message moves under its new rule at once.
-    m_pConfig->ProcessJunkMail(&dlg.m_Folder, &dlg.m_Messages[0], NULL, NULL, NULL);
-  }
-}
-
-BOOL CProcessorApp::CreateManagementRule(CommandMap& map, BOOL bDirect) {
-  WriteLog("Create Management Rule is not available yet.");
-  return FALSE;
-}
-
-void CProcessorApp::AccelerateRule(CommandMap& map) { WriteLog("Accelerate Rule is not available yet."); }
-
-void CProcessorApp::MoveToDefault(CommandMap& map) { WriteLog("Move to Default is not available yet."); }
-
-void CProcessorApp::ExamineAgainstRules(CommandMap& map) {
-  WriteLog("Examine against the Management Rules is not available yet.");
-}
-
-void CProcessorApp::ExamineAgainstSpamRules(CommandMap& map) {
-  WriteLog("Examine against the Spam Rules is not available yet.");
-}
-
-void CProcessorApp::MarkForExamination(CommandMap& map) { WriteLog("Mark for examination is not available yet."); }

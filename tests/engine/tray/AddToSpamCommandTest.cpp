@@ -3,42 +3,12 @@
 // junk folder; and a message of another folder refused.
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "engine/tray/CProcessorApp.h"
-#include "tests/dialogs/framework/FrameworkTestSupport.h"
-#include "tests/engine/EngineTestFixture.h"
+#include "tests/engine/tray/CommandAppFixture.h"
 
 namespace {
 
-class CAddToSpamApp : public CProcessorApp {
- public:
-  CAddToSpamApp() {
-    m_hInstance = ::GetModuleHandleA(NULL);
-    m_strMainID = "77";
-  }
-  BOOL OnOutlookOpen() override { return TRUE; }
-  void EndSession(BOOL, BOOL) override {}
-};
-
-class AddToSpamCommandTest : public zbtest::ProfileTest {
+class AddToSpamCommandTest : public zbtest::CommandAppTest {
  protected:
-  void SetUp() override {
-    zbtest::ProfileTest::SetUp();
-    app_ = std::make_unique<CAddToSpamApp>();
-    config_.reset();
-    CConfigZB* config = app_->GetConfig();
-    config->m_strProfileName = "Test";
-    ASSERT_TRUE(config->m_Session.LogonProfile("Test"));
-    ASSERT_TRUE(config->m_Session.EnumStores());
-    config->m_General.nCpuUsageType = 4;
-    ASSERT_TRUE(config->InitFolders()) << config->m_Status.GetText();
-  }
-  void TearDown() override {
-    app_.reset();
-    zbtest::ProfileTest::TearDown();
-  }
-
   // Command 7 on one message, saved into the folder, as the add-in sends it.
   void Command(CMapiFolder& folder, const char* sender) {
     const CString id = zbtest::SaveMailFrom(folder, "Offer", sender);
@@ -46,9 +16,6 @@ class AddToSpamCommandTest : public zbtest::ProfileTest {
                            folder.m_EntryID.ToHex() + "%%%Store ID$$$" + folder.m_StoreEntryID.ToHex() +
                            "%%%Total Messages$$$1%%%Message 0 Class$$$IPM.Note%%%Message 0 ID$$$" + id);
   }
-
-  std::unique_ptr<CAddToSpamApp> app_;
-  zbtest::StepDriver driver_;
 };
 
 TEST_F(AddToSpamCommandTest, RejectedSenderMovesToTheJunkFolderAtOnceAndTheChoiceIsKept) {

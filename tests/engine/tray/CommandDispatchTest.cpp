@@ -97,20 +97,21 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
       {"4", {}},
       {"5", {}},
       {"6", {}},
-      {"7", {}},  // no selection: an error box
-      {"8", {"Create Management Rule is not available yet."}},
-      {"9", {"Accelerate Rule is not available yet."}},
-      {"10", {"Move to Default is not available yet."}},
+      // The message commands without a selection: an error box each.
+      {"7", {}},
+      {"8", {}},
+      {"9", {}},
+      {"10", {}},
       {"11", {}},
       {"12", {}},
       {"13", {}},
       {"14", {}},
-      {"15", {"Examine against the Management Rules is not available yet."}},
-      {"16", {"Examine against the Spam Rules is not available yet."}},
-      {"17", {"Mark for examination is not available yet."}},
+      {"15", {}},
+      {"16", {}},
+      {"17", {}},
       {"18", {}},
       // Read digit by digit as the protocol's numbers are: "1x" is 10, logged as received.
-      {"1x", {"Move to Default is not available yet."}},
+      {"1x", {}},
   };
   CDispatchProbe app;
   CEscapeDriver driver;
@@ -179,8 +180,7 @@ TEST_F(CommandDispatchTest, OpenCommandWindowRefusesOtherCommandsButNotExaminati
   // The examinations open no command window and run beside one.
   ClearLog();
   app.RouteCommandText(AddinCommand("15"));
-  std::vector<std::string> examined = {"* Command: 15", "Examine against the Management Rules is not available yet.",
-                                       "* Command Complete"};
+  std::vector<std::string> examined = {"* Command: 15", "* Command Complete"};
   EXPECT_EQ(LogMessages(), examined);
 
   // A closed window refuses nothing, though its handle is still the last one.
