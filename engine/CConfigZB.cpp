@@ -108,6 +108,7 @@ CConfigZB::~CConfigZB() {
     CMapStringToString dates;
     UpdateRuleExpireInfo(dates);
   }
+  ReleaseArchiveStores();
   m_Session.CloseStores();
 }
 

@@ -8,6 +8,7 @@
 #include "corelib/CMapiFolderArray.h"
 #include "corelib/CMapiMessage.h"
 #include "corelib/CMapiMessageArray.h"
+#include "corelib/CMapiMessagePtrArray.h"
 #include "corelib/CMapiSession.h"
 #include "corelib/CMsgStore.h"
 #include "corelib/CRegistryKey.h"
@@ -253,6 +254,28 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // A rule moved a message: its date is renewed at the next update.
   void NoteRuleUsed(const CString& ruleID);
 
+  // ---- Archive ---------------------------------------------------------------------------
+  // Moves the default store's old mail into the archive move location's store (type 1) or into
+  // the personal folders file of its year of delivery (type 2). FALSE, with the reason in the
+  // status, without a default store or a usable type 1 store.
+  BOOL ProcessArchive();
+  // The folder's sub-folders first, then its own old mail; FALSE ends the whole pass.
+  BOOL ArchiveFolderTree(CMsgStore& source, CMapiFolder& folder);
+  // Type 2: the messages grouped by their year of delivery (local time), each group into the
+  // folder of the same path in that year's file.
+  void ArchiveByYear(CMapiMessagePtrArray& messages, CMsgStore& source, CMapiFolder& folder);
+  void ArchiveToYearStore(const CString& year, CMapiMessagePtrArray& messages, CMsgStore& source,
+                          CMapiFolder& folder);
+  // Opens the store with that entry ID, loads its folder tree and keeps it under the key.
+  BOOL InitArchiveStore(const CBinaryValue& storeEntryID, const CString& key);
+  CMsgStore* FindArchiveStore(const CString& key) const;
+  // Closes and forgets every kept archive store.
+  void ReleaseArchiveStores();
+  // ARCHIVE CREATE PATH, "\" when it lacks one, the year and ".pst".
+  CString GetArchiveYearFileName(const CString& year) const;
+  // The archive stores kept open between cycles: key ("" or the year) -> CMsgStore, owned.
+  CMapStringToPtr m_ArchiveStores;
+
   // The counters of a progress window's "Run Now": "TOTAL" and "MOVED".
   int GetProgressCount(const CString& key) const;
   void AddProgressCount(const CString& key);
@@ -449,6 +472,12 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   CMapStringToString m_LoggedMessages;
   CMapStringToString m_LoggedFolders;
   CMapStringToString m_LoggedStores;
+
+  // Year -> the last failure logged for it.
+  CMapStringToString m_LoggedArchiveYears;
+  // The year's file found in the profile, or made from the template and added, then opened.
+  BOOL OpenYearStore(const CString& year);
+  void LogArchiveYearFailure(const CString& year, const CString& text);
 
   // Serialises the log's size check and append, the history's read and write and the
   // log-once sets between the threads of the program. Never held across a call that logs.

@@ -274,6 +274,7 @@ void CConfigZB::ReleaseFolders() {
   // Folders that the monthly and archive passes hold must not outlive the logon either.
   for (INT_PTR i = 0; i < m_General.HasMonthlyFolders.GetSize(); ++i) m_General.HasMonthlyFolders[i].Close();
   m_Rules.ArchiveMoveLocation.Close();
+  ReleaseArchiveStores();
   m_RuleList.CloseAllFolders();
   // Closes the stores first. It also forgets the profile name, so that the next opening
   // follows the profile that is current then.

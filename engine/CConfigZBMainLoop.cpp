@@ -168,6 +168,11 @@ void CConfigZB::MainLoop() {
           CheckMonthlyFolders();
           ProcessMonthlyFolders();
           break;
+        case kPassArchive:
+          if ((bLeave = !CheckContinue())) break;
+          if (bDebug) WriteLog("Processing Archive...");
+          ProcessArchive();
+          break;
         case kPassExpiredRules:
           if ((bLeave = !CheckContinue())) break;
           if (bDebug) WriteLog("Processing Expired Rules...");

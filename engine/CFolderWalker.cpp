@@ -47,6 +47,7 @@ BOOL CFolderWalker::Walk(CMapiFolder& folder) {
       if (!OnMessage(working, *message)) m_bStopped = TRUE;
       working.ReleaseMessage(message);
     }
+    if (!m_bStopped && !AfterBatch(working)) m_bStopped = TRUE;
   }
   working.ClearMessages();
   working.m_pFolder = NULL;

@@ -40,6 +40,12 @@ class CFolderWalker {
   // One message of the batch, its entry ID and table columns filled, not yet opened. The
   // working folder shares the walked folder's interface. FALSE stops the walk.
   virtual BOOL OnMessage(CMapiFolder& working, CMapiMessage& message) = 0;
+  // After a batch handed over whole, its messages still loaded in the working folder, so that a
+  // pass can act on what it gathered in one call. FALSE stops the walk.
+  virtual BOOL AfterBatch(CMapiFolder& working) {
+    (void)working;
+    return TRUE;
+  }
 
   BOOL Proceed();
 

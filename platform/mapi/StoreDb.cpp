@@ -270,6 +270,14 @@ std::shared_ptr<StoreDb> StoreDb::Open(const fs::path& path, bool create, const 
   return db;
 }
 
+bool StoreDb::IsOpen(const fs::path& path) {
+  OpenStores& reg = Registry();
+  std::lock_guard<std::mutex> lock(reg.mu);
+  std::error_code ec;
+  auto it = reg.by_path.find(fs::absolute(path, ec).lexically_normal().string());
+  return it != reg.by_path.end() && !it->second.expired();
+}
+
 StoreDb::~StoreDb() {
   for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
   if (db_) sqlite3_close_v2(db_);

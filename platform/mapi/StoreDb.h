@@ -86,6 +86,8 @@ class StoreDb {
   static std::shared_ptr<StoreDb> Open(const std::filesystem::path& path, bool create,
                                        const std::string& display_name, std::string* error = nullptr);
   ~StoreDb();
+  // Whether anything of this process still holds the store at `path` open.
+  static bool IsOpen(const std::filesystem::path& path);
 
   const std::string& Uid() const { return uid_; }
   // Gives the store a new identity (a file copied from another store); its entry IDs change.

@@ -56,12 +56,17 @@ class EngineTest : public ProfileTest {
   // One message into a folder given by its path below the store's top ("" is the Inbox).
   void Deliver(const std::string& folder, const std::string& from, const std::string& subject, int daysOld,
                bool read = true, const std::string& body = "Hello") {
+    time_t when = time_t(platform::Clock::NowUnixMicros() / 1000000) - time_t(daysOld) * 86400 - 60;
+    DeliverAt(folder, from, subject, when, read, body);
+  }
+  // The same, sent at the given moment.
+  void DeliverAt(const std::string& folder, const std::string& from, const std::string& subject, time_t when,
+                 bool read = true, const std::string& body = "Hello") {
     if (!delivery_ || folder != deliveryFolder_) {
       std::string error;
       ASSERT_EQ(platform::MailDelivery::OpenTarget("Test", "", folder, delivery_, &error), S_OK) << error;
       deliveryFolder_ = folder;
     }
-    time_t when = time_t(platform::Clock::NowUnixMicros() / 1000000) - time_t(daysOld) * 86400 - 60;
     char date[64];
     std::tm tm{};
     gmtime_r(&when, &tm);
