@@ -83,7 +83,8 @@ TEST_F(MainLoopTest, CycleRunsThePassesInOrderAndWaitsByCpuUsage) {
     EXPECT_LE(gap, c.waitSeconds + 5) << "CPU type " << c.cpuType;
   }
   std::vector<std::string> cycle = {"Processing Junk E-mail...", "Processing Rules...", "Processing Default Rules...",
-                                    "Processing Monthly Folders...", "Processing Expired Rules..."};
+                                    "Processing Monthly Folders...", "Processing Archive...",
+                                    "Processing Expired Rules..."};
   std::vector<std::string> passes = PassLines();
   ASSERT_GE(passes.size(), cycle.size());
   EXPECT_EQ(std::vector<std::string>(passes.begin(), passes.begin() + cycle.size()), cycle);
@@ -110,12 +111,13 @@ TEST_F(MainLoopTest, StartPassChoosesWhereTheNextCycleBegins) {
     int startPass;
     std::vector<std::string> first;
   } cases[] = {
-      {1, {"Processing Rules...", "Processing Default Rules...", "Processing Monthly Folders...",
+      {1, {"Processing Rules...", "Processing Default Rules...", "Processing Monthly Folders...", "Processing Archive...",
            "Processing Expired Rules...", "Processing Junk E-mail..."}},
-      {2, {"Processing Default Rules...", "Processing Monthly Folders...", "Processing Expired Rules...",
+      {2, {"Processing Default Rules...", "Processing Monthly Folders...", "Processing Archive...",
+           "Processing Expired Rules...", "Processing Junk E-mail..."}},
+      {4, {"Processing Monthly Folders...", "Processing Archive...", "Processing Expired Rules...",
            "Processing Junk E-mail..."}},
-      {4, {"Processing Monthly Folders...", "Processing Expired Rules...", "Processing Junk E-mail..."}},
-      {5, {"Processing Expired Rules...", "Processing Junk E-mail..."}},
+      {5, {"Processing Archive...", "Processing Expired Rules...", "Processing Junk E-mail..."}},
       {7, {"Processing Junk E-mail...", "Processing Rules..."}},
   };
   for (const Case& c : cases) {
