@@ -3,6 +3,7 @@
 // of the archive move location (type 1) or a personal folders file per year of delivery, made
 // from the template and added to the profile when first needed (type 2). The archive stores
 // stay open between cycles, kept by key: "" for type 1, the year for type 2.
+#include "corelib/CDateTimeFormat.h"
 #include "corelib/StringUtils.h"
 #include "engine/CConfigZB.h"
 #include "engine/CFolderWalker.h"
@@ -127,22 +128,18 @@ BOOL CConfigZB::ArchiveFolderTree(CMsgStore& source, CMapiFolder& folder) {
 }
 
 void CConfigZB::ArchiveByYear(CMapiMessagePtrArray& messages, CMsgStore& source, CMapiFolder& folder) {
-  CIntArray years;
+  // The years in the order they first appear in the batch.
+  CStringArray years;
   for (INT_PTR i = 0; i < messages.GetSize(); ++i) {
-    int nYear = messages[i]->m_DeliveryTime.GetYear();
-    BOOL bKnown = FALSE;
-    for (INT_PTR k = 0; k < years.GetSize() && !bKnown; ++k) bKnown = years[k] == nYear;
-    if (!bKnown) years.Add(nYear);
+    CString year = FormatYearText(messages[i]->m_DeliveryTime);
+    if (FindStringNoCase(years, year) < 0) years.Add(year);
   }
-  SortIntsDescending(years);
-  for (INT_PTR k = years.GetSize() - 1; k >= 0; --k) {
+  for (INT_PTR k = 0; k < years.GetSize(); ++k) {
     if (!CheckContinue()) return;
     CMapiMessagePtrArray group;
     for (INT_PTR i = 0; i < messages.GetSize(); ++i)
-      if (messages[i]->m_DeliveryTime.GetYear() == years[k]) group.Add(messages[i]);
-    CString year;
-    year.Format("%d", years[k]);
-    ArchiveToYearStore(year, group, source, folder);
+      if (FormatYearText(messages[i]->m_DeliveryTime) == years[k]) group.Add(messages[i]);
+    ArchiveToYearStore(years[k], group, source, folder);
   }
 }
 
