@@ -819,6 +819,10 @@ BOOL CFileSystem::InstallByVersion(const CString& strSourcePath, const CString& 
   }
 }
 
+BOOL CFileSystem::IsInstalledCopyCurrent(const CTime& sourceTime, const CTime& targetTime) {
+  return targetTime < CTime::GetCurrentTime() && sourceTime <= targetTime;
+}
+
 BOOL CFileSystem::InstallFile(LPCTSTR pszFileName, LPCTSTR pszTargetName, LPCTSTR pszSourceFolder,
                               LPCTSTR pszTargetFolder, BOOL bRegister, BOOL bVersionInstall, BOOL bAsk,
                               BOOL bPendingCopy, LPCTSTR pszLogPath) {
@@ -846,7 +850,7 @@ BOOL CFileSystem::InstallFile(LPCTSTR pszFileName, LPCTSTR pszTargetName, LPCTST
     if (bLog) logger.WriteLine(pszLogPath, "Source (" + FormatDateTime(sourceTime) + ") " + strSourcePath, FALSE);
     if (logger.QueryFileTime(strTargetPath, targetTime)) {
       if (bLog) logger.WriteLine(pszLogPath, "- Dest (" + FormatDateTime(targetTime) + ") " + strTargetPath, FALSE);
-      bCurrent = targetTime < CTime::GetCurrentTime() && sourceTime <= targetTime;
+      bCurrent = IsInstalledCopyCurrent(sourceTime, targetTime);
     }
   }
 

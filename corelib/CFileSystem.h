@@ -131,6 +131,9 @@ class CFileSystem {
   // With a log path the source, target and outcome lines are appended to that file.
   BOOL InstallFile(LPCTSTR pszFileName, LPCTSTR pszTargetName, LPCTSTR pszSourceFolder, LPCTSTR pszTargetFolder,
                    BOOL bRegister, BOOL bVersionInstall, BOOL bAsk, BOOL bPendingCopy, LPCTSTR pszLogPath = NULL);
+  // Whether an installed file of that time is current beside a source of that time, as
+  // InstallFile judges it: not dated in the future and not older than the source.
+  static BOOL IsInstalledCopyCurrent(const CTime& sourceTime, const CTime& targetTime);
 
   // Appends one line to a log that starts anew when it is above dwLimit bytes or was last
   // written on another day of the month (only the day number is compared). Never fails loudly.

@@ -341,6 +341,7 @@ BOOL CProcessorApp::OnOutlookOpen() {
     OnIdle(0);
     return TRUE;
   }
+  CheckServerLocation();
   WriteLog("Outlook Open: Starting processor...");
   if (IsOutlookGone()) {
     OnIdle(0);
@@ -368,6 +369,7 @@ void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
   WriteLog("Completed");
   if (bQuit) {
     if (m_IconData.hWnd) ::Shell_NotifyIconA(NIM_DELETE, &m_IconData);
+    SwapPendingExtension();
     if (m_hWatchStop) ::SetEvent(m_hWatchStop);
     ::PostThreadMessageA(m_nThreadID, WM_QUIT, 0, 0);
   }
@@ -431,7 +433,10 @@ void CProcessorApp::SetEngineStartPass(int nPass) {
   if (m_pConfig) ::InterlockedExchange(&m_pConfig->m_nStartPass, nPass);
 }
 
-void CProcessorApp::InstallConfigHooks(CConfigZB* pConfig) { pConfig->m_pfnShowMessageHook = ShowExamineNotice; }
+void CProcessorApp::InstallConfigHooks(CConfigZB* pConfig) {
+  pConfig->m_pfnCycleHook = EngineCycleCallback;
+  pConfig->m_pfnShowMessageHook = ShowExamineNotice;
+}
 
 void RuleMovedCallback(CKLVRule* pRule, CMapiMessage* pMessage, CString* pHistoryLine) {
   CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());

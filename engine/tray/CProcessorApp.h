@@ -4,6 +4,7 @@
 #pragma once
 
 #include "corelib/CFileSystem.h"
+#include "corelib/CServerManifest.h"
 #include "corelib/CStatusMessage.h"
 #include "engine/tray/CCommandWindow.h"
 #include "engine/CommandMap.h"
@@ -33,6 +34,9 @@ void DialogClosedCallback(CKLVDialog* pDialog);
 // on other threads; they only ask the user-interface thread to end or refresh the session.
 void RefreshCallback();
 void OutlookGoneCallback(BOOL bStop);
+// The configuration object's per-cycle hook, bound to the one application object: the server
+// check, once it is due.
+void EngineCycleCallback();
 // Every move by a Management Rule: the rule counts as used, the counter grows, the history
 // gets the line.
 void RuleMovedCallback(CKLVRule* pRule, CMapiMessage* pMessage, CString* pHistoryLine);
@@ -110,6 +114,22 @@ class CProcessorApp : public CWinApp {
   virtual void ExamineAgainstSpamRules(CommandMap& map);
   virtual void MarkForExamination(CommandMap& map);
 
+  // The server update. Each logs its failures to the operations log and shows nothing. Files of
+  // the server folder are used only when its signed file list vouches for them.
+  // Records the time and runs the check at once: redirect, copy, administrator defaults.
+  void CheckServerLocation();
+  // The check, once 3 whole hours have passed since the last one began.
+  void CheckServerLocationDue();
+  // Follows the folder's redirect file; the folder becomes the new one when that succeeds.
+  void FollowServerRedirect(CString& strServerFolder);
+  // Installs the folder's newer files, a program in use as its pending copy.
+  void CopyServerFiles(const CString& strServerFolder);
+  // The administrator's forced settings and spam lists, from the "ZB%Default" pseudo-profile.
+  void ApplyAdminDefaults();
+  void ApplyAdminSpamRules();
+  // Puts a waiting copy of the Outlook extension in place.
+  void SwapPendingExtension();
+
   CConfigZB* GetConfig() const { return m_pConfig; }
   BOOL IsAdminEdition() const { return m_bAdminEdition; }
   const CString& GetWindowTitle() const { return m_strWindowTitle; }
@@ -124,6 +144,17 @@ class CProcessorApp : public CWinApp {
   friend void DialogClosedCallback(CKLVDialog* pDialog);
   friend void RefreshCallback();
   friend void OutlookGoneCallback(BOOL bStop);
+
+  // Copies a listed file of the server folder into the install folder's Temp folder and checks
+  // the copy, so that what is used afterwards is what was checked. FALSE, logged and with
+  // nothing left behind, when it cannot be copied or does not match.
+  BOOL StageServerFile(CServerManifest& manifest, const CString& strFolder, const CString& strName,
+                       CString& strStagedPath);
+  // TRUE when the name is listed; otherwise the refusal is logged.
+  BOOL CheckServerFileListed(CServerManifest& manifest, const CString& strName);
+  // TRUE when the folder's file list is signed with the machine's key and every file it lists
+  // matches; otherwise the reason is logged.
+  BOOL CheckServerFolder(const CString& strFolder);
 
   // The single-instance decision: the process list as before, settled by an exclusive lock of
   // this edition in the Windows temporary folder, held until the program ends.
@@ -158,6 +189,9 @@ class CProcessorApp : public CWinApp {
   CStatusMessage m_Status;
   BOOL m_bAdminEdition;
   CFileSystem m_FileSystem;
+  // The server update's own, since its check may run on the engine's worker while a window
+  // uses the one above.
+  CFileSystem m_ServerFiles;
   CString m_strInstallFolder;
   CString m_strWindowTitle;
   CString m_strMainID;
