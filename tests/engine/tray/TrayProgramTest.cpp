@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/WinWindows.h"
+#include "support/SignedFolder.h"
 #include "support/TestRoot.h"
 #include "tests/engine/tray/EngineTestPrograms.h"
 
@@ -306,6 +309,52 @@ TEST_F(TrayProgramTest, OutlookOpenWithoutASharedSessionIsLoggedAndQuits) {
   std::string log = ReadLog();
   EXPECT_NE(log.find("Outlook Open: Could not obtain the shared mail session."), std::string::npos) << log;
   EXPECT_EQ(log.find("Logging on..."), std::string::npos) << log;
+}
+
+TEST_F(TrayProgramTest, TheSessionOpeningUpdatesFromTheServerAndTheCheckedExtensionIsPutInPlaceAtQuit) {
+  WizardCanceller user;
+  zbtest::TrustTestManifestKey();
+  const auto dated = [](const std::filesystem::path& path, const std::string& text, int year) {
+    std::ofstream(path, std::ios::binary) << text;
+    std::tm when = {};
+    when.tm_year = year - 1900;
+    when.tm_mday = 1;
+    std::filesystem::last_write_time(
+        path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(timegm(&when))));
+  };
+  const std::filesystem::path share = root_.Path() / "unc/Server/Updates";
+  std::filesystem::create_directories(share);
+  dated(share / "ZBExt.dll", "extension 2", 2021);
+  dated(share / "New.htm", "new", 2021);
+  zbtest::SignFolder("\\\\Server\\Updates", {"ZBExt.dll", "New.htm"});
+  dated(DataFile("ZBExt.dll"), "extension 1", 2020);
+  std::ofstream(DataFile("ZB - Server Location.dat")) << "\\\\Server\\Updates\r\n";
+  // Outlook holds its extension while the session opens.
+  HANDLE held = ::CreateFileA(("C:\\" + std::string(kInstallFolder) + "ZBExt.dll").c_str(), GENERIC_READ, 0, NULL,
+                              OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  HANDLE tray = OpenSession("Work");
+  ASSERT_NE(tray, nullptr) << ReadLog();
+  std::string log = ReadLog();
+  EXPECT_LT(log.find("Checking server location '\\\\Server\\Updates\\'..."),
+            log.find("Outlook Open: Starting processor..."))
+      << log;
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(read(DataFile("New.htm")), "new");
+  EXPECT_EQ(read(DataFile("ZBExt.dll")), "extension 1");
+  EXPECT_EQ(read(DataFile("ZBExt.dl_")), "extension 2");
+
+  ::CloseHandle(held);
+  EXPECT_EQ(Send("Kelvanta Zorbel", kClosing), 0u);
+  EXPECT_EQ(zbtest::WaitServing(tray, 5000), 0u);
+  EXPECT_EQ(read(DataFile("ZBExt.dll")), "extension 2");
+  EXPECT_FALSE(std::filesystem::exists(DataFile("ZBExt.dl_")));
 }
 
 }  // namespace
