@@ -3,10 +3,14 @@
 // move location's store, refused when it is the default store; the stores it opened let go.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/mapi/StoreDb.h"
+#include "platform/win/Clock.h"
 #include "platform/win/MachineRoot.h"
 #include "tests/engine/EngineTestFixture.h"
 
@@ -48,7 +52,10 @@ class ArchiveTest : public zbtest::EngineTest {
   std::string ArchivedSubjects(const char* path, const std::vector<const char*>& folders) {
     CBinaryValue id;
     EXPECT_TRUE(config_->m_Session.FindPstStoreID(path, id)) << config_->m_Session.GetStatusText();
-    if (id.IsEmpty()) return "-";
+    return id.IsEmpty() ? "-" : StoreSubjects(id, folders);
+  }
+  // The same of the store with that entry ID, opened afresh (which settles a move cut short).
+  std::string StoreSubjects(const CBinaryValue& id, const std::vector<const char*>& folders) {
     CMsgStore store;
     store.m_StoreEntryID.Copy(id);
     if (!config_->m_Session.OpenStore(&store) || !store.LoadFolders(FALSE, TRUE)) return "-";
@@ -177,6 +184,40 @@ TEST_F(ArchiveTest, TheStoresThePassOpenedAreLetGoWithTheObject) {
   delivery_.reset();
   config_.reset();
   EXPECT_FALSE(platform::StoreDb::IsOpen(LinuxPath("Archive/2025.pst")));
+}
+
+TEST_F(ArchiveTest, PassKilledAtManyMomentsLeavesEachMessageInOneStoreAndTheNextFinishes) {
+  PutTemplate();
+  const int kMessages = 40;
+  for (int i = 0; i < kMessages; ++i)
+    DeliverAt("Inbox\\Projects", "a@example.org", "Mail " + std::to_string(i), Utc(2024 + i % 2, 3, 1 + i % 28));
+  ASSERT_TRUE(config_->WriteAll());
+  // The children archive at the same moment as this process.
+  ::setenv("ZB_VIRTUAL_CLOCK", std::to_string(platform::Clock::NowUnixMicros() / 1000000).c_str(), 1);
+  // Each subject with the number of stores that hold it; archived counts those in the files.
+  auto expectEachOnce = [&](const std::string& when, int* archived) {
+    std::map<std::string, int> seen;
+    *archived = 0;
+    for (const char* file : {"", "C:\\Archive\\2024.pst", "C:\\Archive\\2025.pst"}) {
+      std::string subjects = *file ? ArchivedSubjects(file, {"Inbox", "Projects"})
+                                   : StoreSubjects(store_->m_StoreEntryID, {"Inbox", "Projects"});
+      std::stringstream list(subjects == "-" ? "" : subjects);
+      for (std::string subject; std::getline(list, subject, ',');) {
+        ++seen[subject];
+        if (*file) ++*archived;
+      }
+    }
+    EXPECT_EQ(seen.size(), size_t(kMessages)) << when;
+    for (const auto& [subject, count] : seen) EXPECT_EQ(count, 1) << subject << " " << when;
+  };
+  int archived = 0;
+  int kills = zbtest::KillPassAtManyMoments("archive", [&](const std::string& when) { expectEachOnce(when, &archived); });
+  EXPECT_GE(kills, 5);
+  int status = zbtest::RunPassChild("archive", -1);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expectEachOnce("at the end", &archived);
+  EXPECT_EQ(archived, kMessages);
+  ::unsetenv("ZB_VIRTUAL_CLOCK");
 }
 
 }  // namespace

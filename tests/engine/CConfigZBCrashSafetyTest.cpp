@@ -3,7 +3,6 @@
 // the next pass goes on and finishes the work.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 
@@ -91,31 +90,12 @@ TEST_F(CrashSafetyTest, PassKilledAtManyMomentsLeavesEachMessageInOneFolderAndTh
   for (int i = 0; i < kMessages; ++i)
     Deliver("", i % 3 == 0 ? "news@lists.test" : "friend@example.org", "Mail " + std::to_string(i), 10);
   ASSERT_TRUE(config_->WriteAll());
-  auto runChild = [](int crashAt) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      std::string arg = std::to_string(crashAt);
-      ::execl(zbtest::TestProgram("rules_pass_child").c_str(), "rules_pass_child", arg.c_str(), (char*)nullptr);
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-  };
-  int kills = 0;
-  for (int crashAt = 5; crashAt < 100000; crashAt = crashAt * 3 / 2 + 7) {
-    int status = runChild(crashAt);
+  int kills = zbtest::KillPassAtManyMoments("rules", [&](const std::string& when) {
     int inLists = 0;
-    ExpectEachOnce(Where(&inLists), kMessages, "after a kill at statement " + std::to_string(crashAt));
-    if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-      break;
-    }
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ++kills;
-  }
+    ExpectEachOnce(Where(&inLists), kMessages, when);
+  });
   EXPECT_GE(kills, 5);
-  int status = runChild(-1);
+  int status = zbtest::RunPassChild("rules", -1);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   int inLists = 0;
   ExpectEachOnce(Where(&inLists), kMessages, "at the end");

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -31,6 +33,39 @@ inline std::string SubjectsOf(CMapiFolder& folder) {
   std::string joined;
   for (const std::string& s : subjects) joined += (joined.empty() ? "" : ",") + s;
   return joined;
+}
+
+// Runs one pass ("rules", "archive") of the profile in a process of its own, killed at the
+// store statement crashAt unless it is negative; the process's wait status.
+inline int RunPassChild(const std::string& pass, int crashAt) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::string arg = std::to_string(crashAt);
+    std::string program = TestProgram("pass_child");
+    ::execl(program.c_str(), "pass_child", pass.c_str(), arg.c_str(), (char*)nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// Runs the pass in children killed at statements further and further on, checking the stores
+// after each, until a child ends by itself; the number of children killed.
+inline int KillPassAtManyMoments(const std::string& pass, const std::function<void(const std::string&)>& check) {
+  int kills = 0;
+  for (int crashAt = 5; crashAt < 100000; crashAt = crashAt * 3 / 2 + 7) {
+    int status = RunPassChild(pass, crashAt);
+    check("after a kill at statement " + std::to_string(crashAt));
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      break;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    if (!WIFSIGNALED(status)) break;
+    ++kills;
+  }
+  return kills;
 }
 
 class EngineTest : public ProfileTest {

@@ -1,15 +1,19 @@
-// Runs one Management Rules pass of the profile "Test" of the machine root, as the engine's
-// worker would, from its data files. Given a number, the process is killed at that statement
-// of the store (counted from the start of the pass). Prints "DONE" when the pass ended.
+// Runs one pass of the profile "Test" of the machine root, as the engine's worker would, from
+// its data files: "rules" (Management Rules) or "archive". Given a number after the pass, the
+// process is killed at that statement of the store (counted from the start of the pass). Prints
+// "DONE" when the pass ended.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/CConfigZB.h"
 #include "platform/mapi/MapiCore.h"
 #include "platform/mapi/MapiFaults.h"
 
 int main(int argc, char** argv) {
-  int crashAt = argc > 1 ? std::atoi(argv[1]) : -1;
+  const char* pass = argc > 1 ? argv[1] : "";
+  int crashAt = argc > 2 ? std::atoi(argv[2]) : -1;
+  if (std::strcmp(pass, "rules") != 0 && std::strcmp(pass, "archive") != 0) return 3;
   MAPIInitialize(nullptr);
   {
     CConfigZB config;
@@ -24,7 +28,10 @@ int main(int argc, char** argv) {
       fault.times = 1;
       platform::MapiFaults::Arm("StoreDb::Crash", fault);
     }
-    config.ProcessRules(NULL, FALSE);
+    if (std::strcmp(pass, "rules") == 0)
+      config.ProcessRules(NULL, FALSE);
+    else
+      config.ProcessArchive();
     platform::MapiFaults::Clear();
   }
   MAPIUninitialize();
