@@ -5,6 +5,8 @@
 // command text stop the engine and start a new one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,17 +150,22 @@ class EngineEndToEndTest : public ::testing::Test {
   void StartClientAndTray(HANDLE& tray) {
     outlook_ = zbtest::StartProgram(Quote(outlookPath_) + " 60 " + Quote("Work"));
     for (int i = 0; i < 500 && platform::Profiles::SharedSessionProfile() != "Work"; ++i) ::Sleep(10);
-    HWND outlookWnd = WaitForWindow("Microsoft Outlook");
-    ASSERT_NE(outlookWnd, nullptr);
+    outlookWnd_ = WaitForWindow("Microsoft Outlook");
+    ASSERT_NE(outlookWnd_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartTray(tray));
+  }
+  // The tray program, told that the running client opened.
+  void StartTray(HANDLE& tray) {
     tray = zbtest::StartProgram(Quote(tray_));
     ASSERT_NE(WaitForWindow("Kelvanta Zorbel"), nullptr);
     Send("%%%Main ID$$$77%%%Context$$$2%%%Event ID$$$3%%%Window Handle$$$" +
-         std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd))));
+         std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd_))));
   }
 
   zbtest::ScopedTestRoot root_;
   std::string tray_, sender_, outlookPath_;
   HANDLE outlook_ = NULL;
+  HWND outlookWnd_ = NULL;
 };
 
 TEST_F(EngineEndToEndTest, TrayProgramKeepsTheMailboxInOrderAndTakesStopAndStart) {
@@ -291,6 +298,83 @@ TEST_F(EngineEndToEndTest, TrayProgramFilesARuleFolderThatGrewLargeIntoMonthlyFo
   std::string settings = ReadFile("ZB - jo - Work - Settings.dat");
   EXPECT_NE(settings.find("HAS MONTHLY FOLDERS%$%" + std::string(lists->m_EntryID.ToHex())), std::string::npos)
       << settings;
+
+  ASSERT_EQ(Send(kClosing), 0u);
+  EXPECT_EQ(zbtest::WaitServing(tray, 20000), 0u) << Log();
+}
+
+TEST_F(EngineEndToEndTest, TrayProgramArchivesAYearOfOldMailIntoItsOwnFileWhichOutlivesARestart) {
+  CConfigZB config;
+  ASSERT_NO_FATAL_FAILURE(OpenProfile(config));
+  CMapiFolder* projects = nullptr;
+  ASSERT_TRUE(config.m_InboxFolder.CreateSubfolder("Projects", &projects, FALSE, nullptr, TRUE));
+  config.m_Rules.nArchiveType = 2;
+  config.m_Rules.strArchiveCreatePath = "C:\\Archive\\";
+  config.m_General.bDebugGeneral = TRUE;
+  config.m_General.nCpuUsageType = 4;
+  ASSERT_TRUE(config.WriteAll());
+  // The empty personal folders file the installation delivers.
+  std::filesystem::create_directories(root_.Path() / "drive_c/Archive");
+  std::ofstream(root_.Path() / "drive_c/Program Files/Kelvanta/Zorbel/NewPST.dat").flush();
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (const char* month : months)
+    DeliverDated("", "friend@example.org", std::string(month) + " note", std::string("15 ") + month + " 2005 12:00:00 +0000");
+  DeliverDated("Inbox\\Projects", "friend@example.org", "Plan", "Tue, 01 Mar 2005 09:00:00 +0000");
+  Deliver("", "friend@example.org", "Recent note", 5);
+
+  HANDLE tray = NULL;
+  ASSERT_NO_FATAL_FAILURE(StartClientAndTray(tray));
+  ASSERT_TRUE(WaitForLog("Waiting...")) << Log();
+  std::string log = Log();
+  size_t monthly = log.find("Processing Monthly Folders..."), archive = log.find("Processing Archive...");
+  EXPECT_LT(monthly, archive) << log;
+  EXPECT_LT(archive, log.find("Processing Expired Rules...")) << log;
+
+  // The year's file, added to the profile under the year, holds the year's mail by its folders.
+  auto yearFolder = [&](CMsgStore& year, const std::vector<const char*>& path) -> CMapiFolder* {
+    CBinaryValue id;
+    EXPECT_TRUE(config.m_Session.FindPstStoreID("c:\\archive\\2005.PST", id)) << config.m_Session.GetStatusText();
+    if (id.IsEmpty()) return nullptr;
+    year.m_StoreEntryID.Copy(id);
+    if (!config.m_Session.OpenStore(&year) || !year.LoadFolders(FALSE, TRUE)) return nullptr;
+    CMapiFolder* folder = &year;
+    for (const char* name : path) folder = folder ? folder->FindSubfolderByName(name) : nullptr;
+    return folder;
+  };
+  std::sort(std::begin(months), std::end(months), [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+  std::string sorted;
+  for (const char* month : months) sorted += (sorted.empty() ? "" : ",") + std::string(month) + " note";
+  {
+    CMsgStore year;
+    CMapiFolder* inbox = yearFolder(year, {"Inbox"});
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(Subjects(config, *inbox), sorted);
+    CMapiFolder* plans = yearFolder(year, {"Inbox", "Projects"});
+    ASSERT_NE(plans, nullptr);
+    EXPECT_EQ(Subjects(config, *plans), "Plan");
+  }
+  EXPECT_EQ(Subjects(config, config.m_InboxFolder), "Recent note");
+  ASSERT_TRUE(config.m_InboxFolder.OpenSubfolder(projects));
+  EXPECT_EQ(Subjects(config, *projects), "");
+
+  // A restart of the tray program: the file is found in the profile, not made or added again.
+  ASSERT_EQ(Send(kClosing), 0u);
+  ASSERT_EQ(zbtest::WaitServing(tray, 20000), 0u) << Log();
+  DeliverDated("", "friend@example.org", "Late note", "Fri, 30 Dec 2005 12:00:00 +0000");
+  ASSERT_NO_FATAL_FAILURE(StartTray(tray));
+  ASSERT_TRUE(WaitForLog("Waiting...", 2)) << Log();
+  {
+    CMsgStore year;
+    CMapiFolder* inbox = yearFolder(year, {"Inbox"});
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(Subjects(config, *inbox), sorted.substr(0, sorted.find("Mar note")) + "Late note," +
+                                            sorted.substr(sorted.find("Mar note")));
+  }
+  platform::ProfileInfo profile;
+  ASSERT_TRUE(platform::Profiles::Load("Work", profile));
+  ASSERT_EQ(profile.stores.size(), 2u);
+  EXPECT_EQ(profile.stores[1].display_name, "2005");
+  EXPECT_EQ(Count(Log(), "Archive"), 2) << Log();  // the two "Processing Archive..." lines only
 
   ASSERT_EQ(Send(kClosing), 0u);
   EXPECT_EQ(zbtest::WaitServing(tray, 20000), 0u) << Log();
