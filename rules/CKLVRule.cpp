@@ -245,6 +245,12 @@ BOOL CKLVRule::FromOlderForm(CMapiSession* session, CString text) {
   rule.GetLong(0x60010003, m_nAgeUnit);
   rule.GetLong(0x60020003, m_nAmount);
   rule.GetLong(0x60030003, m_nReadState);
+  // The text form holds no negative number (its reader takes no sign): a rule with one would be
+  // saved as another rule.
+  if (m_nAgeUnit < 0 || m_nAmount < 0 || m_nReadState < 0) {
+    AddStatusLine(kFileCorrupt);
+    return FALSE;
+  }
   LONG ownAge = 0;
   if (rule.GetLong(0x60080003, ownAge)) m_bOwnAge = ownAge != 0;
   if (!rule.GetString(PR_DISPLAY_NAME, m_strDescription)) m_strDescription = "Untitled";

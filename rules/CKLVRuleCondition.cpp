@@ -83,6 +83,15 @@ void ClearPeople(CMapiAddressBook& people) {
 // no pieces at all.
 void SplitList(const CString& text, CStringArray& out) { SplitString(text, "%%%", out); }
 
+// A number of the older form, refused when negative: the text form's reader takes no sign, so
+// it would be written as one number and read back as another.
+BOOL ReadOlderNumber(CPropArray& row, ULONG tag, LONG& member) {
+  LONG value = 0;
+  if (!row.GetLong(tag, value) || value < 0) return FALSE;
+  member = value;
+  return TRUE;
+}
+
 void PadTo(CStringArray& items, INT_PTR n) {
   while (items.GetSize() < n) items.Add("");
   if (items.GetSize() > n) items.SetSize(n);
@@ -565,8 +574,8 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
   LoadFromProps(row);
   switch (m_nEditorKind) {
     case kPeople: {
-      LONG choice = 0;
-      if (row.GetLong(0x60180003, choice)) m_nChoice = choice;
+      LONG choice = 0;  // may be missing, not negative
+      if (row.GetLong(0x60180003, choice) && !ReadOlderNumber(row, 0x60180003, m_nChoice)) return FALSE;
       CStringArray names, types, addresses, ids, lists, proxies, excluded;
       if (!row.GetStrings(0x6011101E, names) || !row.GetStrings(0x6012101E, types) ||
           !row.GetStrings(0x6013101E, addresses))
@@ -601,16 +610,9 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
       }
       return TRUE;
     }
-    case kSize: {
-      LONG maximum = 0, minimum = 0, unit = 0;
-      if (!row.GetLong(0x60010003, maximum)) return FALSE;
-      m_nSizeMaximum = maximum;
-      if (!row.GetLong(0x60020003, minimum)) return FALSE;
-      m_nSizeMinimum = minimum;
-      if (!row.GetLong(0x60030003, unit)) return FALSE;
-      m_nSizeUnit = unit;
-      return TRUE;
-    }
+    case kSize:
+      return ReadOlderNumber(row, 0x60010003, m_nSizeMaximum) && ReadOlderNumber(row, 0x60020003, m_nSizeMinimum) &&
+             ReadOlderNumber(row, 0x60030003, m_nSizeUnit);
     case kWords:
     case kPropertyWords: {
       int exact = 0, matchCase = 0;
@@ -619,12 +621,7 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
       if (!row.GetBool(0x6005000B, matchCase)) return FALSE;
       m_bMatchCase = matchCase != 0;
       if (!row.GetString(kRowWordsTag, m_strWords)) return FALSE;
-      if (m_nEditorKind == kPropertyWords) {
-        LONG number = 0;
-        if (!row.GetLong(0x60070003, number)) return FALSE;
-        m_nNumber = number;
-      }
-      return TRUE;
+      return m_nEditorKind != kPropertyWords || ReadOlderNumber(row, 0x60070003, m_nNumber);
     }
     case kValueList:
     case kFileTypes:
@@ -639,12 +636,8 @@ BOOL CKLVRuleCondition::LoadFromRow(CMapiSession* session, CPropArray& row) {
     }
     case kDate:
       return row.GetTime(0x60100040, m_Date);
-    case kDays: {
-      LONG number = 0;
-      if (!row.GetLong(0x60000003, number)) return FALSE;
-      m_nNumber = number;
-      return TRUE;
-    }
+    case kDays:
+      return ReadOlderNumber(row, 0x60000003, m_nNumber);
     case kDateSpan:
       return row.GetTime(0x60140040, m_SpanStart) && row.GetTime(0x60150040, m_SpanEnd);
     case kOptionsValueList:

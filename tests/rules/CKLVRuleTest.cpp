@@ -90,20 +90,26 @@ TEST(RuleString, FieldCountsThatRead) {
   }
 }
 
+// Reads the text into a rule, writes it, and reads that into `second`: what is written must read
+// and be written the same again.
+void ExpectWrittenTheSameAgain(const CString& text, CKLVRule& second) {
+  CKLVRule first;
+  ASSERT_TRUE(first.FromString(text, nullptr)) << text << "\n" << first.m_Status.GetText();
+  CString written, again;
+  first.ToString(written);
+  ASSERT_TRUE(second.FromString(written, nullptr)) << written;
+  second.ToString(again);
+  EXPECT_EQ(again, written);
+}
+
 // Whatever reads is written so that it reads the same again.
 TEST(RuleString, WhatIsWrittenReadsTheSameAgain) {
   const CString head = "ZB6$$$1$$$0$$$ID$$$Name$$$0$$$2147483647$$$4$$$1$$$00ab$$$01cd$$$Folder";
   for (const CString& condition : {CString("25$$$ZB6###07b00101010101###07d3070e090500"),  // 1968: a fallback
                                    CString("25$$$ZB6###07d3070e090500###07d4070e090500"),
                                    CString("11$$$ZB6###2147483647###0###1")}) {
-    CKLVRule first;
-    ASSERT_TRUE(first.FromString(head + "$$$1$$$" + condition, nullptr)) << condition;
-    CString written, again;
-    first.ToString(written);
     CKLVRule second;
-    ASSERT_TRUE(second.FromString(written, nullptr)) << written;
-    second.ToString(again);
-    EXPECT_EQ(again, written);
+    ExpectWrittenTheSameAgain(head + "$$$1$$$" + condition, second);
     EXPECT_EQ(second.m_nAmount, 2147483647);
   }
 }
@@ -262,6 +268,44 @@ TEST(RuleOlderForm, RuleConditionActionAndExceptionRows) {
   move.Long(PR_ROW_TYPE, 1).Long(0x60050003, 0);
   CKLVRule noFolder;
   EXPECT_FALSE(noFolder.FromString(Rows({rule, move}), nullptr));
+}
+
+// The text form reads numbers without a sign, so an older rule holding a negative one would
+// be saved as another rule: it is unreadable. The same rule with the number positive reads and
+// is written so that it reads the same again.
+TEST(RuleOlderForm, NegativeNumbersAreUnreadableWhereTheyWouldBeSavedAsOthers) {
+  const auto rule = [](LONG readState, LONG amount, LONG ageUnit) {
+    PropForm row;
+    row.Long(0x6000000B, 1).Long(0x60010003, ageUnit).Long(0x60020003, amount).Long(0x60030003, readState);
+    return row;
+  };
+  const auto size = [](LONG maximum, LONG minimum, LONG unit) {
+    PropForm row;
+    row.Long(PR_ROW_TYPE, 0).Long(0x60050003, 11).Long(0x60010003, maximum).Long(0x60020003, minimum);
+    row.Long(0x60030003, unit);
+    return row;
+  };
+  const auto from = [](LONG choice) {
+    PropForm row;
+    row.Long(PR_ROW_TYPE, 0).Long(0x60050003, 0).Long(0x60180003, choice);
+    row.Texts(0x6011101E, {"Ann Lee"}).Texts(0x6012101E, {"SMTP"}).Texts(0x6013101E, {"ann@x.com"});
+    return row;
+  };
+  const std::vector<std::pair<std::vector<PropForm>, std::vector<PropForm>>> cases = {
+      {{rule(-1241456639, 30, 1)}, {rule(1241456639, 30, 1)}},  // a read state no save keeps
+      {{rule(0, -5, 1)}, {rule(0, 5, 1)}},
+      {{rule(0, 5, -1)}, {rule(0, 5, 1)}},
+      {{rule(0, 5, 1), size(-1, 0, 0)}, {rule(0, 5, 1), size(1, 0, 0)}},
+      {{rule(0, 5, 1), size(9, -1, 0)}, {rule(0, 5, 1), size(9, 1, 0)}},
+      {{rule(0, 5, 1), size(9, 0, -1)}, {rule(0, 5, 1), size(9, 0, 1)}},
+      {{rule(0, 5, 1), from(-2)}, {rule(0, 5, 1), from(2)}},
+  };
+  for (const auto& [negative, positive] : cases) {
+    CKLVRule refused;
+    EXPECT_FALSE(refused.FromString(Rows(negative), nullptr)) << Rows(negative);
+    CKLVRule reread;
+    ExpectWrittenTheSameAgain(Rows(positive), reread);
+  }
 }
 
 TEST(RuleOlderForm, AnIncompleteActionMakesTheRuleIncomplete) {
