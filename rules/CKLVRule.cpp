@@ -27,9 +27,9 @@ const char kFileCorrupt[] = "The file appears to be corrupted.";
 KLVRuleMoveCallback g_pMoveCallback = NULL;
 
 // Folder path texts for the history, kept for the life of the process. The key holds the
-// folder's entry ID with its name and parent as read at the move, so that a folder renamed
-// or moved since gets its new path. Moves run on the engine worker and on the window thread,
-// hence the lock.
+// folder's entry ID with the name and parent of the folder and of every folder above it as
+// read at the move, so that a folder renamed or moved since, or one whose parent was, gets its
+// new path. Moves run on the engine worker and on the window thread, hence the lock.
 CMapStringToString& FolderPathCache() {
   static CMapStringToString cache(10);
   return cache;
@@ -47,20 +47,34 @@ CString Decimal(LONG value) {
 
 CString RuleLine() { return "\n" + CString('-', 71) + "\n"; }
 
-void SetPathText(CMapiFolder& folder, CMapiSession* session) {
+// The names and parents from the folder up to the top of its store, as they are now. The
+// folders above are opened through the folder itself. The folder's own name is taken afresh:
+// the name the caller holds may be older than a rename.
+CString FolderChainKey(CMapiFolder& folder) {
   CString key = folder.m_EntryID.ToHex();
-  if (!key.IsEmpty() && folder.IsOpen()) {
-    // Read afresh: the name the caller holds may be older than a rename, and the path is
-    // built from the folder's properties as last read.
-    CDWordArray tags;
-    tags.Add(PR_DISPLAY_NAME);
-    tags.Add(PR_PARENT_ENTRYID);
+  CDWordArray tags;
+  tags.Add(PR_DISPLAY_NAME);
+  tags.Add(PR_PARENT_ENTRYID);
+  CMapiFolder above;
+  for (CMapiFolder* at = &folder; at->ReadProps(at->m_pFolder, &tags);) {
     CString name;
     CBinaryValue parent;
-    if (folder.ReadProps(folder.m_pFolder, &tags) && folder.GetString(PR_DISPLAY_NAME, name)) folder.m_strName = name;
-    folder.GetBinary(PR_PARENT_ENTRYID, parent);
-    key += "|" + parent.ToHex() + "|" + folder.m_strName;
+    if (at->GetString(PR_DISPLAY_NAME, name)) at->m_strName = name;
+    at->GetBinary(PR_PARENT_ENTRYID, parent);
+    // The name's length keeps a name holding the separator from passing for two fields.
+    key += "|" + Decimal(name.GetLength()) + ":" + name + "|" + parent.ToHex();
+    if (parent.IsEmpty() || parent.IsEqual(at->m_EntryID)) break;
+    above.Close();
+    above.m_EntryID.Copy(parent);
+    if (!folder.OpenSubfolder(&above)) break;
+    at = &above;
   }
+  above.Close();
+  return key;
+}
+
+void SetPathText(CMapiFolder& folder, CMapiSession* session) {
+  const CString key = folder.m_EntryID.IsEmpty() || !folder.IsOpen() ? CString() : FolderChainKey(folder);
   folder.m_strPathText = folder.m_strName;
   if (key.IsEmpty()) {
     folder.BuildFolderPath(folder.m_strPathText, session, NULL, NULL);

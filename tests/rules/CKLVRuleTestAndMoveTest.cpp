@@ -238,21 +238,29 @@ TEST_F(RuleMove, MovesIntoTheTargetWithOneHistoryLine) {
   EXPECT_NE(f[7].Find("Target"), -1);
 }
 
-// The history names folders as they are now: a folder renamed since an earlier move is
-// recorded under its new name, not under the path first found for it.
-TEST_F(RuleMove, HistoryFollowsARenamedFolder) {
+// The history names folders as they are now: a folder renamed since an earlier move, or one
+// whose parent was renamed since, is recorded under its new path, not the path first found.
+TEST_F(RuleMove, HistoryFollowsRenamedFoldersAndTheirParents) {
+  CMapiFolder projects;
+  Wrap(projects, MakeFolder("Projects"), "Projects");
+  rule_.m_TargetFolder.Close();
+  Wrap(rule_.m_TargetFolder, MakeFolder("Target", projects.m_pFolder), "Target");
   auto first = Invoice(CTime(2024, 3, 5, 12, 0, 0)), second = Invoice(CTime(2024, 3, 5, 12, 0, 0));
+  auto third = Invoice(CTime(2024, 3, 5, 12, 0, 0));
   ASSERT_TRUE(Move(first.get(), FALSE, FALSE, nullptr));
   ASSERT_TRUE(rule_.m_TargetFolder.Rename("Renamed target")) << rule_.m_TargetFolder.GetStatusText();
   ASSERT_TRUE(source_.Rename("Renamed rules")) << source_.GetStatusText();
   ASSERT_TRUE(Move(second.get(), FALSE, FALSE, nullptr));
-  ASSERT_EQ(g_History.size(), 2u);
-  CStringArray before, after;
-  SplitString(g_History[0], "$$$", before);
-  SplitString(g_History[1], "$$$", after);
-  EXPECT_NE(before[7].Find("Target"), -1) << LPCTSTR(before[7]);
-  EXPECT_NE(after[7].Find("Renamed target"), -1) << LPCTSTR(after[7]);
-  EXPECT_NE(after[5].Find("Renamed rules"), -1) << LPCTSTR(after[5]);
+  ASSERT_TRUE(projects.Rename("Old projects")) << projects.GetStatusText();
+  ASSERT_TRUE(Move(third.get(), FALSE, FALSE, nullptr));
+  projects.Close();
+  ASSERT_EQ(g_History.size(), 3u);
+  CStringArray lines[3];
+  for (size_t i = 0; i < 3; ++i) SplitString(g_History[i], "$$$", lines[i]);
+  EXPECT_NE(lines[0][7].Find("Projects / Target"), -1) << LPCTSTR(lines[0][7]);
+  EXPECT_NE(lines[1][7].Find("Projects / Renamed target"), -1) << LPCTSTR(lines[1][7]);
+  EXPECT_NE(lines[1][5].Find("Renamed rules"), -1) << LPCTSTR(lines[1][5]);
+  EXPECT_NE(lines[2][7].Find("Old projects / Renamed target"), -1) << LPCTSTR(lines[2][7]);
 }
 
 TEST_F(RuleMove, ReceivedAndSentSubfoldersAreMadeOnceAndRecordTheirOwnPaths) {
