@@ -1,8 +1,16 @@
 // Real and virtual time.
 #include "platform/win/Clock.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace platform {
@@ -15,15 +23,50 @@ struct ClockState {
   std::atomic<int64_t> virtual_micros{0};
   // Tick count base so that a virtual clock's ticks continue from the real ones.
   std::atomic<int64_t> virtual_tick_base_micros{0};
+  // The control file's two numbers, mapped shared: the time the clock may not pass (Unix
+  // microseconds, 0 for none), which whoever watches the clock moves on, and the clock's time,
+  // which the clock keeps there for them.
+  int64_t* control = nullptr;
   SteadyClock::time_point start = SteadyClock::now();
 };
+
+// ZB_VIRTUAL_CLOCK_PROGRAM names the one program (its file name) whose processes take the
+// virtual clock, so that a machine can run one program in virtual time among real ones.
+bool VirtualForThisProgram() {
+  const char* only = std::getenv("ZB_VIRTUAL_CLOCK_PROGRAM");
+  if (!only || !*only) return true;
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  const char* slash = std::strrchr(path, '/');
+  return strcasecmp(slash ? slash + 1 : path, only) == 0;
+}
+
+int64_t* MapControl(const char* path) {
+  const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  void* map = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && st.st_size >= 16)
+    map = ::mmap(nullptr, 16, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  return map == MAP_FAILED ? nullptr : static_cast<int64_t*>(map);
+}
+
+void Publish(ClockState& s) {
+  if (s.control) __atomic_store_n(&s.control[1], s.virtual_micros.load(), __ATOMIC_RELAXED);
+}
 
 ClockState& State() {
   static ClockState* s = [] {
     auto* st = new ClockState();
-    if (const char* env = std::getenv("ZB_VIRTUAL_CLOCK"); env && *env) {
+    if (const char* env = std::getenv("ZB_VIRTUAL_CLOCK"); env && *env && VirtualForThisProgram()) {
       st->virtual_micros = std::atoll(env) * 1000000LL;
       st->is_virtual = true;
+      if (const char* control = std::getenv("ZB_VIRTUAL_CLOCK_CONTROL"); control && *control)
+        st->control = MapControl(control);
+      Publish(*st);
     }
     return st;
   }();
@@ -38,6 +81,8 @@ int64_t RealUnixMicros() {
 
 // A short real-time slice that lets other threads run before virtual time jumps.
 constexpr auto kVirtualSlice = std::chrono::milliseconds(2);
+// How often a clock held back by its limit looks again.
+constexpr auto kHeldSlice = std::chrono::milliseconds(1);
 
 }  // namespace
 
@@ -73,11 +118,27 @@ void Clock::Advance(int64_t millis) {
   if (!s.is_virtual || millis <= 0) return;
   s.virtual_micros += millis * 1000;
   s.virtual_tick_base_micros += millis * 1000;
+  Publish(s);
+}
+
+bool Clock::UseControl(const std::string& path) {
+  ClockState& s = State();
+  s.control = path.empty() ? nullptr : MapControl(path.c_str());
+  Publish(s);
+  return path.empty() || s.control;
+}
+
+bool Clock::MayJump(int64_t millis) {
+  ClockState& s = State();
+  if (!s.is_virtual || !s.control) return true;
+  const int64_t limit = __atomic_load_n(&s.control[0], __ATOMIC_RELAXED);
+  return limit <= 0 || s.virtual_micros.load() + millis * 1000 <= limit;
 }
 
 void Clock::SleepMillis(uint32_t millis) {
   if (IsVirtual()) {
     std::this_thread::yield();
+    while (!MayJump(millis)) std::this_thread::sleep_for(kHeldSlice);
     Advance(millis);
     return;
   }
@@ -93,6 +154,8 @@ bool Clock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& l
   if (!IsVirtual()) return cv.wait_for(lock, std::chrono::milliseconds(millis), ready);
   if (ready()) return true;
   if (cv.wait_for(lock, kVirtualSlice, ready)) return true;
+  while (!MayJump(millis))
+    if (cv.wait_for(lock, kHeldSlice, ready)) return true;
   Advance(millis);
   return ready();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace platform {
 
@@ -19,12 +20,23 @@ class Clock {
   static uint64_t TickMillis();
 
   // Makes the clock virtual, starting at `unix_micros` (keeps the current time when 0).
-  // A process whose environment holds ZB_VIRTUAL_CLOCK=<unix seconds> starts virtual.
+  // A process whose environment holds ZB_VIRTUAL_CLOCK=<unix seconds> starts virtual; with
+  // ZB_VIRTUAL_CLOCK_PROGRAM=<file name> only the processes of that program do.
+  // ZB_VIRTUAL_CLOCK_CONTROL=<Linux path> names a file of two 64-bit numbers that another
+  // process may watch and change at any time: the time in Unix microseconds the clock may not
+  // pass (0 for none; a sleep or wait that would pass it is held in real time until it moves
+  // on, so that the watcher sets how fast a program lives through its weeks) and, kept there
+  // by the clock, its time.
   static void MakeVirtual(int64_t unix_micros = 0);
   static void MakeReal();
   static bool IsVirtual();
   // Moves virtual time forward; no effect on the real clock.
   static void Advance(int64_t millis);
+  // Follows the control file at `path` from now on, as ZB_VIRTUAL_CLOCK_CONTROL does (an
+  // empty path lets go of it); false when it cannot be mapped.
+  static bool UseControl(const std::string& path);
+  // Whether a sleep or timed-out wait of `millis` may move the clock now (the control's limit).
+  static bool MayJump(int64_t millis);
 
   // Sleeps `millis` (a virtual clock jumps instead of waiting).
   static void SleepMillis(uint32_t millis);

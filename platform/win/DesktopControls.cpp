@@ -3,6 +3,11 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
+#include "platform/win/WindowManager.h"
+#include "platform/win/WindowStation.h"
+
 namespace platform {
 
 namespace {
@@ -77,6 +82,15 @@ bool DesktopControls::ClickListColumn(HWND dialog, int id, int column) {
 }
 
 HTREEITEM DesktopControls::FindTreeItem(HWND dialog, int id, const std::string& path) {
+  // Item texts come back through pointers, so another process's tree is searched by its owner.
+  if (!WindowManager::IsLocal(dialog)) {
+    StationFields reply;
+    const DWORD owner = WindowStation::OwnerProcess(dialog);
+    if (!owner || !WindowStation::Call(owner, {"TREEFIND", std::to_string(uintptr_t(dialog)), std::to_string(id), path},
+                                       &reply) || reply.empty())
+      return nullptr;
+    return reinterpret_cast<HTREEITEM>(uintptr_t(std::strtoull(reply[0].c_str(), nullptr, 10)));
+  }
   HWND tree = GetDlgItem(dialog, id);
   if (!tree) return nullptr;
   HTREEITEM parent = nullptr;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/win/DesktopControls.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/WinWindows.h"
 #include "platform/win/WindowManager.h"
@@ -223,6 +224,8 @@ StationFields Handle(const StationFields& r) {
   if (op == "FIND" && r.size() > 4)
     return {Str(FindLocal(r[1] == "1" ? r[2].c_str() : nullptr, r[3] == "1" ? r[4].c_str() : nullptr))};
   if (op == "DLGITEM") return {Str(GetDlgItem(H(r, 1), int(Num(r, 2))))};
+  if (op == "TREEFIND" && r.size() > 3)
+    return {std::to_string(uintptr_t(DesktopControls::FindTreeItem(H(r, 1), int(Num(r, 2)), r[3])))};
   if (op == "SHOW") {
     if (!WindowManager::IsLocal(H(r, 1))) return {"0", "0"};
     return {"1", ShowWindow(H(r, 1), int(Num(r, 2))) ? "1" : "0"};
