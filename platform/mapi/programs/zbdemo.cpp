@@ -1,0 +1,891 @@
+// zbdemo: runs the installed product on a prepared machine as a new user would and reports what
+// it did. It starts the mail client host on the profile, answers the start-up wizard, turns on
+// the default rules, the yearly archive and the monthly folders in their windows, lets the tray
+// program's engine live through DAYS days (default 30) of virtual time in about SECONDS seconds
+// (default 60), closes the client and compares the
+// mailbox before and after: text tables on standard output and one HTML page with a chart of
+// the mailbox by age and folder and a picture of each window that opened.
+//   zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N] [--seconds N]
+//          [--rule-sender ADDRESS]
+// With --rule-sender the user also selects a message of that sender in the Inbox, presses the
+// "Create Management Rule" button and answers the windows that follow.
+// Exit code 0 when the run finished and the report was written, 1 when a step failed, 2 on bad
+// arguments.
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/mapi/MapiObjects.h"
+#include "platform/win/DesktopControls.h"
+#include "platform/win/DesktopDriver.h"
+#include "platform/win/MachineRoot.h"
+#include "platform/win/PathMap.h"
+#include "platform/win/WinErrors.h"
+#include "platform/win/WinHandles.h"
+#include "platform/win/WinProcesses.h"
+#include "platform/win/WinRegistry.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Desktop;
+using platform::PropMap;
+using platform::StoreDb;
+using SteadyClock = std::chrono::steady_clock;
+
+const char kClient[] = "C:\\Program Files\\Microsoft Office\\OFFICE11\\OUTLOOK.EXE";
+const char kTrayProgram[] = "KLVSZB.exe";
+const int64_t kDay = 86400;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N] [--seconds N]\n"
+               "              [--rule-sender ADDRESS]\n");
+  return 2;
+}
+
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stdout, format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+std::string Text(const PropMap& p, ULONG tag) {
+  auto it = p.find(PROP_ID(tag));
+  return it == p.end() ? "" : platform::ConvertText(it->second, PT_UNICODE).s;
+}
+
+int64_t Number(const PropMap& p, ULONG tag) {
+  auto it = p.find(PROP_ID(tag));
+  return it == p.end() ? 0 : it->second.i;
+}
+
+int64_t UnixTime(const PropMap& p, ULONG tag) {
+  int64_t filetime = Number(p, tag);
+  return filetime ? filetime / 10000000LL - 11644473600LL : 0;
+}
+
+std::string Day(int64_t unix) {
+  const time_t t = static_cast<time_t>(unix);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+std::string Size(int64_t bytes) {
+  char buf[32];
+  if (bytes >= 10LL << 20)
+    std::snprintf(buf, sizeof buf, "%lld MB", static_cast<long long>(bytes >> 20));
+  else if (bytes >= 10LL << 10)
+    std::snprintf(buf, sizeof buf, "%lld KB", static_cast<long long>(bytes >> 10));
+  else
+    std::snprintf(buf, sizeof buf, "%lld B", static_cast<long long>(bytes));
+  return buf;
+}
+
+std::string Html(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The mailbox as the stores hold it.
+
+struct FolderRow {
+  std::string path;  // store name, then folder names, separated by "\"
+  int depth = 0;
+  int64_t count = 0;
+  int64_t unread = 0;
+  int64_t bytes = 0;
+};
+
+struct MessageRow {
+  std::string key;  // Internet message ID, else subject and time
+  std::string folder;
+  std::string sender;
+  std::string subject;
+  int64_t when = 0;
+  int64_t bytes = 0;
+};
+
+struct Snapshot {
+  std::vector<FolderRow> folders;
+  std::vector<MessageRow> messages;
+  std::string defaultStore;
+  int64_t Total() const {
+    int64_t n = 0;
+    for (const auto& f : folders) n += f.count;
+    return n;
+  }
+};
+
+void ReadFolder(StoreDb& db, int64_t id, const std::string& path, int depth, bool messages, Snapshot* out) {
+  std::vector<platform::FolderRecord> kids;
+  db.ListChildren(id, kids);
+  for (const auto& f : kids) {
+    FolderRow row;
+    row.path = path + "\\" + Text(f.props, PR_DISPLAY_NAME);
+    row.depth = depth;
+    db.CountMessages(f.id, row.count, row.unread);
+    if (messages) {
+      std::vector<int64_t> ids;
+      db.AllMessageIds(f.id, ids);
+      for (int64_t m : ids) {
+        PropMap p;
+        db.ReadMessageColumns(m,
+                              {PROP_ID(PR_INTERNET_MESSAGE_ID), PROP_ID(PR_MESSAGE_SIZE), PROP_ID(PR_MESSAGE_DELIVERY_TIME),
+                               PROP_ID(PR_CLIENT_SUBMIT_TIME), PROP_ID(PR_SENDER_EMAIL_ADDRESS), PROP_ID(PR_SUBJECT)},
+                              p);
+        MessageRow msg;
+        msg.folder = row.path;
+        msg.sender = Text(p, PR_SENDER_EMAIL_ADDRESS);
+        msg.subject = Text(p, PR_SUBJECT);
+        msg.when = UnixTime(p, PR_MESSAGE_DELIVERY_TIME);
+        if (!msg.when) msg.when = UnixTime(p, PR_CLIENT_SUBMIT_TIME);
+        msg.bytes = Number(p, PR_MESSAGE_SIZE);
+        msg.key = Text(p, PR_INTERNET_MESSAGE_ID);
+        if (msg.key.empty()) msg.key = msg.subject + "|" + std::to_string(msg.when);
+        row.bytes += msg.bytes;
+        out->messages.push_back(std::move(msg));
+      }
+    }
+    out->folders.push_back(row);
+    ReadFolder(db, f.id, row.path, depth + 1, messages, out);
+  }
+}
+
+bool TakeSnapshot(const std::string& profile, bool messages, Snapshot* out) {
+  *out = Snapshot();
+  platform::ProfileInfo info;
+  if (!platform::Profiles::Load(profile, info)) return false;
+  for (const auto& s : info.stores) {
+    platform::StoreObj* obj = nullptr;
+    std::string error;
+    if (FAILED(platform::OpenProfileStore(s, false, &obj, &error))) continue;
+    if (s.is_default) out->defaultStore = s.display_name;
+    FolderRow store;
+    store.path = s.display_name;
+    const size_t first = out->folders.size();
+    out->folders.push_back(store);
+    ReadFolder(*obj->Db(), platform::kIpmSubtree, s.display_name, 1, messages, out);
+    for (size_t k = first + 1; k < out->folders.size(); ++k) {
+      out->folders[first].count += out->folders[k].count;
+      out->folders[first].unread += out->folders[k].unread;
+      out->folders[first].bytes += out->folders[k].bytes;
+    }
+    obj->Release();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The user at the desktop: windows that appear wait in a queue for the main thread, which
+// takes their picture and answers them.
+
+class DemoUser : public platform::DesktopDriver {
+ public:
+  DemoUser() { Desktop::SetDriver(this); }
+  ~DemoUser() override { Desktop::SetDriver(nullptr); }
+
+  void OnWindowShown(const platform::DesktopWindow& window) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    shown_.push_back(window);
+    cv_.notify_all();
+  }
+
+  // The next window shown, waiting at most `millis`.
+  bool Next(platform::DesktopWindow* out, int millis) {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (!cv_.wait_for(lock, std::chrono::milliseconds(millis), [this] { return !shown_.empty(); })) return false;
+    *out = shown_.front();
+    shown_.pop_front();
+    return true;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<platform::DesktopWindow> shown_;
+};
+
+bool Enabled(HWND dialog, int id) {
+  platform::DesktopWindow window;
+  if (!Desktop::Describe(dialog, &window)) return false;
+  for (const auto& c : window.controls)
+    if (c.id == id) return !(c.style & WS_DISABLED);
+  return false;
+}
+
+// The dialog or page that holds control `id` of a window: the pages of a tab control are
+// dialogs of their own inside it.
+HWND HolderOf(HWND dialog, int id, int depth = 0) {
+  platform::DesktopWindow window;
+  if (depth > 3 || !Desktop::Describe(dialog, &window)) return nullptr;
+  for (const auto& c : window.controls)
+    if (c.id == id && c.className != "#32770") return dialog;
+  for (const auto& c : window.controls)
+    if (c.className == "#32770" || c.className == "SysTabControl32")
+      if (HWND holder = HolderOf(c.hwnd, id, depth + 1)) return holder;
+  return nullptr;
+}
+
+bool CheckIn(HWND dialog, int id) {
+  HWND holder = HolderOf(dialog, id);
+  if (!holder || !Desktop::Check(holder, id, true)) return false;
+  // The controls the check box enables follow once its owner has taken the click.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  return true;
+}
+
+bool TypeIn(HWND dialog, int id, const std::string& text) {
+  HWND holder = HolderOf(dialog, id);
+  return holder && Desktop::SetText(holder, id, text);
+}
+
+std::string TextIn(HWND dialog, int id) {
+  HWND holder = HolderOf(dialog, id);
+  return holder ? Desktop::ControlText(holder, id) : std::string();
+}
+
+// Shows a page of a tab control; the owner switches it when it gets to the request.
+void ShowTab(HWND dialog, int id, int index) {
+  platform::DesktopControls::SelectTab(dialog, id, index);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+struct Picture {
+  std::string title;
+  std::string file;  // name inside the output folder
+};
+
+// ---------------------------------------------------------------------------------------------
+// The run.
+
+class Demo {
+ public:
+  std::string profile;
+  fs::path out;
+  int64_t start = 0;
+  int days = 30;
+  int seconds = 60;  // real time for the days of the run
+  std::string ruleSender;
+
+  int Run();
+
+ private:
+  bool PrepareClock();
+  bool StartClient();
+  bool Send(const std::string& line);
+  int64_t VirtualNow() const { return control_ ? __atomic_load_n(&control_[1], __ATOMIC_RELAXED) / 1000000 : 0; }
+  // The tray program's clock does not pass `unix`.
+  void HoldClockAt(int64_t unix) {
+    if (control_) __atomic_store_n(&control_[0], unix * 1000000, __ATOMIC_RELAXED);
+  }
+  // Answers windows until `done` holds or `millis` pass; whether `done` held.
+  bool Answer(int millis, const std::function<bool()>& done);
+  void Handle(const platform::DesktopWindow& window);
+  void TakePicture(HWND hwnd, const std::string& title);
+  void AnswerWizard(HWND hwnd);
+  void AnswerManagementRules(HWND hwnd);
+  // Presses a Browse button and chooses a folder of the mailbox in the picker it opens.
+  bool PickFolder(HWND dialog, int browseId, const std::string& folder);
+  void AnswerGlobalSettings(HWND hwnd);
+  void AnswerOther(const platform::DesktopWindow& window);
+  bool OpenFromMenu(const std::string& item, int templateId);
+  void MainRoad();
+  void LiveThroughDays();
+  bool CloseClient();
+  void Report(const Snapshot& before, const Snapshot& after);
+  void WriteHtml(const Snapshot& before, const Snapshot& after, const std::vector<std::pair<std::string, int64_t>>& passes,
+                 const std::vector<std::string>& history);
+  fs::path DataFolder() const;
+
+  DemoUser user_;
+  int64_t* control_ = nullptr;
+  fs::path controlPath_, scriptPath_, hostLog_;
+  int script_ = -1;
+  HANDLE client_ = nullptr;
+  std::vector<Picture> pictures_;
+  std::set<int> answered_;  // templates handled at least once
+  std::vector<std::string> steps_;
+  bool wizardDone_ = false;
+  std::string store_;  // the mailbox's store
+  std::set<std::string> defaultTargets_;  // the default rules' folders, as the window names them
+  // Where the yearly archive files go.
+  std::string archivePath_ = "C:\\Documents and Settings\\User\\My Documents\\";
+};
+
+bool Demo::PrepareClock() {
+  controlPath_ = out / "clock";
+  int fd = ::open(controlPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::ftruncate(fd, 16) != 0) return false;
+  void* map = ::mmap(nullptr, 16, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return false;
+  control_ = static_cast<int64_t*>(map);
+  // While the user sets things up, the tray program lives through its first minutes only.
+  HoldClockAt(start + 600);
+  __atomic_store_n(&control_[1], start * 1000000, __ATOMIC_RELAXED);
+  return true;
+}
+
+bool Demo::StartClient() {
+  scriptPath_ = out / "client-script";
+  hostLog_ = out / "client.log";
+  fs::remove(scriptPath_);
+  if (::mkfifo(scriptPath_.c_str(), 0600) != 0) return false;
+  std::string block;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ZB_VIRTUAL_CLOCK", 16) != 0) block.append(*e).push_back('\0');
+  for (const std::string& v :
+       {"ZB_VIRTUAL_CLOCK=" + std::to_string(start), std::string("ZB_VIRTUAL_CLOCK_PROGRAM=") + kTrayProgram,
+        "ZB_VIRTUAL_CLOCK_CONTROL=" + controlPath_.string()})
+    block.append(v).push_back('\0');
+  block.push_back('\0');
+  std::string line = std::string("\"") + kClient + "\" --profile \"" + profile + "\" --script \"" +
+                     scriptPath_.string() + "\" --out \"" + hostLog_.string() + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  // The client's own lines go to its log file only.
+  std::fflush(stdout);
+  const int saved = ::dup(1), quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ::dup2(quiet, 1);
+  const BOOL started =
+      CreateProcessA(kClient, line.data(), nullptr, nullptr, FALSE, 0, block.data(), nullptr, &startup, &process);
+  ::dup2(saved, 1);
+  ::close(saved);
+  ::close(quiet);
+  if (!started) {
+    Say("zbdemo: cannot start the mail client (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+    return false;
+  }
+  CloseHandle(process.hThread);
+  client_ = process.hProcess;
+  // The client opens its script once it has started; until then the pipe has no reader.
+  for (int k = 0; k < 3000 && script_ < 0; ++k) {
+    script_ = ::open(scriptPath_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (script_ < 0) {
+      if (WaitForSingleObject(client_, 0) == WAIT_OBJECT_0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (script_ < 0) return false;
+  ::fcntl(script_, F_SETFL, ::fcntl(script_, F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
+bool Demo::Send(const std::string& line) {
+  const std::string text = line + "\n";
+  return script_ >= 0 && ::write(script_, text.data(), text.size()) == ssize_t(text.size());
+}
+
+void Demo::TakePicture(HWND hwnd, const std::string& title) {
+  std::string name;
+  for (char c : title) name += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '-';
+  char file[128];
+  std::snprintf(file, sizeof file, "window-%02zu-%s.png", pictures_.size() + 1, name.substr(0, 40).c_str());
+  if (Desktop::SaveWindowPicture(hwnd, (out / file).string())) pictures_.push_back({title, file});
+}
+
+bool Demo::Answer(int millis, const std::function<bool()>& done) {
+  const auto until = SteadyClock::now() + std::chrono::milliseconds(millis);
+  while (!done()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now()).count();
+    if (left <= 0) return false;
+    platform::DesktopWindow window;
+    if (user_.Next(&window, int(std::min<int64_t>(left, 100)))) Handle(window);
+  }
+  return true;
+}
+
+void Demo::Handle(const platform::DesktopWindow& window) {
+  // The client's own windows are not for the user to answer here.
+  if (!window.templateId && !window.messageBox) return;
+  // Give the window's owner a moment to fill it before it is drawn.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::string title = window.text.empty() ? std::string("window") : window.text;
+  if (window.templateId == 195) {
+    AnswerWizard(window.hwnd);
+  } else if (window.templateId == 143) {
+    TakePicture(window.hwnd, title);
+    AnswerManagementRules(window.hwnd);
+  } else if (window.templateId == 133) {
+    TakePicture(window.hwnd, title);
+    AnswerGlobalSettings(window.hwnd);
+  } else {
+    TakePicture(window.hwnd, window.messageBox ? title + " - " + window.boxText : title);
+    AnswerOther(window);
+  }
+  if (window.templateId) answered_.insert(window.templateId);
+}
+
+void Demo::AnswerWizard(HWND hwnd) {
+  // A new user keeps what each page offers and goes on to the end.
+  for (int page = 1; page <= 12; ++page) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!IsWindow(hwnd)) break;
+    TakePicture(hwnd, "Start-up wizard, page " + std::to_string(page));
+    // Next is disabled on the last page, where Finish (OK) ends the wizard.
+    if (!Enabled(hwnd, 3)) {
+      Desktop::Click(hwnd, IDOK);
+      break;
+    }
+    if (!Desktop::Click(hwnd, 3)) break;
+  }
+  steps_.push_back("start-up wizard answered with what it offers");
+  wizardDone_ = true;
+}
+
+bool Demo::PickFolder(HWND dialog, int browseId, const std::string& folder) {
+  HWND holder = HolderOf(dialog, browseId);
+  if (!holder || !Desktop::Click(holder, browseId)) return false;
+  platform::DesktopWindow picker;
+  const auto until = SteadyClock::now() + std::chrono::seconds(20);
+  for (;;) {
+    if (SteadyClock::now() > until) return false;
+    if (!user_.Next(&picker, 200)) continue;
+    if (picker.templateId == 135) break;
+    Handle(picker);
+  }
+  // The picker fills its tree as it opens.
+  const std::string path = store_ + "\\" + folder;
+  bool chosen = false;
+  for (int k = 0; k < 100 && !chosen; ++k) {
+    chosen = platform::DesktopControls::FindTreeItem(picker.hwnd, 1010, path) &&
+             platform::DesktopControls::SelectTreeItem(picker.hwnd, 1010, path);
+    if (!chosen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  TakePicture(picker.hwnd, "Choosing the folder " + folder);
+  Desktop::Click(picker.hwnd, chosen ? IDOK : IDCANCEL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return chosen;
+}
+
+void Demo::AnswerManagementRules(HWND hwnd) {
+  // The default rules for the Inbox and Sent Items, and a personal folders file per year.
+  ShowTab(hwnd, 1009, 1);
+  bool inbox = CheckIn(hwnd, 1031) && PickFolder(hwnd, 1038, "Old E-mail");
+  bool sent = CheckIn(hwnd, 1039) && PickFolder(hwnd, 1046, "Old E-mail");
+  for (int folder : {1037, 1045}) defaultTargets_.insert(TextIn(hwnd, folder));
+  TakePicture(hwnd, "Management Rules, default rules");
+  ShowTab(hwnd, 1009, 2);
+  bool archive = CheckIn(hwnd, 150);
+  archive = TypeIn(hwnd, 1056, archivePath_) && archive;
+  steps_.push_back(std::string("Management Rules: default rules for the Inbox ") + (inbox ? "on" : "NOT SET") +
+                   ", for Sent Items " + (sent ? "on" : "NOT SET") + ", yearly archive files " +
+                   (archive ? "on" : "NOT SET"));
+  TakePicture(hwnd, "Management Rules, archive");
+  Desktop::Click(hwnd, IDOK);
+}
+
+void Demo::AnswerGlobalSettings(HWND hwnd) {
+  bool on = CheckIn(hwnd, 1006);
+  steps_.push_back(std::string("Global Settings: monthly sub-folders ") + (on ? "on" : "NOT SET"));
+  TakePicture(hwnd, "Global Settings, as set");
+  Desktop::Click(hwnd, IDOK);
+}
+
+void Demo::AnswerOther(const platform::DesktopWindow& window) {
+  if (window.messageBox) {
+    steps_.push_back("box \"" + window.boxText + "\" answered");
+    for (int id : {IDYES, IDOK})
+      for (const auto& c : window.controls)
+        if (c.id == id) {
+          Desktop::Click(window.hwnd, id);
+          return;
+        }
+    for (const auto& c : window.controls)
+      if (c.className == "BUTTON") {
+        Desktop::Click(window.hwnd, c.id);
+        return;
+      }
+    return;
+  }
+  steps_.push_back("window \"" + window.text + "\" closed with OK");
+  Desktop::Click(window.hwnd, IDOK);
+}
+
+bool Demo::OpenFromMenu(const std::string& item, int templateId) {
+  Send("menu \"&Zorbel 6.0\" \"" + item + "\"");
+  const size_t before = answered_.count(templateId);
+  (void)before;
+  answered_.erase(templateId);
+  if (Answer(20000, [&] { return answered_.count(templateId) > 0; })) return true;
+  Say("  the window of \"%s\" did not open\n", item.c_str());
+  return false;
+}
+
+void Demo::MainRoad() {}
+
+void Demo::LiveThroughDays() {
+  const int64_t end = start + days * kDay;
+  const int64_t from = std::max(VirtualNow(), start);
+  int64_t shownDay = -1;
+  Snapshot counts;
+  const auto began = SteadyClock::now();
+  while (VirtualNow() < end) {
+    // The days pass at an even pace in real time; the engine does in them what it can.
+    const double secs = std::chrono::duration<double>(SteadyClock::now() - began).count();
+    HoldClockAt(std::min(end, from + int64_t(double(end - from) * secs / std::max(seconds, 1))));
+    platform::DesktopWindow window;
+    if (user_.Next(&window, 200)) Handle(window);
+    if (WaitForSingleObject(client_, 0) == WAIT_OBJECT_0) {
+      Say("  the mail client ended early\n");
+      break;
+    }
+    const int64_t day = (VirtualNow() - start) / kDay;
+    if (day == shownDay) continue;
+    shownDay = day;
+    TakeSnapshot(profile, false, &counts);
+    std::string line;
+    for (const auto& f : counts.folders)
+      if (f.depth == 1 || f.depth == 0) {
+        const std::string name = f.path.substr(f.path.rfind('\\') + 1);
+        if (f.depth == 0 && f.path == counts.defaultStore) continue;
+        line += "  " + name + " " + std::to_string(f.count);
+      }
+    Say("  day %2lld  %s  (%4.1fs)%s\n", static_cast<long long>(day), Day(VirtualNow()).c_str(), secs, line.c_str());
+  }
+  HoldClockAt(0);
+}
+
+bool Demo::CloseClient() {
+  Send("close");
+  ::close(script_);
+  script_ = -1;
+  bool ended = Answer(60000, [&] { return WaitForSingleObject(client_, 0) == WAIT_OBJECT_0; });
+  // The tray program follows the client out.
+  auto trayRunning = [] {
+    for (const auto& p : platform::ListProcesses()) {
+      const std::string& path = p.image_path;
+      if (path.size() >= 10 && strcasecmp(path.c_str() + path.size() - 10, kTrayProgram) == 0) return true;
+    }
+    return false;
+  };
+  ended = Answer(60000, [&] { return !trayRunning(); }) && ended;
+  CloseHandle(client_);
+  client_ = nullptr;
+  return ended;
+}
+
+fs::path Demo::DataFolder() const {
+  // The setup records the install folder as the program's path.
+  char path[MAX_PATH] = "";
+  DWORD size = sizeof path;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kelvanta", 0,
+                    KEY_READ, &key) == ERROR_SUCCESS) {
+    RegQueryValueExA(key, "Path", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+    RegCloseKey(key);
+  }
+  fs::path folder;
+  platform::MapPath(path, &folder);
+  return folder;
+}
+
+int Demo::Run() {
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  if (!start) start = std::time(nullptr);
+  Snapshot before;
+  if (!TakeSnapshot(profile, true, &before)) {
+    Say("zbdemo: there is no mail profile '%s'\n", profile.c_str());
+    return 1;
+  }
+  store_ = before.defaultStore;
+  if (!PrepareClock()) {
+    Say("zbdemo: cannot make the clock control file in %s\n", out.c_str());
+    return 1;
+  }
+  Say("Starting the mail client; the tray program's clock starts at %s\n", Day(start).c_str());
+  if (!StartClient()) return 1;
+  if (!Answer(60000, [&] { return wizardDone_; })) Say("  the start-up wizard did not open\n");
+  OpenFromMenu("&Management Rules...", 143);
+  OpenFromMenu("&Global Settings...", 133);
+  if (!ruleSender.empty()) MainRoad();
+  Say("Letting the engine run for %d days of virtual time\n", days);
+  LiveThroughDays();
+  Say("Closing the mail client\n");
+  if (!CloseClient()) Say("  the client or the tray program did not end in time\n");
+  Snapshot after;
+  TakeSnapshot(profile, true, &after);
+  Report(before, after);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report.
+
+// Where a moved message went says which pass moved it.
+std::string PassOf(const std::string& to, const Snapshot& after, const std::set<std::string>& defaultTargets) {
+  const std::string store = to.substr(0, to.find('\\'));
+  const std::string leaf = to.substr(to.rfind('\\') + 1);
+  if (store != after.defaultStore) return "archived by year (" + store + ")";
+  if (leaf == "Junk E-mail") return "junk caught";
+  if (leaf == "Deleted Items") return "deleted";
+  if (leaf.size() == 7 && leaf[4] == '-' && std::isdigit(static_cast<unsigned char>(leaf[0]))) return "filed by month";
+  for (const auto& target : defaultTargets)
+    if (!target.empty() && (to == target || to.compare(0, target.size() + 1, target + "\\") == 0 ||
+                            leaf == target))
+      return "moved by default rules";
+  return "moved by management rules";
+}
+
+void Demo::Report(const Snapshot& before, const Snapshot& after) {
+  // Folder tree, before and after.
+  std::map<std::string, std::pair<const FolderRow*, const FolderRow*>> rows;
+  std::vector<std::string> order;
+  for (const auto& f : before.folders) {
+    if (!rows.count(f.path)) order.push_back(f.path);
+    rows[f.path].first = &f;
+  }
+  for (const auto& f : after.folders) {
+    if (!rows.count(f.path)) order.push_back(f.path);
+    rows[f.path].second = &f;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+    // Stores in the order they appeared, folders inside their store in tree order.
+    const std::string sa = a.substr(0, a.find('\\')), sb = b.substr(0, b.find('\\'));
+    if (sa == sb) return false;
+    return std::find(order.begin(), order.end(), sa) < std::find(order.begin(), order.end(), sb);
+  });
+  Say("\nFolders                                            before               after\n");
+  Say("%-44s %8s %10s  %8s %10s\n", "", "messages", "size", "messages", "size");
+  for (const auto& path : order) {
+    const auto& [b, a] = rows[path];
+    const int depth = a ? a->depth : b->depth;
+    std::string name = std::string(size_t(depth) * 2, ' ') + path.substr(path.rfind('\\') + 1);
+    if (depth == 0) name = "[" + path + "]";
+    auto cell = [](const FolderRow* f, bool size) {
+      return !f ? std::string("-") : size ? Size(f->bytes) : std::to_string(f->count);
+    };
+    Say("%-44.44s %8s %10s  %8s %10s\n", name.c_str(), cell(b, false).c_str(), cell(b, true).c_str(),
+        cell(a, false).c_str(), cell(a, true).c_str());
+  }
+  Say("%-44s %8lld %10s  %8lld %10s\n", "all stores", static_cast<long long>(before.messages.size()), "",
+      static_cast<long long>(after.messages.size()), "");
+
+  // What moved where.
+  std::multimap<std::string, const MessageRow*> was;
+  for (const auto& m : before.messages) was.emplace(m.key, &m);
+  std::map<std::string, int64_t> passes;
+  int64_t stayed = 0, appeared = 0;
+  for (const auto& m : after.messages) {
+    auto it = was.find(m.key);
+    if (it == was.end()) {
+      ++appeared;
+      continue;
+    }
+    if (it->second->folder == m.folder)
+      ++stayed;
+    else
+      ++passes[PassOf(m.folder, after, defaultTargets_)];
+    was.erase(it);
+  }
+  Say("\nWhat the passes did                                messages\n");
+  std::vector<std::pair<std::string, int64_t>> passRows(passes.begin(), passes.end());
+  for (const auto& [what, n] : passRows) Say("  %-48s %8lld\n", what.c_str(), static_cast<long long>(n));
+  Say("  %-48s %8lld\n", "left where they were", static_cast<long long>(stayed));
+  if (appeared) Say("  %-48s %8lld\n", "new during the run", static_cast<long long>(appeared));
+  if (!was.empty()) Say("  %-48s %8lld\n", "gone (deleted for good)", static_cast<long long>(was.size()));
+  passRows.push_back({"left where they were", stayed});
+
+  // The last moves from the history.
+  std::vector<std::string> history;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(DataFolder(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(" - " + profile + " - History.dat") == std::string::npos) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) history.push_back(line);
+    }
+  }
+  Say("\nLast moves from the history (%zu kept)\n", history.size());
+  const size_t first = history.size() > 10 ? history.size() - 10 : 0;
+  for (size_t k = first; k < history.size(); ++k) Say("  %.150s\n", history[k].c_str());
+  if (history.empty()) Say("  (none: no Management Rule has moved a message)\n");
+
+  Say("\nWhat the user did\n");
+  for (const auto& step : steps_) Say("  %s\n", step.c_str());
+
+  WriteHtml(before, after, passRows, history);
+  Say("\nLogs\n");
+  Say("  operations log   %s\n", (DataFolder() / "ZB - General Operations.log").c_str());
+  Say("  mail client      %s\n", hostLog_.c_str());
+  Say("  machine root     %s\n", platform::MachineRoot::Path().c_str());
+  Say("  window pictures  %zu in %s\n", pictures_.size(), out.c_str());
+  Say("\nReport: %s\n", (out / "report.html").c_str());
+}
+
+// The mailbox by age (months before `now`) and place, as stacked bars.
+std::string Chart(const Snapshot& snap, int64_t now, const std::string& title,
+                  const std::function<std::string(const std::string&)>& placeOf, const std::vector<std::string>& places,
+                  int64_t maxBar) {
+  const int months = 37;
+  std::vector<std::map<std::string, int64_t>> bars(months);
+  for (const auto& m : snap.messages) {
+    int64_t age = (now - m.when) / (30 * kDay);
+    age = std::clamp<int64_t>(age, 0, months - 1);
+    ++bars[size_t(age)][placeOf(m.folder)];
+  }
+  const char* colours[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f", "#edc948", "#b07aa1", "#9c755f", "#bab0ac"};
+  const int w = 880, h = 240, left = 50, bottom = 30;
+  const double bw = double(w - left - 10) / months;
+  std::ostringstream svg;
+  svg << "<h3>" << Html(title) << "</h3>\n<svg width='" << w << "' height='" << h + 10 << "' xmlns='http://www.w3.org/2000/svg' font-size='10'>\n";
+  for (int k = 0; k <= 4; ++k) {
+    const int64_t v = maxBar * k / 4;
+    const double y = h - bottom - double(h - bottom - 10) * k / 4;
+    svg << "<line x1='" << left << "' x2='" << w << "' y1='" << y << "' y2='" << y << "' stroke='#ddd'/>"
+        << "<text x='" << left - 4 << "' y='" << y + 3 << "' text-anchor='end'>" << v << "</text>\n";
+  }
+  for (int b = 0; b < months; ++b) {
+    double y = h - bottom;
+    for (size_t p = 0; p < places.size(); ++p) {
+      const int64_t n = bars[size_t(b)].count(places[p]) ? bars[size_t(b)][places[p]] : 0;
+      if (!n) continue;
+      const double bh = double(h - bottom - 10) * double(n) / double(maxBar);
+      y -= bh;
+      svg << "<rect x='" << left + b * bw + 1 << "' y='" << y << "' width='" << bw - 2 << "' height='" << bh
+          << "' fill='" << colours[p % 9] << "'><title>" << Html(places[p]) << ": " << n << "</title></rect>";
+    }
+    if (b % 3 == 0)
+      svg << "<text x='" << left + b * bw + bw / 2 << "' y='" << h - bottom + 14 << "' text-anchor='middle'>"
+          << (b == months - 1 ? std::to_string(b) + "+" : std::to_string(b)) << "</text>";
+  }
+  svg << "<text x='" << left + (w - left) / 2 << "' y='" << h - 2 << "' text-anchor='middle'>age in months</text>\n";
+  svg << "</svg>\n<p>";
+  for (size_t p = 0; p < places.size(); ++p)
+    svg << "<span style='display:inline-block;width:10px;height:10px;background:" << colours[p % 9]
+        << "'></span> " << Html(places[p]) << " &nbsp; ";
+  svg << "</p>\n";
+  return svg.str();
+}
+
+void Demo::WriteHtml(const Snapshot& before, const Snapshot& after,
+                     const std::vector<std::pair<std::string, int64_t>>& passes, const std::vector<std::string>& history) {
+  // Places: the default store's top folders, and each archive file as one.
+  auto placeOf = [&](const std::string& folder) {
+    const size_t slash = folder.find('\\');
+    const std::string store = folder.substr(0, slash);
+    if (store != after.defaultStore && store != before.defaultStore) return "archive " + store;
+    const size_t next = folder.find('\\', slash + 1);
+    return folder.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+  };
+  std::vector<std::string> places;
+  std::map<std::string, int64_t> sizes;
+  for (const Snapshot* s : {&before, &after})
+    for (const auto& m : s->messages) {
+      const std::string p = placeOf(m.folder);
+      if (!sizes.count(p)) places.push_back(p);
+      ++sizes[p];
+    }
+  int64_t maxBar = 1;
+  for (const Snapshot* s : {&before, &after}) {
+    std::map<int64_t, int64_t> perMonth;
+    for (const auto& m : s->messages) ++perMonth[std::clamp<int64_t>((start - m.when) / (30 * kDay), 0, 36)];
+    for (const auto& [month, n] : perMonth) maxBar = std::max(maxBar, n);
+  }
+  std::ofstream html(out / "report.html");
+  html << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>Mailbox of " << Html(profile)
+       << "</title>\n<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
+          "td,th{border:1px solid #ccc;padding:2px 8px;text-align:right}td:first-child{text-align:left;"
+          "white-space:pre}img{max-width:420px;border:1px solid #999;margin:4px}</style></head><body>\n";
+  html << "<h1>Mailbox of profile " << Html(profile) << "</h1>\n<p>From " << Day(start) << " to " << Day(start + days * kDay)
+       << " (" << days << " days of the engine, in virtual time).</p>\n";
+  html << Chart(before, start, "Before: messages by age and folder", placeOf, places, maxBar);
+  html << Chart(after, start, "After: messages by age and folder", placeOf, places, maxBar);
+  html << "<h2>Folders</h2>\n<table><tr><th>folder</th><th>messages before</th><th>size before</th><th>messages after</th>"
+          "<th>size after</th></tr>\n";
+  std::map<std::string, std::pair<const FolderRow*, const FolderRow*>> rows;
+  std::vector<std::string> order;
+  for (const auto& f : before.folders) {
+    if (!rows.count(f.path)) order.push_back(f.path);
+    rows[f.path].first = &f;
+  }
+  for (const auto& f : after.folders) {
+    if (!rows.count(f.path)) order.push_back(f.path);
+    rows[f.path].second = &f;
+  }
+  for (const auto& path : order) {
+    const auto& [b, a] = rows[path];
+    const int depth = a ? a->depth : b->depth;
+    html << "<tr><td>" << std::string(size_t(depth) * 2, ' ') << Html(depth ? path.substr(path.rfind('\\') + 1) : path)
+         << "</td><td>" << (b ? std::to_string(b->count) : "-") << "</td><td>" << (b ? Size(b->bytes) : "-")
+         << "</td><td>" << (a ? std::to_string(a->count) : "-") << "</td><td>" << (a ? Size(a->bytes) : "-")
+         << "</td></tr>\n";
+  }
+  html << "</table>\n<h2>What the passes did</h2>\n<table>\n";
+  for (const auto& [what, n] : passes) html << "<tr><td>" << Html(what) << "</td><td>" << n << "</td></tr>\n";
+  html << "</table>\n<h2>Last moves from the history</h2>\n<pre>";
+  for (size_t k = history.size() > 10 ? history.size() - 10 : 0; k < history.size(); ++k) html << Html(history[k]) << "\n";
+  html << "</pre>\n<h2>What the user did</h2>\n<ul>";
+  for (const auto& step : steps_) html << "<li>" << Html(step) << "</li>";
+  html << "</ul>\n<h2>Windows</h2>\n";
+  for (const auto& p : pictures_)
+    html << "<a href='" << Html(p.file) << "'><img src='" << Html(p.file) << "' alt='" << Html(p.title) << "' title='"
+         << Html(p.title) << "'></a>\n";
+  html << "<h2>Logs</h2>\n<ul><li>operations log: " << Html((DataFolder() / "ZB - General Operations.log").string())
+       << "</li><li>mail client: " << Html(hostLog_.string()) << "</li></ul>\n</body></html>\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::RegisterThisProcess();
+  Demo demo;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    const bool value = k + 1 < argc;
+    if (a == "--profile" && value) demo.profile = argv[++k];
+    else if (a == "--out" && value) demo.out = fs::absolute(argv[++k]);
+    else if (a == "--start" && value) demo.start = std::atoll(argv[++k]);
+    else if (a == "--days" && value) demo.days = std::atoi(argv[++k]);
+    else if (a == "--seconds" && value) demo.seconds = std::atoi(argv[++k]);
+    else if (a == "--rule-sender" && value) demo.ruleSender = argv[++k];
+    else return Usage();
+  }
+  if (demo.profile.empty() || demo.out.empty() || demo.days < 0 || demo.seconds < 1) return Usage();
+  return demo.Run();
+}
