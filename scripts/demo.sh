@@ -11,15 +11,18 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-bash scripts/install-deps.sh
 build=${ZB_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=${ZB_BUILD_TYPE:-Release} >/dev/null
-targets=(setup_source OUTLOOK ZBExt KLVSZBCOM)
-for tool in zbmachine zbprofile zbmailgen zbdeliver zbdump zbdemo; do
-  targets+=("$(cd "$build" && cmake --build . --target help | grep -o "prog_${tool}_[0-9a-f]*" | head -1)")
-done
-echo "Building what the demo needs..."
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+# ZB_DEMO_PREBUILT=1 (the end-to-end test) takes the programs as they are in the build folder.
+if [ -z "${ZB_DEMO_PREBUILT:-}" ]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=${ZB_BUILD_TYPE:-Release} >/dev/null
+  targets=(setup_source OUTLOOK ZBExt KLVSZBCOM)
+  for tool in zbmachine zbprofile zbmailgen zbdeliver zbdump zbdemo; do
+    targets+=("$(cd "$build" && cmake --build . --target help | grep -o "prog_${tool}_[0-9a-f]*" | head -1)")
+  done
+  echo "Building what the demo needs..."
+  cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+fi
 bin=$(cd "$build/bin" && pwd)
 
 out=$(mkdir -p "${ZB_DEMO_DIR:-$build/demo}" && cd "${ZB_DEMO_DIR:-$build/demo}" && pwd)
