@@ -26,7 +26,24 @@ typedef void (*CONFIG_CYCLE_HOOK)();
 typedef void (*CONFIG_SHOW_MESSAGE_HOOK)(const CString& text);
 typedef void (*CONFIG_REFRESH_HOOK)();
 typedef void (*CONFIG_OUTLOOK_GONE_HOOK)(BOOL bStop);
-typedef void (*CONFIG_CLERK_HOOK)();
+
+class CConfigZB;
+
+// The values the Interactive Clerk works with in one run. The engine's cycle uses the
+// configuration's own; a "Run Now" passes values of its own, which never reach the configuration
+// and so never its files.
+struct CClerkRunSettings {
+  int nPromptType;  // 0: no pass in the cycle; 1: prompt; other: create without asking
+  int nPromptAmount;
+  int nAutoReverseType;
+  BOOL bAutoRemoveBrackets;
+};
+
+// The clerk's action for one correspondent: the messages (their properties read) of the folder
+// found for one address, sent by the user or received; with bPrompt the user is asked, without
+// it the rule and its folder are made at once. TRUE when a rule was created.
+typedef BOOL (*CONFIG_CLERK_HOOK)(CConfigZB* pConfig, CMapiFolder* pFolder, CMapiMessagePtrArray* pMessages,
+                                  BOOL bSentByMe, BOOL bPrompt, const CClerkRunSettings& run);
 
 class CommandMap;
 class CKLVProgressDlg;
@@ -230,6 +247,30 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // properties cannot be read.
   BOOL FindRuleForMessage(CMapiMessage& message, BOOL bSentByMe, CKLVRule** ppRule);
 
+  // ---- Interactive Clerk ----------------------------------------------------------------------
+  // The pass over the Inbox, then Sent Items. pRun gives the values of this run only; NULL runs
+  // with the configuration's own, read as they stand at each step. With a progress window (a
+  // "Run Now") it runs whatever the prompt type, and counts "TOTAL" and "CREATED".
+  BOOL ProcessClerk(CKLVProgressDlg* progress, const CClerkRunSettings* pRun = NULL);
+  // Counts and acts in one folder; FALSE only when the folder is not open.
+  BOOL ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progress, const CClerkRunSettings* pRun = NULL);
+  // Prompts for or creates a rule for one address; FALSE when the prompt limit is reached and
+  // the folder is to be left.
+  BOOL ActOnClerkAddress(const CString& address, CMapiMessagePtrArray& messages, CMapiFolder& folder,
+                         BOOL bSentByMe, BOOL* pbCreated, const CClerkRunSettings* pRun = NULL);
+  // TRUE when no further prompt may be made; with bCount the prompt about to be made is counted.
+  BOOL CheckClerkPromptLimit(BOOL bCount, const CClerkRunSettings* pRun = NULL);
+  // Outlook opened: no prompt made yet.
+  void ResetClerkPromptCount();
+  CString GetClerkPromptFileName() const;
+  // The configuration's own clerk values.
+  CClerkRunSettings GetClerkRunSettings() const;
+  // The automatic clerk's folder for the messages: the most frequent sender name (recipient
+  // name for sent mail), with bRemoveBrackets the first "(...)" and "[...]" parts cut out;
+  // empty when there is no name.
+  static CString MakeClerkFolderName(CMapiMessagePtrArray& messages, BOOL bSentByMe, BOOL bRemoveBrackets);
+  static CString RemoveBracketedText(const CString& name);
+
   // ---- Monthly folders ----------------------------------------------------------------------
   // The engine's two steps, each doing nothing while CREATE MONTHLY is off: record the rule
   // folders and default locations that have grown to CREATE MONTHLY AMOUNT messages (written at
@@ -329,6 +370,8 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // Messages marked for examination: entry ID as hex text -> subject.
   CMapStringToString m_RuleExamineList;
   CMapStringToString m_ClerkExamineList;
+  // Upper-case addresses the clerk has prompted for during this object's life.
+  CMapStringToString m_ClerkAddressesHandled;
 
   // Set by the application; owned by nobody.
   CONFIG_REFRESH_HOOK m_pfnRefreshHook;

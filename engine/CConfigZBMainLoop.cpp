@@ -162,6 +162,11 @@ void CConfigZB::MainLoop() {
           if (bDebug) WriteLog("Processing Default Rules...");
           ProcessDefaultRules(NULL);
           break;
+        case kPassClerk:
+          if ((bLeave = !CheckContinue())) break;
+          if (bDebug) WriteLog("Processing Clerk...");
+          ProcessClerk(NULL);
+          break;
         case kPassMonthly:
           if ((bLeave = !CheckContinue())) break;
           if (bDebug) WriteLog("Processing Monthly Folders...");

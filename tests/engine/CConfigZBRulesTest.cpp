@@ -205,22 +205,13 @@ TEST_F(RulesPassTest, ExaminedMessageGetsItsReportInATemporaryFileShownInNotepad
   ASSERT_TRUE(config_->ProcessRules(NULL, FALSE));
 
   EXPECT_EQ(config_->m_RuleExamineList.GetCount(), 0);
-  std::vector<platform::ProgramStart> started = platform::StartedPrograms();
-  ASSERT_EQ(started.size(), 1u);
-  const std::string& command = started[0].command_line;
-  EXPECT_NE(command.find("Notepad.exe\" \""), std::string::npos) << command;
-  size_t open = command.rfind(" \"");
-  std::string path = command.substr(open + 2, command.size() - open - 3);
+  std::string path;
+  std::string report = ShownReport(&path);
   EXPECT_NE(path.find("\\ZB Examine "), std::string::npos) << path;
   char temp[MAX_PATH + 1] = {0};
   ::GetTempPathA(MAX_PATH, temp);
   EXPECT_EQ(path.rfind(temp, 0), 0u) << path;
-  CStringArray lines;
-  CFileSystem files;
-  ASSERT_TRUE(files.ReadLines(path.c_str(), lines));
-  EXPECT_EQ(std::string(lines[0]), "Subject: Look at me");
-  std::string report;
-  for (INT_PTR i = 0; i < lines.GetSize(); ++i) report += std::string(lines[i]) + "\n";
+  EXPECT_EQ(report.rfind("Subject: Look at me\n", 0), 0u) << report;
   EXPECT_NE(report.find("Result: This message failed all of your Management Rules."), std::string::npos);
   EXPECT_NE(report.find("Details of how your Management Rules examined this message:"), std::string::npos);
   EXPECT_EQ(Count(config_->m_InboxFolder), 1);

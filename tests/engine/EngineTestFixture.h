@@ -88,15 +88,16 @@ class EngineTest : public ProfileTest {
     ASSERT_TRUE(config_->InitFolders());
   }
 
-  // One message into a folder given by its path below the store's top ("" is the Inbox).
+  // One message into a folder given by its path below the store's top ("" is the Inbox); `to` is
+  // the To header's text.
   void Deliver(const std::string& folder, const std::string& from, const std::string& subject, int daysOld,
-               bool read = true, const std::string& body = "Hello") {
+               bool read = true, const std::string& body = "Hello", const std::string& to = "test.user@example.com") {
     time_t when = time_t(platform::Clock::NowUnixMicros() / 1000000) - time_t(daysOld) * 86400 - 60;
-    DeliverAt(folder, from, subject, when, read, body);
+    DeliverAt(folder, from, subject, when, read, body, to);
   }
   // The same, sent at the given moment.
   void DeliverAt(const std::string& folder, const std::string& from, const std::string& subject, time_t when,
-                 bool read = true, const std::string& body = "Hello") {
+                 bool read = true, const std::string& body = "Hello", const std::string& to = "test.user@example.com") {
     if (!delivery_ || folder != deliveryFolder_) {
       std::string error;
       ASSERT_EQ(platform::MailDelivery::OpenTarget("Test", "", folder, delivery_, &error), S_OK) << error;
@@ -106,7 +107,7 @@ class EngineTest : public ProfileTest {
     std::tm tm{};
     gmtime_r(&when, &tm);
     std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
-    std::string text = "From: " + from + "\r\nTo: test.user@example.com\r\nSubject: " + subject +
+    std::string text = "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject +
                        "\r\nDate: " + date + "\r\n\r\n" + body + "\r\n";
     platform::DeliveryResult result;
     ASSERT_EQ(delivery_->DeliverText(text, subject, read, result), S_OK);
@@ -142,6 +143,26 @@ class EngineTest : public ProfileTest {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+  }
+
+  // The report of the one program started, Notepad on a report file: its lines each ending in
+  // "\n", and the file's path. Empty when no such program was started.
+  static std::string ShownReport(std::string* pathOut = nullptr) {
+    std::vector<platform::ProgramStart> started = platform::StartedPrograms();
+    EXPECT_EQ(started.size(), 1u);
+    if (started.size() != 1) return "";
+    const std::string& command = started[0].command_line;
+    EXPECT_NE(command.find("Notepad.exe\" \""), std::string::npos) << command;
+    size_t open = command.rfind(" \"");
+    if (open == std::string::npos) return "";
+    std::string path = command.substr(open + 2, command.size() - open - 3);
+    if (pathOut) *pathOut = path;
+    CStringArray lines;
+    CFileSystem files;
+    EXPECT_TRUE(files.ReadLines(path.c_str(), lines)) << path;
+    std::string report;
+    for (INT_PTR i = 0; i < lines.GetSize(); ++i) report += std::string(lines[i]) + "\n";
+    return report;
   }
 
   // Waits (in real time, at most ten seconds) until the condition holds.

@@ -1,0 +1,392 @@
+// The Interactive Clerk pass: in the Inbox and Sent Items it counts, per correspondent, the old
+// messages that no Management Rule takes, and once a correspondent reaches the configured count
+// asks the application to prompt the user or to make the rule and folder at once. It also
+// reports on the messages the user marked for the clerk's examination.
+#include "corelib/StringUtils.h"
+#include "dialogs/framework/CKLVProgressDlg.h"
+#include "engine/CConfigZB.h"
+#include "platform/mfc/CMapStringToPtr.h"
+#include "rules/CKLVRule.h"
+
+namespace {
+
+const int kClerkBatch = 10;
+const char kPromptCountFile[] = "ZB - Clerk Prompt.dat";
+
+CString Number(INT_PTR n) {
+  CString text;
+  text.Format("%d", int(n));
+  return text;
+}
+
+// The values in force: the run's own, or the configuration's as they stand now.
+CClerkRunSettings Effective(const CConfigZB& config, const CClerkRunSettings* pRun) {
+  return pRun ? *pRun : config.GetClerkRunSettings();
+}
+
+// An address found while a folder is examined, with the direction it was found in.
+struct CExaminedAddress {
+  CString strAddress;
+  BOOL bSent;
+};
+
+// The per-address lists of one folder: upper-case address -> CMapiMessagePtrArray.
+class CClerkAddressLists {
+ public:
+  CClerkAddressLists() = default;
+  CClerkAddressLists(const CClerkAddressLists&) = delete;
+  CClerkAddressLists& operator=(const CClerkAddressLists&) = delete;
+  ~CClerkAddressLists() {
+    FreeAll(m_SentTo);
+    FreeAll(m_ReceivedFrom);
+  }
+
+  CMapiMessagePtrArray& ListFor(const CString& address, BOOL bSent) {
+    CMapStringToPtr& map = bSent ? m_SentTo : m_ReceivedFrom;
+    void* value = NULL;
+    if (!map.Lookup(address, value)) {
+      value = new CMapiMessagePtrArray;
+      map.SetAt(address, value);
+    }
+    return *static_cast<CMapiMessagePtrArray*>(value);
+  }
+  INT_PTR CountFor(const CString& address, BOOL bSent) const {
+    void* value = NULL;
+    if (!(bSent ? m_SentTo : m_ReceivedFrom).Lookup(address, value)) return 0;
+    return static_cast<CMapiMessagePtrArray*>(value)->GetSize();
+  }
+
+ private:
+  static void FreeAll(CMapStringToPtr& map) {
+    POSITION pos = map.GetStartPosition();
+    while (pos) {
+      CString key;
+      void* value = NULL;
+      map.GetNextAssoc(pos, key, value);
+      delete static_cast<CMapiMessagePtrArray*>(value);
+    }
+    map.RemoveAll();
+  }
+
+  CMapStringToPtr m_SentTo;
+  CMapStringToPtr m_ReceivedFrom;
+};
+
+}  // namespace
+
+CClerkRunSettings CConfigZB::GetClerkRunSettings() const {
+  CClerkRunSettings run;
+  run.nPromptType = m_Clerk.nPromptType;
+  run.nPromptAmount = m_Clerk.nPromptAmount;
+  run.nAutoReverseType = m_Clerk.nAutoReverseType;
+  run.bAutoRemoveBrackets = m_Clerk.bAutoRemoveBrackets;
+  return run;
+}
+
+CString CConfigZB::GetClerkPromptFileName() const { return m_strDataFolder + kPromptCountFile; }
+
+void CConfigZB::ResetClerkPromptCount() {
+  CFileSystem files;
+  if (!files.WriteLine(GetClerkPromptFileName(), "0", TRUE)) WriteLog(files.GetStatusText());
+}
+
+BOOL CConfigZB::CheckClerkPromptLimit(BOOL bCount, const CClerkRunSettings* pRun) {
+  if (Effective(*this, pRun).nPromptType != 1 || !m_Clerk.bPromptLimit) return FALSE;
+  // Its own file object: the engine and a "Run Now" may both be here while another thread logs.
+  CFileSystem files;
+  CString path = GetClerkPromptFileName();
+  CStringArray lines;
+  // An unreadable count stops the prompts until Outlook opens again.
+  if (!files.ReadLines(path, lines)) return TRUE;
+  // The first line alone: its line end would read as more digits.
+  int nCount = lines.GetSize() ? TextToNumber(lines[0]) : 0;
+  if (bCount) {
+    ++nCount;
+    if (!files.WriteLine(path, Number(nCount), TRUE)) return TRUE;
+  }
+  return nCount > m_Clerk.nPromptLimitAmount;
+}
+
+BOOL CConfigZB::ProcessClerk(CKLVProgressDlg* progress, const CClerkRunSettings* pRun) {
+  BOOL bDebug = m_General.bDebugClerk;
+  if (!progress && Effective(*this, pRun).nPromptType == 0) return TRUE;
+  if (progress) progress->SetRange(4, 1);
+  CMapiFolder* folders[] = {&m_InboxFolder, &m_SentItemsFolder};
+  for (CMapiFolder* folder : folders) {
+    if (progress) {
+      progress->SetText("Processing '" + folder->m_strName + "'...");
+    } else {
+      if (Effective(*this, pRun).nPromptType == 0) return TRUE;
+      if (!CheckContinue()) {
+        if (bDebug) WriteLog("   Stopped...");
+        return TRUE;
+      }
+      if (CheckClerkPromptLimit(FALSE, pRun)) {
+        if (bDebug) WriteLog("   Reached clerk prompt limit");
+        return TRUE;
+      }
+    }
+    if (bDebug) WriteLog("   Processing " + folder->m_strName + "...");
+    BOOL bExamined = ExamineClerkFolder(*folder, progress, pRun);
+    if (!progress) continue;
+    if (!bExamined) return FALSE;
+    if (!progress->Step(1)) {
+      if (bDebug) WriteLog("   User cancelled operation");
+      break;
+    }
+  }
+  if (bDebug) WriteLog("   Done");
+  return TRUE;
+}
+
+BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progress, const CClerkRunSettings* pRun) {
+  if (!progress && Effective(*this, pRun).nPromptType == 0) return TRUE;
+  if (!folder.IsOpen()) {
+    m_Status.SetText("The mail folder '" + folder.m_strName + "' has not yet been opened.");
+    LogOnceForFolder(folder, "Clerk Totals Folder: Folder is not open.");
+    return FALSE;
+  }
+  BOOL bDebug = m_General.bDebugClerk;
+  // Without a window the engine's own reasons to stop apply between batches and messages.
+  auto stopped = [&]() { return !progress && (!CheckContinue() || Effective(*this, pRun).nPromptType == 0); };
+
+  // Borrows the folder's interface; the messages read stay with it until the end.
+  CMapiFolder working;
+  working.m_pFolder = folder.m_pFolder;
+  working.CopyIdentity(folder);
+  CString report;
+  BOOL bAnyExamined = FALSE;
+  do {
+    int nCount = 0;
+    if (!working.GetContentsCount(&nCount)) {
+      m_Status.SetText(working.GetStatusText());
+      LogOnceForFolder(folder, "Clerk Totals Folder: " + working.GetStatusText());
+      break;
+    }
+
+    // Reading.
+    if (progress) {
+      progress->SetSecondaryPos(0);
+      progress->SetSecondaryRange(nCount, 1);
+      progress->SetSecondaryText("Enumerating messages...");
+    }
+    if (bDebug) WriteLog("   Enumerating messages...");
+    CDWordArray columns;
+    columns.Add(0x0C1F001E);  // sender e-mail address
+    columns.Add(0x0C1E001E);  // sender address type
+    columns.Add(0x0C190102);  // sender entry ID
+    columns.Add(0x0C1A001E);  // sender name
+    CMapiTable table;
+    BOOL bStop = FALSE;
+    while (working.GetMessageCount() < nCount) {
+      int nBefore = working.GetMessageCount();
+      int nTotal = 0;
+      if (!working.ReadMessages(table, &nTotal, kClerkBatch, &columns, FALSE)) {
+        LogOnceForFolder(folder, "Clerk Totals Folder: " + working.GetStatusText());
+        break;
+      }
+      if (working.GetMessageCount() == nBefore) break;
+      if (progress ? !progress->StepSecondary(kClerkBatch) : stopped()) {
+        bStop = TRUE;
+        break;
+      }
+    }
+    if (bStop) break;
+    int nLoaded = working.GetMessageCount();
+    if (bDebug) WriteLog("   Total messages: " + Number(nLoaded));
+    if (progress) {
+      if (!progress->Step(1)) break;
+      progress->SetSecondaryPos(0);
+      progress->SetSecondaryRange(nLoaded, 1);
+      progress->SetSecondaryText("Examining messages...");
+    }
+
+    // Counting and acting.
+    CClerkAddressLists lists;
+    CIndexedArray<CExaminedAddress> examinedAddresses;
+    CKLVRule ageRule;
+    BOOL bSummary = TRUE;
+    for (int i = 0; i < nLoaded; ++i) {
+      CMapiMessage& message = *working.GetMessage(i);
+      if (progress) {
+        AddProgressCount("TOTAL");
+        progress->SetSecondaryText("Examining messages (" + Number(i + 1) + " of " + Number(nCount) + ")...");
+        if (!progress->StepSecondary(1)) {
+          bSummary = FALSE;
+          break;
+        }
+      } else if (stopped()) {
+        bSummary = FALSE;
+        break;
+      }
+
+      CString key = message.m_EntryID.ToHex();
+      CString examinedSubject;
+      BOOL bExamined = m_ClerkExamineList.Lookup(key, examinedSubject);
+      if (bExamined) {
+        bAnyExamined = TRUE;
+        report += "\nInteractive Clerk is examining the message:\n" + examinedSubject + "\n\n";
+        m_ClerkExamineList.RemoveKey(key);
+      }
+
+      CString ageTrace;
+      ageRule.SetTraceText(bExamined ? &ageTrace : NULL);
+      BOOL bOld = ageRule.TestAge(&message, &m_General.nDefaultOldType, &m_General.nDefaultOldAmount);
+      ageRule.ClearTraceText();
+      if (bExamined) report += ageTrace + "\n";
+      if (!bOld) continue;
+
+      BOOL bSent = FALSE;
+      CString failure;
+      if (!working.OpenMessage(&message))
+        failure = working.GetStatusText();
+      else if (!IsSentByMe(message, &bSent) || !message.ReadProperties(TRUE, NULL) ||
+               (bSent && !message.ReadRecipients(NULL)))
+        failure = message.GetStatusText();
+      if (!failure.IsEmpty()) {
+        LogOnceForMessage(message, "Clerk Totals Folder: " + failure);
+        if (bExamined) report += failure + "\n";
+        working.ReleaseMessage(&message);
+        continue;
+      }
+
+      CKLVRule* pCovering = NULL;
+      for (int r = 0; r < m_RuleList.GetCount() && !pCovering; ++r) {
+        CKLVRule* rule = m_RuleList.GetRule(r);
+        if (rule->TestCriteria(&m_Session, &message, bSent, &m_General.EmailAddresses, FALSE, NULL)) pCovering = rule;
+      }
+      if (pCovering) {
+        if (bExamined)
+          report += "This message will not be included because it passed the conditions and/or exceptions of your "
+                    "Management Rule:\nRule: " + pCovering->GetDescriptionText() + "\n";
+        working.ReleaseMessage(&message);
+        continue;
+      }
+
+      CString address;
+      if (bSent) {
+        INT_PTR nRecipients = message.m_Recipients.GetSize();
+        if (nRecipients > 1 && bExamined)
+          report += "This message was sent by you to " + Number(nRecipients) +
+                    " recipients.  Interactive Clerk only processes messages sent to one recipient.";
+        if (nRecipients == 1) address = message.m_Recipients[0].m_strEmailAddress;
+      } else {
+        address = message.m_strSenderAddress;
+        if (address.IsEmpty() && bExamined) report += "Could not locate the senders e-mail address for this message.\n";
+      }
+      working.ReleaseMessage(&message);
+      if (address.IsEmpty()) continue;
+      address.MakeUpper();
+
+      if (bExamined) {
+        BOOL bKnown = FALSE;
+        for (INT_PTR a = 0; a < examinedAddresses.GetSize() && !bKnown; ++a)
+          bKnown = examinedAddresses[a].strAddress == address && examinedAddresses[a].bSent == bSent;
+        if (!bKnown) examinedAddresses.Add(CExaminedAddress{address, bSent});
+        report += (bSent ? "This message was sent to: " : "This message was received from: ") + address + "\n";
+      }
+
+      CMapiMessagePtrArray& list = lists.ListFor(address, bSent);
+      list.Add(&message);
+      int nAmount = Effective(*this, pRun).nPromptAmount;
+      if (list.GetSize() < nAmount) continue;
+      CString found = "   Found " + Number(list.GetSize()) + " messages " + (bSent ? "to" : "from") + " " + address;
+      if (bDebug) WriteLog(found);
+      if (bExamined) report += found + "\n";
+      BOOL bCreated = FALSE;
+      if (!ActOnClerkAddress(address, list, working, bSent, &bCreated, pRun)) {
+        bSummary = FALSE;
+        break;
+      }
+      if (bCreated && progress) AddProgressCount("CREATED");
+    }
+
+    if (bSummary && bAnyExamined && (progress || Effective(*this, pRun).nPromptType != 0)) {
+      for (INT_PTR a = 0; a < examinedAddresses.GetSize(); ++a) {
+        const CExaminedAddress& entry = examinedAddresses[a];
+        report += CString(entry.bSent ? "\n\nNumber of old messages found sent to "
+                                      : "\n\nNumber of old messages found received from ") +
+                  "\"" + entry.strAddress + "\": " + Number(lists.CountFor(entry.strAddress, entry.bSent));
+      }
+      report += "\nInteractive Clerk setting: " + Number(Effective(*this, pRun).nPromptAmount);
+    }
+  } while (FALSE);
+
+  if (bAnyExamined) {
+    if (!WriteTestExamine()) LogStatusText("");
+    if (m_pfnShowMessageHook) m_pfnShowMessageHook(CString());
+    ShowReport(report);
+  }
+  working.ClearMessages();
+  working.m_pFolder = NULL;
+  return TRUE;
+}
+
+BOOL CConfigZB::ActOnClerkAddress(const CString& address, CMapiMessagePtrArray& messages, CMapiFolder& folder,
+                                  BOOL bSentByMe, BOOL* pbCreated, const CClerkRunSettings* pRun) {
+  *pbCreated = FALSE;
+  BOOL bDebug = m_General.bDebugClerk;
+  const CClerkRunSettings run = Effective(*this, pRun);
+  BOOL bPrompt = run.nPromptType == 1;
+  if (bPrompt) {
+    CString same;
+    if (m_ClerkAddressesHandled.Lookup(address, same)) return TRUE;
+    m_ClerkAddressesHandled.SetAt(address, address);
+    if (CheckClerkPromptLimit(TRUE, pRun)) return FALSE;
+  }
+  if (!m_pfnClerkHook) return TRUE;
+  if (bDebug) WriteLog(bPrompt ? "   Prompting..." : "   Creating rule...");
+  *pbCreated = m_pfnClerkHook(this, &folder, &messages, bSentByMe, bPrompt, run);
+  if (bDebug) WriteLog("      Done");
+  return TRUE;
+}
+
+CString CConfigZB::RemoveBracketedText(const CString& name) {
+  CString text = name;
+  const char pairs[][2] = {{'(', ')'}, {'[', ']'}};
+  for (const auto& pair : pairs) {
+    int open = text.Find(pair[0]);
+    if (open < 0) continue;
+    int close = text.Find(pair[1], open + 1);
+    if (close < 0) continue;
+    CString before = text.Left(open);
+    CString after = text.Mid(close + 1);
+    if (!before.IsEmpty() && before[before.GetLength() - 1] == ' ' && !after.IsEmpty() && after[0] == ' ')
+      before = before.Left(before.GetLength() - 1);
+    text = before + after;
+  }
+  text.Trim(" ");
+  return text;
+}
+
+CString CConfigZB::MakeClerkFolderName(CMapiMessagePtrArray& messages, BOOL bSentByMe, BOOL bRemoveBrackets) {
+  // Counted in the order met, so that among equal counts the first name stays.
+  CStringArray names;
+  CIndexedArray<int> counts;
+  for (INT_PTR i = 0; i < messages.GetSize(); ++i) {
+    CMapiMessage* message = messages[i];
+    CString name;
+    if (!bSentByMe)
+      name = message->m_strSenderName;
+    else if (message->m_Recipients.GetSize() > 0)
+      name = message->m_Recipients[0].m_strDisplayName;
+    INT_PTR at = 0;
+    while (at < names.GetSize() && names[at] != name) ++at;
+    if (at == names.GetSize()) {
+      names.Add(name);
+      counts.Add(0);
+    }
+    ++counts[at];
+  }
+  CString best;
+  int nBest = 0;
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+    if (counts[i] > nBest) {
+      best = names[i];
+      nBest = counts[i];
+    }
+  }
+  if (bRemoveBrackets) best = RemoveBracketedText(best);
+  best.Trim(" ");
+  return best;
+}
