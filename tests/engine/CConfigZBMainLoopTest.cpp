@@ -83,7 +83,7 @@ TEST_F(MainLoopTest, CycleRunsThePassesInOrderAndWaitsByCpuUsage) {
     EXPECT_LE(gap, c.waitSeconds + 5) << "CPU type " << c.cpuType;
   }
   std::vector<std::string> cycle = {"Processing Junk E-mail...", "Processing Rules...", "Processing Default Rules...",
-                                    "Processing Monthly Folders...", "Processing Archive...",
+                                    "Processing Clerk...", "Processing Monthly Folders...", "Processing Archive...",
                                     "Processing Expired Rules..."};
   std::vector<std::string> passes = PassLines();
   ASSERT_GE(passes.size(), cycle.size());
@@ -111,10 +111,12 @@ TEST_F(MainLoopTest, StartPassChoosesWhereTheNextCycleBegins) {
     int startPass;
     std::vector<std::string> first;
   } cases[] = {
-      {1, {"Processing Rules...", "Processing Default Rules...", "Processing Monthly Folders...", "Processing Archive...",
+      {1, {"Processing Rules...", "Processing Default Rules...", "Processing Clerk...", "Processing Monthly Folders...",
+           "Processing Archive...", "Processing Expired Rules...", "Processing Junk E-mail..."}},
+      {2, {"Processing Default Rules...", "Processing Clerk...", "Processing Monthly Folders...", "Processing Archive...",
            "Processing Expired Rules...", "Processing Junk E-mail..."}},
-      {2, {"Processing Default Rules...", "Processing Monthly Folders...", "Processing Archive...",
-           "Processing Expired Rules...", "Processing Junk E-mail..."}},
+      {3, {"Processing Clerk...", "Processing Monthly Folders...", "Processing Archive...", "Processing Expired Rules...",
+           "Processing Junk E-mail..."}},
       {4, {"Processing Monthly Folders...", "Processing Archive...", "Processing Expired Rules...",
            "Processing Junk E-mail..."}},
       {5, {"Processing Archive...", "Processing Expired Rules...", "Processing Junk E-mail..."}},
