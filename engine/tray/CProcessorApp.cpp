@@ -327,6 +327,8 @@ BOOL CProcessorApp::OnOutlookOpen() {
   if (!pConfig->m_General.bSystemTray && m_IconData.hWnd) ::Shell_NotifyIconA(NIM_ADD, &m_IconData);
   pConfig->m_pfnRefreshHook = RefreshCallback;
   pConfig->m_pfnOutlookGoneHook = OutlookGoneCallback;
+  pConfig->m_pfnClerkHook = ClerkPromptCallback;
+  pConfig->ResetClerkPromptCount();
   pConfig->CompleteOwnAddresses();
   pConfig->m_NewMailSink.Advise(session.GetDefaultStore(), &pConfig->m_InboxFolder, &session, fnevNewMail,
                                 &pConfig->m_Status);

@@ -37,6 +37,9 @@ void OutlookGoneCallback(BOOL bStop);
 // The configuration object's per-cycle hook, bound to the one application object: the server
 // check, once it is due.
 void EngineCycleCallback();
+// The clerk pass found a correspondent: HandleClerkAddress of the application object.
+BOOL ClerkPromptCallback(CConfigZB* pConfig, CMapiFolder* pFolder, CMapiMessagePtrArray* pMessages, BOOL bSentByMe,
+                         BOOL bPrompt, const CClerkRunSettings& run);
 // Every move by a Management Rule: the rule counts as used, the counter grows, the history
 // gets the line.
 void RuleMovedCallback(CKLVRule* pRule, CMapiMessage* pMessage, CString* pHistoryLine);
@@ -129,6 +132,12 @@ class CProcessorApp : public CWinApp {
   void ApplyAdminSpamRules();
   // Puts a waiting copy of the Outlook extension in place.
   void SwapPendingExtension();
+
+  // The clerk's action for one correspondent, on the thread of the clerk pass: with bPrompt the
+  // messages window (modal), else a folder named after the correspondent under the old-mail
+  // location and a rule into it, made at once. TRUE when a rule was created.
+  BOOL HandleClerkAddress(CConfigZB* pConfig, CMapiFolder* pFolder, CMapiMessagePtrArray* pMessages, BOOL bSentByMe,
+                          BOOL bPrompt, const CClerkRunSettings& run);
 
   CConfigZB* GetConfig() const { return m_pConfig; }
   BOOL IsAdminEdition() const { return m_bAdminEdition; }
