@@ -13,6 +13,14 @@ IMPLEMENT_DYNCREATE(CExtContext, CObject)
 namespace {
 // The closing separator is placed like an item of its own; it has no record.
 const void* const kNoItem = NULL;
+
+// A message event: the host's callback, wrapped for this call, goes to the context's own
+// handler; S_OK tells the host that the handler took the event.
+template <class Handler>
+HRESULT Handled(LPEXCHEXTCALLBACK lpeecb, Handler handler) {
+  CExtCallback callback(lpeecb);
+  return handler(callback) ? S_OK : S_FALSE;
+}
 }  // namespace
 
 HRESULT CExtContext::QueryInterface(REFIID riid, void** ppv) {
@@ -259,38 +267,31 @@ HRESULT CExtContext::ResetToolbar(ULONG, ULONG) { return S_OK; }
 // ---- Events -----------------------------------------------------------------------------------
 
 HRESULT CExtContext::OnRead(LPEXCHEXTCALLBACK lpeecb) {
-  CExtCallback callback(lpeecb);
-  return OnRead(callback) ? S_OK : S_FALSE;
+  return Handled(lpeecb, [this](CExtCallback& c) { return OnRead(c); });
 }
 
 HRESULT CExtContext::OnReadComplete(LPEXCHEXTCALLBACK lpeecb, ULONG ulFlags) {
-  CExtCallback callback(lpeecb);
-  return OnReadComplete(callback, ulFlags) ? S_OK : S_FALSE;
+  return Handled(lpeecb, [&](CExtCallback& c) { return OnReadComplete(c, ulFlags); });
 }
 
 HRESULT CExtContext::OnWrite(LPEXCHEXTCALLBACK lpeecb) {
-  CExtCallback callback(lpeecb);
-  return OnWrite(callback) ? S_OK : S_FALSE;
+  return Handled(lpeecb, [this](CExtCallback& c) { return OnWrite(c); });
 }
 
 HRESULT CExtContext::OnWriteComplete(LPEXCHEXTCALLBACK lpeecb, ULONG ulFlags) {
-  CExtCallback callback(lpeecb);
-  return OnWriteComplete(callback, ulFlags) ? S_OK : S_FALSE;
+  return Handled(lpeecb, [&](CExtCallback& c) { return OnWriteComplete(c, ulFlags); });
 }
 
 HRESULT CExtContext::OnCheckNames(LPEXCHEXTCALLBACK lpeecb) {
-  CExtCallback callback(lpeecb);
-  return OnCheckNames(callback) ? S_OK : S_FALSE;
+  return Handled(lpeecb, [this](CExtCallback& c) { return OnCheckNames(c); });
 }
 
 HRESULT CExtContext::OnCheckNamesComplete(LPEXCHEXTCALLBACK lpeecb, ULONG ulFlags) {
-  CExtCallback callback(lpeecb);
-  return OnCheckNamesComplete(callback, ulFlags) ? S_OK : S_FALSE;
+  return Handled(lpeecb, [&](CExtCallback& c) { return OnCheckNamesComplete(c, ulFlags); });
 }
 
 HRESULT CExtContext::OnSubmit(LPEXCHEXTCALLBACK lpeecb) {
-  CExtCallback callback(lpeecb);
-  return OnSubmit(callback) ? S_OK : S_FALSE;
+  return Handled(lpeecb, [this](CExtCallback& c) { return OnSubmit(c); });
 }
 
 void CExtContext::OnSubmitComplete(LPEXCHEXTCALLBACK lpeecb, ULONG ulFlags) {
