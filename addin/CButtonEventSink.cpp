@@ -14,19 +14,13 @@ HRESULT CButtonEventSink::QueryInterface(REFIID riid, void** ppv) {
 ULONG CButtonEventSink::AddRef() { return m_pOwner->AddRef(); }
 ULONG CButtonEventSink::Release() { return m_pOwner->Release(); }
 
-HRESULT CButtonEventSink::GetTypeInfoCount(UINT* pctinfo) {
-  if (pctinfo) *pctinfo = 0;
-  return S_OK;
+// No type information and no names, as for the add-in itself.
+HRESULT CButtonEventSink::GetTypeInfoCount(UINT* pctinfo) { return m_pOwner->GetTypeInfoCount(pctinfo); }
+HRESULT CButtonEventSink::GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) {
+  return m_pOwner->GetTypeInfo(iTInfo, lcid, ppTInfo);
 }
-
-HRESULT CButtonEventSink::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-  if (ppTInfo) *ppTInfo = NULL;
-  return E_NOTIMPL;
-}
-
-HRESULT CButtonEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT cNames, LCID, DISPID* rgDispId) {
-  for (UINT i = 0; i < cNames; ++i) rgDispId[i] = DISPID_UNKNOWN;
-  return DISP_E_UNKNOWNNAME;
+HRESULT CButtonEventSink::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT cNames, LCID lcid, DISPID* rgDispId) {
+  return m_pOwner->GetIDsOfNames(riid, names, cNames, lcid, rgDispId);
 }
 
 HRESULT CButtonEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams, VARIANT*,
@@ -40,31 +34,31 @@ HRESULT CButtonEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPA
   return S_OK;
 }
 
-BOOL CButtonEventSink::Advise(IUnknown* pButton) {
+// The button's click connection point, held for the caller; NULL when the button has none.
+IConnectionPoint* CButtonEventSink::FindClickPoint(IUnknown* pButton) {
   IConnectionPointContainer* pContainer = NULL;
   IConnectionPoint* pPoint = NULL;
-  BOOL bDone = FALSE;
   if (SUCCEEDED(pButton->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&pContainer))) &&
-      SUCCEEDED(pContainer->FindConnectionPoint(DIID__CommandBarButtonEvents, &pPoint))) {
-    DWORD dwCookie = 0;
-    if (SUCCEEDED(pPoint->Advise(static_cast<IDispatch*>(this), &dwCookie))) {
-      m_dwCookie = dwCookie;
-      bDone = TRUE;
-    }
-  }
-  if (pPoint) pPoint->Release();
+      FAILED(pContainer->FindConnectionPoint(DIID__CommandBarButtonEvents, &pPoint)))
+    pPoint = NULL;
   if (pContainer) pContainer->Release();
+  return pPoint;
+}
+
+BOOL CButtonEventSink::Advise(IUnknown* pButton) {
+  IConnectionPoint* pPoint = FindClickPoint(pButton);
+  DWORD dwCookie = 0;
+  const BOOL bDone = pPoint && SUCCEEDED(pPoint->Advise(static_cast<IDispatch*>(this), &dwCookie));
+  if (bDone) m_dwCookie = dwCookie;
+  if (pPoint) pPoint->Release();
   return bDone;
 }
 
 void CButtonEventSink::Unadvise(IUnknown* pButton) {
   if (!IsAdvised() || !pButton) return;
-  IConnectionPointContainer* pContainer = NULL;
-  IConnectionPoint* pPoint = NULL;
-  if (SUCCEEDED(pButton->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&pContainer))) &&
-      SUCCEEDED(pContainer->FindConnectionPoint(DIID__CommandBarButtonEvents, &pPoint)))
+  if (IConnectionPoint* pPoint = FindClickPoint(pButton)) {
     pPoint->Unadvise(m_dwCookie);
-  if (pPoint) pPoint->Release();
-  if (pContainer) pContainer->Release();
+    pPoint->Release();
+  }
   m_dwCookie = kNotAdvised;
 }

@@ -31,6 +31,8 @@ class CButtonEventSink : public IDispatch {
   BOOL IsAdvised() const { return m_dwCookie != kNotAdvised; }
 
  private:
+  static IConnectionPoint* FindClickPoint(IUnknown* pButton);
+
   CAddIn* m_pOwner = NULL;
   int m_nSinkId = 0;
   DWORD m_dwCookie = kNotAdvised;
