@@ -4,41 +4,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/CConfigZB.h"
-#include "support/TestRoot.h"
-#include "tests/engine/DataFolder.h"
+#include "tests/engine/OperationsLogFixture.h"
 
 namespace {
 
-class OperationsLogTest : public ::testing::Test {
+class OperationsLogTest : public zbtest::OperationsLogFixture {
  protected:
-  void SetUp() override {
-    zbtest::SetDataFolder("C:\\Data");
-    std::filesystem::create_directories(folder_);
-  }
-
-  std::string Read(const char* name = "ZB - General Operations.log") {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   void WriteBytes(size_t size) {
     std::ofstream out(log_, std::ios::binary);
     out << std::string(size, 'x');
   }
-  static int CountLines(const std::string& text) {
-    int n = 0;
-    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
-    return n;
-  }
-
-  zbtest::ScopedTestRoot root_;
-  std::filesystem::path folder_ = root_.Path() / "drive_c" / "Data";
-  std::filesystem::path log_ = folder_ / "ZB - General Operations.log";
 };
 
 TEST_F(OperationsLogTest, OneLinePerCallInBothForms) {

@@ -1,39 +1,15 @@
 // Windows not built yet: opening one is logged in the operations log and ends as cancelled.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "dialogs/settings/CClerkSettingsDlg.h"
 #include "engine/CConfigZB.h"
-#include "support/TestRoot.h"
-#include "tests/engine/DataFolder.h"
+#include "tests/engine/OperationsLogFixture.h"
 
 namespace {
 
-class WindowPlaceholderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    zbtest::SetDataFolder("C:\\Data");
-    std::filesystem::create_directories(folder_);
-  }
-  std::string Read(const char* name = "ZB - General Operations.log") {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  static int CountLines(const std::string& text) {
-    int n = 0;
-    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
-    return n;
-  }
-
-  zbtest::ScopedTestRoot root_;
-  std::filesystem::path folder_ = root_.Path() / "drive_c" / "Data";
-};
+class WindowPlaceholderTest : public zbtest::OperationsLogFixture {};
 
 // Until the windows are built, opening one is logged and ends as cancelled.
 TEST_F(WindowPlaceholderTest, WindowsNotBuiltYetAreLogged) {
