@@ -271,6 +271,9 @@ class CKLVDialog : public CDialog {
   afx_msg LRESULT OnHScrollMessage(WPARAM wParam, LPARAM lParam);
 
   void OnButtonClicked(int nId);
+  // "Are you sure you want to delete the <one> you selected?", or "the <count> <many>" for more
+  // than one; TRUE when the answer is yes.
+  BOOL AskDeleteSelected(INT_PTR nCount, const CString& one, const CString& many);
   void CheckSpinBuddies(CWnd* pEdited);
   void DispatchListNotify(int nId, CWnd* pControl, NMHDR* pNotify);
   void DispatchTreeNotify(int nId, CWnd* pControl, NMHDR* pNotify);

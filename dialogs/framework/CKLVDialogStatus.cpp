@@ -13,3 +13,13 @@ int CKLVDialog::ShowStatusInDialog(CWnd* pParent, UINT nTemplateId, UINT nButton
   dialog.m_Caption = caption;
   return int(dialog.DoModal());
 }
+
+BOOL CKLVDialog::AskDeleteSelected(INT_PTR nCount, const CString& one, const CString& many) {
+  CString question = "Are you sure you want to delete the ";
+  if (nCount == 1)
+    question += one;
+  else
+    question.AppendFormat("%d %s", int(nCount), LPCTSTR(many));
+  m_Status.SetText(question + " you selected?");
+  return m_Status.AskYesNo() == IDYES;
+}

@@ -1,6 +1,9 @@
 // The Management Rules window.
 #include "dialogs/settings/CManagementRulesDlg.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "dialogs/settings/CFolderBrowseDlg.h"
 #include "dialogs/settings/CRuleCreationDlg.h"
 #include "dialogs/settings/RuleDescriptionLinks.h"
@@ -298,6 +301,14 @@ void CManagementRulesDlg::GetSelectedRules(CPtrArray& rules) {
   if (m_hRuleList && ::IsWindow(m_hRuleList)) m_RuleList.GetSelectedData(rules, TRUE);
 }
 
+BOOL CManagementRulesDlg::GetSelectedRules(CPtrArray& rules, const CString& noneSelected) {
+  GetSelectedRules(rules);
+  if (rules.GetSize() > 0) return TRUE;
+  m_Status.SetText(noneSelected);
+  m_Status.ShowError();
+  return FALSE;
+}
+
 void CManagementRulesDlg::EnableItem(int nId, BOOL bEnable) {
   if (CWnd* pItem = FindDlgItem(nId)) pItem->EnableWindow(bEnable);
 }
@@ -424,12 +435,7 @@ void CManagementRulesDlg::NewRule() {
 
 void CManagementRulesDlg::ModifyRule() {
   CPtrArray selected;
-  GetSelectedRules(selected);
-  if (selected.GetSize() == 0) {
-    m_Status.SetText("You must select the rule you want to modify first.");
-    m_Status.ShowError();
-    return;
-  }
+  if (!GetSelectedRules(selected, "You must select the rule you want to modify first.")) return;
   CKLVRule* pRule = static_cast<CKLVRule*>(selected[0]);
   CRuleCreationDlg dlg(this);
   dlg.SetupControls(m_pConfig, pRule);
@@ -455,12 +461,7 @@ void CManagementRulesDlg::ModifyRule() {
 
 void CManagementRulesDlg::RenameRule() {
   CPtrArray selected;
-  GetSelectedRules(selected);
-  if (selected.GetSize() == 0) {
-    m_Status.SetText("You must select the rules you want to rename first.");
-    m_Status.ShowError();
-    return;
-  }
+  if (!GetSelectedRules(selected, "You must select the rules you want to rename first.")) return;
   CKLVRule* pFirst = static_cast<CKLVRule*>(selected[0]);
   CString name = pFirst->m_strDescription;
   if (name.IsEmpty() || name == "unknown") name = pFirst->GetDisplayName();
@@ -483,13 +484,7 @@ void CManagementRulesDlg::DeleteRules() {
   CPtrArray selected;
   GetSelectedRules(selected);
   if (selected.GetSize() == 0) return;
-  CString question = "Are you sure you want to delete the ";
-  if (selected.GetSize() == 1)
-    question += "rule ";
-  else
-    question.AppendFormat("%d rules ", int(selected.GetSize()));
-  m_Status.SetText(question + "you selected?");
-  if (m_Status.AskYesNo() != IDYES) return;
+  if (!AskDeleteSelected(selected.GetSize(), "rule", "rules")) return;
 
   CRuleList& rules = m_pConfig->m_RuleList;
   CDWordArray positions;
@@ -502,13 +497,7 @@ void CManagementRulesDlg::DeleteRules() {
     if (pMirror) AddPositionOnce(positions, rules.FindIndex(pMirror));
   }
   // Highest position first, so that removals do not shift the positions still to go.
-  for (INT_PTR a = 0; a < positions.GetSize(); ++a)
-    for (INT_PTR b = a + 1; b < positions.GetSize(); ++b)
-      if (positions[b] > positions[a]) {
-        DWORD t = positions[a];
-        positions[a] = positions[b];
-        positions[b] = t;
-      }
+  std::sort(positions.GetData(), positions.GetData() + positions.GetSize(), std::greater<DWORD>());
   // The rows point at the rules: they go before the rules do.
   m_RuleList.DeleteAllItems();
   for (INT_PTR i = 0; i < positions.GetSize(); ++i) rules.RemoveRule(rules.GetRule(int(positions[i])), NULL);

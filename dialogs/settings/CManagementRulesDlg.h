@@ -79,6 +79,8 @@ class CManagementRulesDlg : public CKLVDialog {
   CMapiSession* Session();
   // The selected rules of the list, in row order.
   void GetSelectedRules(CPtrArray& rules);
+  // The same; with none selected, the text is shown as an error and the result is FALSE.
+  BOOL GetSelectedRules(CPtrArray& rules, const CString& noneSelected);
   void SelectRule(CKLVRule* pRule);
   void EnableItem(int nId, BOOL bEnable);
   void SetItemText(int nId, const CString& text);

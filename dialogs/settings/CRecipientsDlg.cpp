@@ -1,6 +1,9 @@
 // The Recipients window.
 #include "dialogs/settings/CRecipientsDlg.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "corelib/CMapiSession.h"
 #include "dialogs/settings/CAddressBookRecipientDlg.h"
 #include "dialogs/settings/CCustomRecipientDlg.h"
@@ -257,25 +260,13 @@ void CRecipientsDlg::DeleteRecipients() {
   if (selected.GetSize() == 0) return;
   CPtrArray people;
   m_List.GetSelectedData(people, TRUE);
-  CString question = "Are you sure you want to delete the ";
-  if (people.GetSize() == 1)
-    question += "recipient ";
-  else
-    question.AppendFormat("%d recipients ", int(people.GetSize()));
-  m_Status.SetText(question + "you selected?");
-  if (m_Status.AskYesNo() != IDYES) return;
+  if (!AskDeleteSelected(people.GetSize(), "recipient", "recipients")) return;
   // Highest position first, so that the positions still to go stay valid.
   CDWordArray positions;
   for (INT_PTR i = 0; i < people.GetSize(); ++i)
     for (int u = 0; u < m_WorkingList.GetUserCount(); ++u)
       if (m_WorkingList.GetUser(u) == people[i]) positions.Add(DWORD(u));
-  for (INT_PTR a = 0; a < positions.GetSize(); ++a)
-    for (INT_PTR b = a + 1; b < positions.GetSize(); ++b)
-      if (positions[b] > positions[a]) {
-        DWORD t = positions[a];
-        positions[a] = positions[b];
-        positions[b] = t;
-      }
+  std::sort(positions.GetData(), positions.GetData() + positions.GetSize(), std::greater<DWORD>());
   for (INT_PTR i = 0; i < positions.GetSize(); ++i) m_WorkingList.RemoveUser(m_WorkingList.GetUser(int(positions[i])));
   FillList();
 }
