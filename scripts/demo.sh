@@ -31,6 +31,8 @@ export ZB_MACHINE_ROOT="$out/machine"
 echo "A fresh machine in $ZB_MACHINE_ROOT"
 "$bin/zbmachine" install-client "$bin/OUTLOOK.EXE" >/dev/null
 cp -r "$build/setup-source" "$ZB_MACHINE_ROOT/drive_c/Source"
+# The user keeps the yearly archive files in a folder on the desktop.
+mkdir -p "$ZB_MACHINE_ROOT/drive_c/Documents and Settings/User/Desktop/Mail Archive"
 echo "Installing the product with its silent setup"
 "$bin/zbmachine" run --in 'C:\Source\' 'C:\Source\Setup.exe' -silent
 "$bin/zbprofile" create Demo "Jo Demo" jo@kelvanta.example --default >/dev/null

@@ -23,9 +23,9 @@ struct ClockState {
   std::atomic<int64_t> virtual_micros{0};
   // Tick count base so that a virtual clock's ticks continue from the real ones.
   std::atomic<int64_t> virtual_tick_base_micros{0};
-  // The control file's two numbers, mapped shared: the time the clock may not pass (Unix
-  // microseconds, 0 for none), which whoever watches the clock moves on, and the clock's time,
-  // which the clock keeps there for them.
+  // The control file's three numbers, mapped shared: the time the clock may not pass (Unix
+  // microseconds, 0 for none), which whoever watches the clock moves on; the clock's time,
+  // which the clock keeps there for them; and the pace, which the watcher sets.
   int64_t* control = nullptr;
   SteadyClock::time_point start = SteadyClock::now();
 };
@@ -48,8 +48,8 @@ int64_t* MapControl(const char* path) {
   if (fd < 0) return nullptr;
   struct stat st {};
   void* map = MAP_FAILED;
-  if (::fstat(fd, &st) == 0 && st.st_size >= 16)
-    map = ::mmap(nullptr, 16, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (::fstat(fd, &st) == 0 && st.st_size >= 24)
+    map = ::mmap(nullptr, 24, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
   return map == MAP_FAILED ? nullptr : static_cast<int64_t*>(map);
 }
@@ -128,6 +128,12 @@ bool Clock::UseControl(const std::string& path) {
   return path.empty() || s.control;
 }
 
+int64_t Clock::Jump(int64_t millis) {
+  ClockState& s = State();
+  const int64_t pace = s.control ? __atomic_load_n(&s.control[2], __ATOMIC_RELAXED) : 1;
+  return pace > 1 ? millis * pace : millis;
+}
+
 bool Clock::MayJump(int64_t millis) {
   ClockState& s = State();
   if (!s.is_virtual || !s.control) return true;
@@ -138,8 +144,9 @@ bool Clock::MayJump(int64_t millis) {
 void Clock::SleepMillis(uint32_t millis) {
   if (IsVirtual()) {
     std::this_thread::yield();
-    while (!MayJump(millis)) std::this_thread::sleep_for(kHeldSlice);
-    Advance(millis);
+    const int64_t jump = Jump(millis);
+    while (!MayJump(jump)) std::this_thread::sleep_for(kHeldSlice);
+    Advance(jump);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(millis));
@@ -154,9 +161,10 @@ bool Clock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& l
   if (!IsVirtual()) return cv.wait_for(lock, std::chrono::milliseconds(millis), ready);
   if (ready()) return true;
   if (cv.wait_for(lock, kVirtualSlice, ready)) return true;
-  while (!MayJump(millis))
+  const int64_t jump = Jump(millis);
+  while (!MayJump(jump))
     if (cv.wait_for(lock, kHeldSlice, ready)) return true;
-  Advance(millis);
+  Advance(jump);
   return ready();
 }
 

@@ -22,11 +22,13 @@ class Clock {
   // Makes the clock virtual, starting at `unix_micros` (keeps the current time when 0).
   // A process whose environment holds ZB_VIRTUAL_CLOCK=<unix seconds> starts virtual; with
   // ZB_VIRTUAL_CLOCK_PROGRAM=<file name> only the processes of that program do.
-  // ZB_VIRTUAL_CLOCK_CONTROL=<Linux path> names a file of two 64-bit numbers that another
+  // ZB_VIRTUAL_CLOCK_CONTROL=<Linux path> names a file of three 64-bit numbers that another
   // process may watch and change at any time: the time in Unix microseconds the clock may not
   // pass (0 for none; a sleep or wait that would pass it is held in real time until it moves
-  // on, so that the watcher sets how fast a program lives through its weeks) and, kept there
-  // by the clock, its time.
+  // on, so that the watcher sets how fast a program lives through its weeks); kept there by
+  // the clock, its time; and the pace (a sleep or timed-out wait moves the clock that many
+  // times its length, so that a program that waits a minute between its rounds makes fewer
+  // rounds in a simulated month; 0 or 1 for none).
   static void MakeVirtual(int64_t unix_micros = 0);
   static void MakeReal();
   static bool IsVirtual();
@@ -35,7 +37,9 @@ class Clock {
   // Follows the control file at `path` from now on, as ZB_VIRTUAL_CLOCK_CONTROL does (an
   // empty path lets go of it); false when it cannot be mapped.
   static bool UseControl(const std::string& path);
-  // Whether a sleep or timed-out wait of `millis` may move the clock now (the control's limit).
+  // How far a sleep or timed-out wait of `millis` moves a virtual clock (the control's pace),
+  // and whether it may move it that far now (the control's limit).
+  static int64_t Jump(int64_t millis);
   static bool MayJump(int64_t millis);
 
   // Sleeps `millis` (a virtual clock jumps instead of waiting).

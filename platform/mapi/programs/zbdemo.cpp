@@ -274,11 +274,6 @@ bool CheckIn(HWND dialog, int id) {
   return true;
 }
 
-bool TypeIn(HWND dialog, int id, const std::string& text) {
-  HWND holder = HolderOf(dialog, id);
-  return holder && Desktop::SetText(holder, id, text);
-}
-
 std::string TextIn(HWND dialog, int id) {
   HWND holder = HolderOf(dialog, id);
   return holder ? Desktop::ControlText(holder, id) : std::string();
@@ -314,6 +309,9 @@ class Demo {
   bool StartClient();
   bool Send(const std::string& line);
   int64_t VirtualNow() const { return control_ ? __atomic_load_n(&control_[1], __ATOMIC_RELAXED) / 1000000 : 0; }
+  void SetPace(int64_t value) {
+    if (control_) __atomic_store_n(&control_[2], value, __ATOMIC_RELAXED);
+  }
   // The tray program's clock does not pass `unix`.
   void HoldClockAt(int64_t unix) {
     if (control_) __atomic_store_n(&control_[0], unix * 1000000, __ATOMIC_RELAXED);
@@ -324,8 +322,8 @@ class Demo {
   void TakePicture(HWND hwnd, const std::string& title);
   void AnswerWizard(HWND hwnd);
   void AnswerManagementRules(HWND hwnd);
-  // Presses a Browse button and chooses a folder of the mailbox in the picker it opens.
-  bool PickFolder(HWND dialog, int browseId, const std::string& folder);
+  // Presses a Browse button and chooses the item at `path` of the tree in the picker it opens.
+  bool PickInTree(HWND dialog, int browseId, const std::string& path, const std::string& what);
   void AnswerGlobalSettings(HWND hwnd);
   void AnswerOther(const platform::DesktopWindow& window);
   bool OpenFromMenu(const std::string& item, int templateId);
@@ -348,15 +346,13 @@ class Demo {
   bool wizardDone_ = false;
   std::string store_;  // the mailbox's store
   std::set<std::string> defaultTargets_;  // the default rules' folders, as the window names them
-  // Where the yearly archive files go.
-  std::string archivePath_ = "C:\\Documents and Settings\\User\\My Documents\\";
 };
 
 bool Demo::PrepareClock() {
   controlPath_ = out / "clock";
   int fd = ::open(controlPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::ftruncate(fd, 16) != 0) return false;
-  void* map = ::mmap(nullptr, 16, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (fd < 0 || ::ftruncate(fd, 24) != 0) return false;
+  void* map = ::mmap(nullptr, 24, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
   if (map == MAP_FAILED) return false;
   control_ = static_cast<int64_t*>(map);
@@ -474,7 +470,7 @@ void Demo::AnswerWizard(HWND hwnd) {
   wizardDone_ = true;
 }
 
-bool Demo::PickFolder(HWND dialog, int browseId, const std::string& folder) {
+bool Demo::PickInTree(HWND dialog, int browseId, const std::string& path, const std::string& what) {
   HWND holder = HolderOf(dialog, browseId);
   if (!holder || !Desktop::Click(holder, browseId)) return false;
   platform::DesktopWindow picker;
@@ -482,19 +478,23 @@ bool Demo::PickFolder(HWND dialog, int browseId, const std::string& folder) {
   for (;;) {
     if (SteadyClock::now() > until) return false;
     if (!user_.Next(&picker, 200)) continue;
-    if (picker.templateId == 135) break;
+    if (picker.templateId && !picker.messageBox) break;
     Handle(picker);
   }
   // The picker fills its tree as it opens.
-  const std::string path = store_ + "\\" + folder;
   bool chosen = false;
   for (int k = 0; k < 100 && !chosen; ++k) {
-    chosen = platform::DesktopControls::FindTreeItem(picker.hwnd, 1010, path) &&
-             platform::DesktopControls::SelectTreeItem(picker.hwnd, 1010, path);
+    platform::DesktopWindow described;
+    int tree = 0;
+    if (Desktop::Describe(picker.hwnd, &described))
+      for (const auto& c : described.controls)
+        if (c.className == "SysTreeView32") tree = c.id;
+    chosen = tree && platform::DesktopControls::FindTreeItem(picker.hwnd, tree, path) &&
+             platform::DesktopControls::SelectTreeItem(picker.hwnd, tree, path);
     if (!chosen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  TakePicture(picker.hwnd, "Choosing the folder " + folder);
+  TakePicture(picker.hwnd, "Choosing " + what);
   Desktop::Click(picker.hwnd, chosen ? IDOK : IDCANCEL);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return chosen;
@@ -503,13 +503,13 @@ bool Demo::PickFolder(HWND dialog, int browseId, const std::string& folder) {
 void Demo::AnswerManagementRules(HWND hwnd) {
   // The default rules for the Inbox and Sent Items, and a personal folders file per year.
   ShowTab(hwnd, 1009, 1);
-  bool inbox = CheckIn(hwnd, 1031) && PickFolder(hwnd, 1038, "Old E-mail");
-  bool sent = CheckIn(hwnd, 1039) && PickFolder(hwnd, 1046, "Old E-mail");
+  const std::string oldMail = store_ + "\\Old E-mail";
+  bool inbox = CheckIn(hwnd, 1031) && PickInTree(hwnd, 1038, oldMail, "the folder Old E-mail");
+  bool sent = CheckIn(hwnd, 1039) && PickInTree(hwnd, 1046, oldMail, "the folder Old E-mail");
   for (int folder : {1037, 1045}) defaultTargets_.insert(TextIn(hwnd, folder));
   TakePicture(hwnd, "Management Rules, default rules");
   ShowTab(hwnd, 1009, 2);
-  bool archive = CheckIn(hwnd, 150);
-  archive = TypeIn(hwnd, 1056, archivePath_) && archive;
+  bool archive = CheckIn(hwnd, 150) && PickInTree(hwnd, 1057, "Desktop\\Mail Archive", "the folder for the yearly files");
   steps_.push_back(std::string("Management Rules: default rules for the Inbox ") + (inbox ? "on" : "NOT SET") +
                    ", for Sent Items " + (sent ? "on" : "NOT SET") + ", yearly archive files " +
                    (archive ? "on" : "NOT SET"));
@@ -519,8 +519,15 @@ void Demo::AnswerManagementRules(HWND hwnd) {
 
 void Demo::AnswerGlobalSettings(HWND hwnd) {
   bool on = CheckIn(hwnd, 1006);
-  steps_.push_back(std::string("Global Settings: monthly sub-folders ") + (on ? "on" : "NOT SET"));
-  TakePicture(hwnd, "Global Settings, as set");
+  TakePicture(hwnd, "Global Settings, monthly sub-folders");
+  // Faster background processing: the engine does not pause between messages.
+  ShowTab(hwnd, 1009, 2);
+  HWND holder = HolderOf(hwnd, 1287);
+  bool fast = holder && platform::DesktopControls::SetTrackbar(holder, 1287, 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  steps_.push_back(std::string("Global Settings: monthly sub-folders ") + (on ? "on" : "NOT SET") +
+                   ", faster background processing " + (fast ? "on" : "NOT SET"));
+  TakePicture(hwnd, "Global Settings, processing");
   Desktop::Click(hwnd, IDOK);
 }
 
@@ -559,13 +566,17 @@ void Demo::MainRoad() {}
 void Demo::LiveThroughDays() {
   const int64_t end = start + days * kDay;
   const int64_t from = std::max(VirtualNow(), start);
+  // The engine's wait of half a minute between its rounds lasts half a day: a month is some
+  // sixty rounds rather than tens of thousands.
+  SetPace(1440);
   int64_t shownDay = -1;
   Snapshot counts;
   const auto began = SteadyClock::now();
   while (VirtualNow() < end) {
     // The days pass at an even pace in real time; the engine does in them what it can.
     const double secs = std::chrono::duration<double>(SteadyClock::now() - began).count();
-    HoldClockAt(std::min(end, from + int64_t(double(end - from) * secs / std::max(seconds, 1))));
+    // Past the end by a little, so that a long wait that ends after it is not held for ever.
+    HoldClockAt(std::min(end + kDay, from + int64_t(double(end - from) * secs / std::max(seconds, 1))));
     platform::DesktopWindow window;
     if (user_.Next(&window, 200)) Handle(window);
     if (WaitForSingleObject(client_, 0) == WAIT_OBJECT_0) {
@@ -577,14 +588,16 @@ void Demo::LiveThroughDays() {
     shownDay = day;
     TakeSnapshot(profile, false, &counts);
     std::string line;
-    for (const auto& f : counts.folders)
-      if (f.depth == 1 || f.depth == 0) {
-        const std::string name = f.path.substr(f.path.rfind('\\') + 1);
-        if (f.depth == 0 && f.path == counts.defaultStore) continue;
-        line += "  " + name + " " + std::to_string(f.count);
-      }
+    for (const auto& f : counts.folders) {
+      const bool mailbox = f.path.compare(0, counts.defaultStore.size() + 1, counts.defaultStore + "\\") == 0;
+      if (mailbox && f.depth == 1 && f.count)
+        line += "  " + f.path.substr(f.path.rfind('\\') + 1) + " " + std::to_string(f.count);
+      else if (f.depth == 0 && f.path != counts.defaultStore)
+        line += "  [" + f.path + "] " + std::to_string(f.count);
+    }
     Say("  day %2lld  %s  (%4.1fs)%s\n", static_cast<long long>(day), Day(VirtualNow()).c_str(), secs, line.c_str());
   }
+  SetPace(1);
   HoldClockAt(0);
 }
 

@@ -25,8 +25,8 @@ class ClockControlTest : public ::testing::Test {
     path_ = (root_.Path() / "clock").string();
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 16), 0);
-    control_ = static_cast<int64_t*>(::mmap(nullptr, 16, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_EQ(::ftruncate(fd, 24), 0);
+    control_ = static_cast<int64_t*>(::mmap(nullptr, 24, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     ::close(fd);
     ASSERT_NE(control_, MAP_FAILED);
     Clock::MakeVirtual(kStart);
@@ -35,10 +35,11 @@ class ClockControlTest : public ::testing::Test {
   void TearDown() override {
     Clock::UseControl("");
     Clock::MakeReal();
-    ::munmap(control_, 16);
+    ::munmap(control_, 24);
   }
   int64_t Shown() const { return __atomic_load_n(&control_[1], __ATOMIC_RELAXED); }
   void Limit(int64_t micros) { __atomic_store_n(&control_[0], micros, __ATOMIC_RELAXED); }
+  void Pace(int64_t pace) { __atomic_store_n(&control_[2], pace, __ATOMIC_RELAXED); }
 
   zbtest::ScopedTestRoot root_;
   std::string path_;
@@ -64,6 +65,17 @@ TEST_F(ClockControlTest, SleepsWaitAtTheLimitUntilItMovesOn) {
   sleeper.join();
   EXPECT_EQ(Clock::NowUnixMicros(), kStart + 5600000);
   EXPECT_EQ(Shown(), kStart + 5600000);
+}
+
+TEST_F(ClockControlTest, ThePaceMultipliesSleepsAndTimedOutWaits) {
+  Pace(60);
+  Clock::SleepMillis(1000);
+  EXPECT_EQ(Clock::NowUnixMicros(), kStart + 60000000);
+  std::mutex mu;
+  std::condition_variable cv;
+  std::unique_lock<std::mutex> lock(mu);
+  EXPECT_FALSE(Clock::WaitFor(cv, lock, 500, [] { return false; }));
+  EXPECT_EQ(Shown(), kStart + 90000000);
 }
 
 TEST_F(ClockControlTest, AWaitHeldAtTheLimitStillEndsWhenItsConditionHolds) {
