@@ -36,8 +36,8 @@ std::string Read(const fs::path& path) {
   return text.str();
 }
 
-// Depth and name of each folder -> messages, added up over the stores: from the demo's "after"
-// column, and from zbdump.
+// Depth and name of each folder with mail -> messages, added up over the stores: from the
+// demo's "after" column, and from zbdump.
 std::map<std::string, long> AfterCounts(const std::string& table) {
   std::map<std::string, long> counts;
   std::stringstream lines(table);
@@ -47,7 +47,7 @@ std::map<std::string, long> AfterCounts(const std::string& table) {
     const size_t name = line.find_first_not_of(' ');
     std::string folder = line.substr(name, 44 - name);
     folder.erase(folder.find_last_not_of(' ') + 1);
-    counts[std::to_string(name / 2) + folder] += std::stol(line.substr(66, 8));
+    if (const long n = std::stol(line.substr(66, 8))) counts[std::to_string(name / 2) + folder] += n;
   }
   return counts;
 }
@@ -58,7 +58,8 @@ std::map<std::string, long> DumpCounts(const std::string& dump) {
   std::stringstream lines(dump);
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
-    if (std::regex_search(line, m, row)) counts[std::to_string(m[1].length() / 2) + m[2].str()] += std::stol(m[3]);
+    if (std::regex_search(line, m, row) && std::stol(m[3]))
+      counts[std::to_string(m[1].length() / 2) + m[2].str()] += std::stol(m[3]);
   }
   return counts;
 }

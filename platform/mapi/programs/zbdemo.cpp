@@ -668,6 +668,26 @@ int Demo::Run() {
 // ---------------------------------------------------------------------------------------------
 // The report.
 
+// The folders of both snapshots, store by store in the order the stores appeared, each store's
+// folders in tree order; `rows` gets each folder's row before and after.
+std::vector<std::string> FolderOrder(const Snapshot& before, const Snapshot& after,
+                                     std::map<std::string, std::pair<const FolderRow*, const FolderRow*>>* rows) {
+  std::vector<std::string> stores;
+  std::map<std::string, std::vector<std::string>> paths;
+  auto add = [&](const FolderRow& f, bool isAfter) {
+    const std::string store = f.path.substr(0, f.path.find('\\'));
+    if (!paths.count(store)) stores.push_back(store);
+    auto& row = (*rows)[f.path];
+    if (!row.first && !row.second) paths[store].push_back(f.path);
+    (isAfter ? row.second : row.first) = &f;
+  };
+  for (const auto& f : after.folders) add(f, true);
+  for (const auto& f : before.folders) add(f, false);
+  std::vector<std::string> order;
+  for (const auto& store : stores) order.insert(order.end(), paths[store].begin(), paths[store].end());
+  return order;
+}
+
 // Where a moved message went says which pass moved it.
 std::string PassOf(const std::string& to, const Snapshot& after, const std::set<std::string>& defaultTargets) {
   const std::string store = to.substr(0, to.find('\\'));
@@ -686,25 +706,13 @@ std::string PassOf(const std::string& to, const Snapshot& after, const std::set<
 void Demo::Report(const Snapshot& before, const Snapshot& after) {
   // Folder tree, before and after.
   std::map<std::string, std::pair<const FolderRow*, const FolderRow*>> rows;
-  std::vector<std::string> order;
-  for (const auto& f : before.folders) {
-    if (!rows.count(f.path)) order.push_back(f.path);
-    rows[f.path].first = &f;
-  }
-  for (const auto& f : after.folders) {
-    if (!rows.count(f.path)) order.push_back(f.path);
-    rows[f.path].second = &f;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
-    // Stores in the order they appeared, folders inside their store in tree order.
-    const std::string sa = a.substr(0, a.find('\\')), sb = b.substr(0, b.find('\\'));
-    if (sa == sb) return false;
-    return std::find(order.begin(), order.end(), sa) < std::find(order.begin(), order.end(), sb);
-  });
-  Say("\nFolders                                            before               after\n");
+  const std::vector<std::string> order = FolderOrder(before, after, &rows);
+  Say("\nFolders (those with mail)                          before               after\n");
   Say("%-44s %8s %10s  %8s %10s\n", "", "messages", "size", "messages", "size");
   for (const auto& path : order) {
     const auto& [b, a] = rows[path];
+    // Empty folders are left out here; the page lists them.
+    if ((!b || !b->count) && (!a || !a->count)) continue;
     const int depth = a ? a->depth : b->depth;
     std::string name = std::string(size_t(depth) * 2, ' ') + path.substr(path.rfind('\\') + 1);
     if (depth == 0) name = "[" + path + "]";
@@ -852,15 +860,7 @@ void Demo::WriteHtml(const Snapshot& before, const Snapshot& after,
   html << "<h2>Folders</h2>\n<table><tr><th>folder</th><th>messages before</th><th>size before</th><th>messages after</th>"
           "<th>size after</th></tr>\n";
   std::map<std::string, std::pair<const FolderRow*, const FolderRow*>> rows;
-  std::vector<std::string> order;
-  for (const auto& f : before.folders) {
-    if (!rows.count(f.path)) order.push_back(f.path);
-    rows[f.path].first = &f;
-  }
-  for (const auto& f : after.folders) {
-    if (!rows.count(f.path)) order.push_back(f.path);
-    rows[f.path].second = &f;
-  }
+  const std::vector<std::string> order = FolderOrder(before, after, &rows);
   for (const auto& path : order) {
     const auto& [b, a] = rows[path];
     const int depth = a ? a->depth : b->depth;
