@@ -50,7 +50,9 @@ else
     --sent "$mail/sent.mbox" "$mail/inbox.mbox"
   "$bin/zbdeliver" --profile Demo "$mail/inbox.mbox"
   "$bin/zbdeliver" --profile Demo --folder "Sent Items" "$mail/sent.mbox"
-  start=(--start "$(date -u -d "$end 12:00" +%s)")
+  # The user marks two pieces of spam and makes a rule for a newsletter.
+  start=(--start "$(date -u -d "$end 12:00" +%s)" --spam "You have WON" --spam "Best prices!!!"
+         --rule "Morning briefing")
 fi
 exec "$bin/zbdemo" --profile Demo --out "$out" --days "${ZB_DEMO_DAYS:-30}" \
   --seconds "${ZB_DEMO_SECONDS:-60}" "${start[@]}"

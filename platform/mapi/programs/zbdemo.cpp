@@ -6,9 +6,10 @@
 // mailbox before and after: text tables on standard output and one HTML page with a chart of
 // the mailbox by age and folder and a picture of each window that opened.
 //   zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N] [--seconds N]
-//          [--rule-sender ADDRESS]
-// With --rule-sender the user also selects a message of that sender in the Inbox, presses the
-// "Create Management Rule" button and answers the windows that follow.
+//          [--spam SUBJECT]... [--rule SUBJECT]
+// With --spam the user also selects the Inbox message of that subject and adds its domain to the
+// spam rules; with --rule the user selects that message, presses the "Create Management Rule"
+// button and answers the windows that follow.
 // Exit code 0 when the run finished and the report was written, 1 when a step failed, 2 on bad
 // arguments.
 #include <fcntl.h>
@@ -65,7 +66,7 @@ const int64_t kDay = 86400;
 int Usage() {
   std::fprintf(stderr,
                "usage: zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N] [--seconds N]\n"
-               "              [--rule-sender ADDRESS]\n");
+               "              [--spam SUBJECT]... [--rule SUBJECT]\n");
   return 2;
 }
 
@@ -300,7 +301,8 @@ class Demo {
   int64_t start = 0;
   int days = 30;
   int seconds = 60;  // real time for the days of the run
-  std::string ruleSender;
+  std::vector<std::string> spamSubjects;  // messages the user adds to the spam rules
+  std::string ruleSubject;                // the message the user makes a Management Rule for
 
   int Run();
 
@@ -327,6 +329,7 @@ class Demo {
   void AnswerGlobalSettings(HWND hwnd);
   void AnswerOther(const platform::DesktopWindow& window);
   bool OpenFromMenu(const std::string& item, int templateId);
+  void MarkSpam(const std::string& subject);
   void MainRoad();
   void LiveThroughDays();
   bool CloseClient();
@@ -561,7 +564,56 @@ bool Demo::OpenFromMenu(const std::string& item, int templateId) {
   return false;
 }
 
-void Demo::MainRoad() {}
+void Demo::MarkSpam(const std::string& subject) {
+  // The user selects the message and adds its sender's domain to the spam rules.
+  Send("select \"" + subject + "\"");
+  Send("menu \"&Zorbel 6.0\" \"&Add to SPAM Rules...\"");
+  platform::DesktopWindow window;
+  const auto until = SteadyClock::now() + std::chrono::seconds(20);
+  while (SteadyClock::now() < until) {
+    if (!user_.Next(&window, 200)) continue;
+    if (window.templateId != 190) {
+      Handle(window);
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string sender = TextIn(window.hwnd, 1069);
+    const bool domain = CheckIn(window.hwnd, 1192);
+    TakePicture(window.hwnd, "Add to SPAM Rules: " + subject);
+    Desktop::Click(window.hwnd, IDOK);
+    steps_.push_back("\"" + subject + "\" from " + sender + ": its domain added to the spam rules" +
+                     (domain ? "" : " (NOT SET)"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return;
+  }
+  steps_.push_back("\"" + subject + "\": the Add to SPAM Rules window did not open");
+}
+
+void Demo::MainRoad() {
+  // The user selects the message, presses the toolbar button and answers the windows that
+  // follow; the rule's folder is a new folder named after the sender under the mailbox.
+  Send("select \"" + ruleSubject + "\"");
+  Send("button \"Create Management Rule\"");
+  bool made = false;
+  const auto until = SteadyClock::now() + std::chrono::seconds(20);
+  platform::DesktopWindow window;
+  while (SteadyClock::now() < until) {
+    if (!user_.Next(&window, 200)) {
+      if (made) break;
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (window.templateId == 167) {
+      TakePicture(window.hwnd, "Management Rule Creation");
+      made = PickInTree(window.hwnd, 3, store_ + "\\Old E-mail", "the rule's folder");
+      TakePicture(window.hwnd, "Management Rule Creation, filled");
+      Desktop::Click(window.hwnd, IDOK);
+    } else {
+      Handle(window);
+    }
+  }
+  steps_.push_back("\"" + ruleSubject + "\": Create Management Rule " + (made ? "answered" : "made no rule"));
+}
 
 void Demo::LiveThroughDays() {
   const int64_t end = start + days * kDay;
@@ -654,7 +706,8 @@ int Demo::Run() {
   if (!Answer(60000, [&] { return wizardDone_; })) Say("  the start-up wizard did not open\n");
   OpenFromMenu("&Management Rules...", 143);
   OpenFromMenu("&Global Settings...", 133);
-  if (!ruleSender.empty()) MainRoad();
+  for (const auto& subject : spamSubjects) MarkSpam(subject);
+  if (!ruleSubject.empty()) MainRoad();
   Say("Letting the engine run for %d days of virtual time\n", days);
   LiveThroughDays();
   Say("Closing the mail client\n");
@@ -694,7 +747,7 @@ std::string PassOf(const std::string& to, const Snapshot& after, const std::set<
   const std::string leaf = to.substr(to.rfind('\\') + 1);
   if (store != after.defaultStore) return "archived by year (" + store + ")";
   if (leaf == "Junk E-mail") return "junk caught";
-  if (leaf == "Deleted Items") return "deleted";
+  if (leaf == "Deleted Items") return "deleted (old junk mail)";
   if (leaf.size() == 7 && leaf[4] == '-' && std::isdigit(static_cast<unsigned char>(leaf[0]))) return "filed by month";
   for (const auto& target : defaultTargets)
     if (!target.empty() && (to == target || to.compare(0, target.size() + 1, target + "\\") == 0 ||
@@ -896,7 +949,8 @@ int main(int argc, char** argv) {
     else if (a == "--start" && value) demo.start = std::atoll(argv[++k]);
     else if (a == "--days" && value) demo.days = std::atoi(argv[++k]);
     else if (a == "--seconds" && value) demo.seconds = std::atoi(argv[++k]);
-    else if (a == "--rule-sender" && value) demo.ruleSender = argv[++k];
+    else if (a == "--spam" && value) demo.spamSubjects.push_back(argv[++k]);
+    else if (a == "--rule" && value) demo.ruleSubject = argv[++k];
     else return Usage();
   }
   if (demo.profile.empty() || demo.out.empty() || demo.days < 0 || demo.seconds < 1) return Usage();
