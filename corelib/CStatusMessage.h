@@ -52,6 +52,8 @@ class CStatusMessage {
   // A non-NULL window becomes the owner of the message boxes; when it exists, its title also
   // becomes the caption. NULL changes nothing.
   void SetOwner(CWnd* pWnd);
+  // The boxes' caption, for an owner that is not a window of the system.
+  void SetCaption(const CString& caption) { m_Caption = caption; }
   // A message box with the text: MessageBoxA with the owner and caption when a caption is set,
   // else the application's message box. Returns the button pressed.
   int Show(UINT type);

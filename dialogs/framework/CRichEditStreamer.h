@@ -22,6 +22,9 @@ class CRichEditStreamer {
   BOOL StreamInFromStream(CStream* pStream, BOOL bAppend);
   // Puts the caret after the last character.
   void MoveToEnd();
+  // The RTF without its embedded objects: each {\object ...} group gives way to the picture
+  // or text that stands for it (its \result group), so nothing a sender embedded is created.
+  static CString RemoveEmbeddedObjects(const CString& rtf);
 
   static DWORD CALLBACK StreamCallback(DWORD_PTR dwCookie, LPBYTE pbBuffer, LONG cb, LONG* pcb);
 
@@ -30,4 +33,12 @@ class CRichEditStreamer {
   int m_nSourceKind;
   CStream* m_pSource;
   CStream m_Stream;
+  // Set by windows that preview mail from outside: RTF is read whole and streamed in without
+  // its embedded objects.
+  BOOL m_bWithoutObjects;
+
+ private:
+  // The RTF being streamed from memory, and how much of it was given.
+  CString m_Buffer;
+  int m_nBufferPos;
 };

@@ -45,11 +45,17 @@ class CClerkMessagesDlg : public CKLVDialog {
   CWnd* m_pBodyWnd;
   // The messages were sent by the user: the list shows and the rule names their recipient.
   BOOL m_bSentByMe;
-  CKLVListCtrl* m_pList;
+  CKLVListCtrl m_List;
   BOOL m_bFilling;
   // "Name (address)" of the correspondent, worked out once per fill.
   CString m_strAddress;
   // Set when a rule was created; the clerk callback's result.
   BOOL m_bCreated;
   HWND m_hOwner;
+
+ private:
+  BOOL Fail(const CString& text);
+  // Moves the messages, last first, into the folder; each one moved leaves the list and the
+  // array. FALSE at the first failure, which is shown.
+  BOOL MoveAllInto(CMapiFolder& target);
 };

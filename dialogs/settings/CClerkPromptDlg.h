@@ -7,6 +7,7 @@
 #include "dialogs/framework/CKLVRichEditCtrl.h"
 
 class CConfigZB;
+class CMapiFolder;
 class CMapiMessage;
 class CMsgStore;
 
@@ -41,4 +42,12 @@ class CClerkPromptDlg : public CKLVDialog {
   CWnd* m_pBodyWnd;
   // The user sent the message: the rule lists its recipients rather than its sender.
   BOOL m_bSentByMe;
+  CString m_strSender;
+  CString m_strRecipients;
+  CString m_strSubject;
+
+ private:
+  BOOL Fail(const CString& text);
+  // The message's folder, opened through its store; FALSE after showing why not.
+  BOOL OpenParentFolder(CMapiFolder& folder);
 };

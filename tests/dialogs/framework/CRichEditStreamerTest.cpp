@@ -1,11 +1,12 @@
 // Tests of the rich-edit pieces: RTF streamed from a stream into a control, replacing or after
-// its text, a stream that fails part-way, the holder's Clear, and the image list's creation
-// and bitmaps.
+// its text, a stream that fails part-way, embedded objects left out, the holder's Clear, and the
+// image list's creation and bitmaps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialogs/framework/CBitmapImageList.h"
 #include "dialogs/framework/CKLVRichEditCtrl.h"
@@ -95,6 +96,36 @@ TEST(CRichEditStreamerTest, StreamsRtfInPlaceOrAfterAndReportsAStreamCutShort) {
   holder.m_pWindow = &edit;
   holder.Clear();
   EXPECT_EQ("", TextOf(edit));
+  parent.DestroyWindow();
+}
+
+TEST(CRichEditStreamerTest, EmbeddedObjectsGiveWayToTheirStandIns) {
+  const struct {
+    const char* rtf;
+    const char* kept;
+  } cases[] = {
+      {"{\\rtf1 a{\\object\\objemb{\\*\\objclass Package}{\\*\\objdata 01{}05}{\\result{\\pict 0a}shown}}b}",
+       "{\\rtf1 a{\\result{\\pict 0a}shown}b}"},
+      {"{\\rtf1 x{\\object{\\*\\objdata \\bin3 }{}}}y}", "{\\rtf1 xy}"},  // braces inside \bin data
+      {"{\\rtf1 \\{\\object\\} {\\objectx keep}}", "{\\rtf1 \\{\\object\\} {\\objectx keep}}"},
+      {"{\\rtf1 cut{\\object{\\*\\objdata 00", "{\\rtf1 cut"},  // never closes
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(CRichEditStreamer::RemoveEmbeddedObjects(c.rtf)), c.kept) << c.rtf;
+
+  zbtest::ScopedTestRoot root;
+  ASSERT_TRUE(AfxInitRichEdit());
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, "STATIC", "Message", WS_POPUP, 0, 0, 300, 200, NULL, NULL));
+  CRichEditCtrl edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 0, 300, 200}, &parent, 1300));
+  CRichEditStreamer streamer;
+  streamer.m_pWindow = &edit;
+  streamer.m_bWithoutObjects = TRUE;
+  CStream body;
+  body.Attach(new BytesStream(cases[0].rtf, 0));
+  EXPECT_TRUE(streamer.StreamInFromStream(&body, FALSE));
+  EXPECT_EQ(platform::RichEditStreamedRtf(edit.GetSafeHwnd()), std::vector<std::string>{cases[0].kept});
+  EXPECT_EQ("ashownb", TextOf(edit));
   parent.DestroyWindow();
 }
 
