@@ -3,7 +3,6 @@
 
 #include "dialogs/settings/CHistoryDlg.h"
 #include "dialogs/settings/CImportExportDlg.h"
-#include "dialogs/settings/WindowNotAvailable.h"
 #include "dialogs/tools/CCleanUpWizardDlg.h"
 #include "dialogs/tools/CConsolidateDlg.h"
 #include "dialogs/tools/CDomainScanDlg.h"

@@ -92,7 +92,7 @@ TEST_F(CommandDispatchTest, EachIndexReachesItsWindowOrAction) {
     Lines between;  // what the command logs between "* Command: " and "* Command Complete"
   } cases[] = {
       {"1", {}},
-      {"2", {"The Interactive Clerk window is not available yet."}},
+      {"2", {}},
       {"3", {"Displaying Management Rules window...", "Management Rules window closed"}},
       {"4", {}},
       {"5", {}},

@@ -310,6 +310,8 @@ TEST_F(EngineEndToEndTest, TrayProgramArchivesAYearOfOldMailIntoItsOwnFileWhichO
   ASSERT_TRUE(config.m_InboxFolder.CreateSubfolder("Projects", &projects, FALSE, nullptr, TRUE));
   config.m_Rules.nArchiveType = 2;
   config.m_Rules.strArchiveCreatePath = "C:\\Archive\\";
+  // The year of mail from one sender would bring the clerk's window up and hold the cycle.
+  config.m_Clerk.nPromptType = 0;
   config.m_General.bDebugGeneral = TRUE;
   config.m_General.nCpuUsageType = 4;
   ASSERT_TRUE(config.WriteAll());
