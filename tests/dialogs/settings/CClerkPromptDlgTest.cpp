@@ -101,6 +101,31 @@ TEST_F(CClerkPromptDlgTest, AFailedSaveIsShownAndTheRuleStaysCreated) {
   EXPECT_EQ(driver_.boxes[0].rfind("The new Management Rule could not be saved.\n", 0), 0u) << driver_.boxes[0];
 }
 
+TEST_F(CClerkPromptDlgTest, MoveNowKeepsThePromptWhenTheBrowseIsCancelledAndMovesIntoTheFolderChosen) {
+  Deliver("", "Ann Lee <ann@x.test>", "Plans", 3);
+  driver_.Click(149);
+  driver_.Click(IDOK);
+  driver_.Click(IDCANCEL);  // the browse window
+  driver_.Look([](HWND w) { EXPECT_EQ(Desktop::ControlText(w, kSubject), "Plans"); });
+  driver_.Click(IDOK);
+  const std::string inbox = std::string(config_->m_Session.GetDefaultStore()->m_strName) + "\\Inbox";
+  driver_.Then([inbox](HWND w) { return platform::DesktopControls::SelectTreeItem(w, 1010, inbox); });
+  driver_.Click(1023);  // New, under the Inbox
+  driver_.Type(1066, "Kept");
+  driver_.Click(IDOK);
+  driver_.Click(IDOK);  // the browse window
+  EXPECT_EQ(Run(config_->m_InboxFolder, FALSE), IDOK);
+  EXPECT_FALSE(driver_.ranOut);
+  EXPECT_TRUE(driver_.boxes.empty()) << driver_.boxes[0];
+  EXPECT_EQ(Subjects(config_->m_InboxFolder), "");
+  ASSERT_TRUE(config_->m_InboxFolder.LoadFolders(TRUE, TRUE));
+  CMapiFolder* kept = config_->m_InboxFolder.FindSubfolderByName("Kept");
+  ASSERT_NE(kept, nullptr);
+  ASSERT_TRUE(config_->OpenFolder(kept, TRUE, 0));
+  EXPECT_EQ(Subjects(*kept), "Plans");
+  EXPECT_EQ(config_->m_RuleList.GetCount(), 0);
+}
+
 TEST_F(CClerkPromptDlgTest, MessageWithoutTextIsSaidSoAndDeleteNeedsTheDeletedItemsFolder) {
   zbtest::SaveMailFrom(config_->m_InboxFolder, "Plans", "ann@x.test");
   config_->m_DeletedItemsFolder.Close();
