@@ -1,8 +1,10 @@
 // The Interactive Clerk's window of the messages found for one correspondent: its rows and the
-// preview of the selected one, the delete choice emptying the list into Deleted Items, and the
-// rule made with the window or at once, where a failed save is logged and the rule stays made.
+// preview of the selected one, the delete choice emptying the list into Deleted Items or, when a
+// move fails, leaving the window open on the rest, and the rule made with the window or at once,
+// where a failed save is logged and the rule stays made.
 #include <gtest/gtest.h>
 
+#include "platform/mapi/ScopedMapiFault.h"
 #include "platform/win/DesktopControls.h"
 #include "platform/win/FileFaults.h"
 #include "tests/dialogs/settings/ClerkWindowTest.h"
@@ -48,6 +50,31 @@ TEST_F(CClerkMessagesDlgTest, RowsShowTheCorrespondentAndDeleteEmptiesTheListInt
   EXPECT_EQ(messages_.GetSize(), 0);
   EXPECT_EQ(Subjects(config_->m_InboxFolder), "");
   EXPECT_EQ(Subjects(config_->m_DeletedItemsFolder), "Note 1,Note 2,Note 3");
+}
+
+// The messages go last first; the first failure is shown and leaves the window open on the rest.
+TEST_F(CClerkMessagesDlgTest, AFailedMoveLeavesTheWindowOpenOnTheMessagesNotMoved) {
+  platform::MapiFault fault;
+  fault.hr = MAPI_E_DISK_ERROR;
+  fault.skip = 2;
+  platform::ScopedMapiFault failing("IMAPIFolder::CopyMessages", fault);
+  driver_.Click(kDelete);
+  driver_.Click(IDOK);
+  driver_.Look([this](HWND w) {
+    EXPECT_EQ(driver_.boxes.size(), 1u);
+    EXPECT_EQ(zbtest::ListTexts(w, kList).size(), 1u);
+  });
+  driver_.Click(IDCANCEL);
+  dlg_.SetupControls();
+  EXPECT_EQ(dlg_.DoModal(), IDCANCEL);
+  EXPECT_FALSE(driver_.ranOut);
+  ASSERT_EQ(messages_.GetSize(), 1);
+  const std::string kept(messages_[0]->m_strSubject);
+  EXPECT_EQ(Subjects(config_->m_InboxFolder), kept);
+  std::string moved;
+  for (const char* subject : {"Note 1", "Note 2", "Note 3"})
+    if (kept != subject) moved += (moved.empty() ? "" : ",") + std::string(subject);
+  EXPECT_EQ(Subjects(config_->m_DeletedItemsFolder), moved);
 }
 
 TEST_F(CClerkMessagesDlgTest, TheRuleIsMadeWithTheWindowOrAtOnceWhereAFailedSaveIsLogged) {
