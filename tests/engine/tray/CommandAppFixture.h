@@ -48,10 +48,17 @@ class AnsweringDriver : public StepDriver {
   std::deque<int> answers;
 };
 
+// The dialog template of a window; 0 for other windows.
+inline int TemplateOf(HWND window) {
+  platform::DesktopWindow described;
+  return platform::Desktop::Describe(window, &described) ? described.templateId : 0;
+}
+
 class CommandAppTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    ASSERT_TRUE(AfxInitRichEdit());  // as the tray program does at its start
     app_ = std::make_unique<CCommandApp>();
     config_.reset();
     CConfigZB& config = Config();

@@ -8,14 +8,10 @@ namespace {
 
 using platform::Desktop;
 using zbtest::CommandAppTest;
+using zbtest::TemplateOf;
 
 const int kMarkRules = 1265;
 const int kMarkClerk = 1266;
-
-int TemplateOf(HWND window) {
-  platform::DesktopWindow described;
-  return Desktop::Describe(window, &described) ? described.templateId : 0;
-}
 
 class ExamineCommandsTest : public CommandAppTest {
  protected:
@@ -118,12 +114,15 @@ TEST_F(ExamineCommandsTest, MarkedMessageIsAnnouncedAndReportedWhenTheRulesPassM
   Deliver("", "news@lists.test", subject, 10);
   driver_.Click(IDOK);
   Command(17, Config().m_InboxFolder, {subject.c_str()}, 7);
-  driver_.Look([&subject](HWND w) {
+  bool announced = false;
+  driver_.Look([&subject, &announced](HWND w) {
+    announced = true;
     EXPECT_EQ(TemplateOf(w), 238);
     EXPECT_EQ(Desktop::ControlText(w, 1071), subject.substr(0, 57) + "...");
   });
   driver_.Click(IDOK);
   ASSERT_TRUE(Config().ProcessRules(NULL, FALSE));
+  EXPECT_TRUE(announced);
   EXPECT_FALSE(driver_.ranOut);
   EXPECT_NE(LastReport().find("Zorbel has processed this message."), std::string::npos) << LastReport();
   EXPECT_EQ(Subjects(Folder("Lists")), subject);
@@ -167,6 +166,26 @@ TEST_F(ExamineCommandsTest, ReadMessageThatARuleCoversMovesAtOnceWithoutAPrompt)
   EXPECT_TRUE(driver_.boxes.empty());
   EXPECT_FALSE(driver_.ranOut);
   EXPECT_FALSE(CConfigZB::ReadFlag(config.m_bPauseRequested));
+}
+
+TEST_F(ExamineCommandsTest, ReadMessageThatNoRuleCoversPromptsTheClerkOnlyWhenAsked) {
+  CConfigZB& config = Config();
+  Deliver("", "dave@example.com", "Lunch", 10);
+  config.m_Clerk.bPromptRead = FALSE;
+  Read("Lunch");
+  EXPECT_FALSE(driver_.ranOut);
+  config.m_Clerk.bPromptRead = TRUE;
+  bool prompted = false;
+  driver_.Look([&prompted](HWND w) {
+    prompted = true;
+    EXPECT_EQ(TemplateOf(w), 182);
+    EXPECT_EQ(Desktop::ControlText(w, 1071), "Lunch");
+  });
+  driver_.Click(IDCANCEL);
+  Read("Lunch");
+  EXPECT_TRUE(prompted);
+  EXPECT_FALSE(driver_.ranOut);
+  EXPECT_EQ(Subjects(config.m_InboxFolder), "Lunch");
 }
 
 }  // namespace

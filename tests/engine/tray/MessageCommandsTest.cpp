@@ -208,4 +208,32 @@ TEST_F(MessageCommandsTest, MoveToDefaultKeepsWhatMovedAndLeavesTheRestAfterAFai
   EXPECT_EQ(Subjects(Config().m_InboxFolder), "Second,Third");
 }
 
+TEST_F(MessageCommandsTest, RulesMadeInTheClerksWindowsAreCreatedAndAccelerated) {
+  CConfigZB& config = Config();
+  config.m_General.bPromptReversal = FALSE;  // no mirror rule is offered
+  Deliver("", "dave@example.com", "Lunch", 10);
+  Deliver("", "carol@example.com", "Older plans", 20);
+  Deliver("", "carol@example.com", "Plans", 10);
+  Deliver("", "carol@example.com", "Newer plans", 5);
+  // Create Management Rule: the prompt, its choice to make a rule, then the rule's window.
+  driver_.Look([](HWND w) { EXPECT_EQ(zbtest::TemplateOf(w), 182); });
+  driver_.Click(IDOK);
+  driver_.Click(IDOK);
+  Command(8, config.m_InboxFolder, {"Lunch"});
+  ASSERT_EQ(config.m_RuleList.GetCount(), 2);
+  EXPECT_EQ(Holder("Lunch"), "Inbox");
+  // Accelerate Rule without a rule: answered Yes, the rule's window without the prompt, and the
+  // new rule runs at once up to the selected message.
+  driver_.answers.push_back(IDYES);
+  driver_.Look([](HWND w) { EXPECT_NE(zbtest::TemplateOf(w), 182); });
+  driver_.Click(IDOK);
+  Command(9, config.m_InboxFolder, {"Plans"});
+  EXPECT_FALSE(driver_.ranOut);
+  ASSERT_EQ(config.m_RuleList.GetCount(), 3);
+  CMapiFolder& target = config.m_RuleList.GetRule(2)->m_TargetFolder;
+  ASSERT_TRUE(config.OpenFolder(&target, FALSE, 0));
+  EXPECT_EQ(Subjects(target), "Older plans,Plans");
+  EXPECT_EQ(Holder("Newer plans"), "Inbox");
+}
+
 }  // namespace
