@@ -721,6 +721,20 @@ int Demo::Run() {
 // ---------------------------------------------------------------------------------------------
 // The report.
 
+// One line of the history file, its fields separated by "$$$": when, received, sender, to,
+// subject, from folder, what was done, to folder.
+std::string HistoryText(const std::string& line) {
+  std::vector<std::string> f;
+  for (size_t at = 0;;) {
+    const size_t next = line.find("$$$", at);
+    f.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    if (next == std::string::npos) break;
+    at = next + 3;
+  }
+  if (f.size() < 8) return line;
+  return f[2] + ": \"" + f[4] + "\"  " + f[5] + " -> " + f[7];
+}
+
 // The folders of both snapshots, store by store in the order the stores appeared, each store's
 // folders in tree order; `rows` gets each folder's row before and after.
 std::vector<std::string> FolderOrder(const Snapshot& before, const Snapshot& after,
@@ -817,7 +831,7 @@ void Demo::Report(const Snapshot& before, const Snapshot& after) {
   }
   Say("\nLast moves from the history (%zu kept)\n", history.size());
   const size_t first = history.size() > 10 ? history.size() - 10 : 0;
-  for (size_t k = first; k < history.size(); ++k) Say("  %.150s\n", history[k].c_str());
+  for (size_t k = first; k < history.size(); ++k) Say("  %.150s\n", HistoryText(history[k]).c_str());
   if (history.empty()) Say("  (none: no Management Rule has moved a message)\n");
 
   Say("\nWhat the user did\n");
@@ -925,7 +939,8 @@ void Demo::WriteHtml(const Snapshot& before, const Snapshot& after,
   html << "</table>\n<h2>What the passes did</h2>\n<table>\n";
   for (const auto& [what, n] : passes) html << "<tr><td>" << Html(what) << "</td><td>" << n << "</td></tr>\n";
   html << "</table>\n<h2>Last moves from the history</h2>\n<pre>";
-  for (size_t k = history.size() > 10 ? history.size() - 10 : 0; k < history.size(); ++k) html << Html(history[k]) << "\n";
+  for (size_t k = history.size() > 10 ? history.size() - 10 : 0; k < history.size(); ++k)
+    html << Html(HistoryText(history[k])) << "\n";
   html << "</pre>\n<h2>What the user did</h2>\n<ul>";
   for (const auto& step : steps_) html << "<li>" << Html(step) << "</li>";
   html << "</ul>\n<h2>Windows</h2>\n";
