@@ -76,8 +76,19 @@ CPropValue* CPropArray::FindProp(ULONG tag) {
     CPropValue& value = m_Values[i];
     if (tag < 0x10000 ? value.GetId() == tag : value.GetTag() == tag) return &value;
   }
-  CString text;
-  text.Format("Could not locate a required property.\nProperty ID: %x.", tag);
+  // Built by hand: a missing column is common in table rows and formatting showed in profiles.
+  static const char kDigits[] = "0123456789abcdef";
+  char hex[2 * sizeof(ULONG) + 1];
+  int start = int(2 * sizeof(ULONG));
+  hex[start] = '\0';
+  ULONG rest = tag;
+  do {
+    hex[--start] = kDigits[rest & 0xF];
+    rest >>= 4;
+  } while (rest != 0);
+  CString text("Could not locate a required property.\nProperty ID: ");
+  text += hex + start;
+  text += '.';
   m_Status.SetText(text);
   return NULL;
 }
