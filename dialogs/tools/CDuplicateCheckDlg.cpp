@@ -67,14 +67,16 @@ CDuplicateCheckDlg::~CDuplicateCheckDlg() {
 }
 
 void CDuplicateCheckDlg::ClearBuckets() {
-  POSITION pos = m_Buckets.GetStartPosition();
-  while (pos != NULL) {
-    void* pKey = NULL;
-    void* pBucket = NULL;
-    m_Buckets.GetNextAssoc(pos, pKey, pBucket);
-    delete static_cast<CStringArray*>(pBucket);
+  for (CMapPtrToPtr* pMap : {&m_Buckets, &m_BucketKeys}) {
+    POSITION pos = pMap->GetStartPosition();
+    while (pos != NULL) {
+      void* pKey = NULL;
+      void* pArray = NULL;
+      pMap->GetNextAssoc(pos, pKey, pArray);
+      delete static_cast<CStringArray*>(pArray);
+    }
+    pMap->RemoveAll();
   }
-  m_Buckets.RemoveAll();
 }
 
 void CDuplicateCheckDlg::SetupControls() {
@@ -273,8 +275,18 @@ BOOL CDuplicateCheckDlg::AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* 
   if (!m_Buckets.Lookup(pKey, pBucket)) {
     pBucket = new CStringArray;
     m_Buckets[pKey] = pBucket;
+    if (KeyInRow()) m_BucketKeys[pKey] = new CStringArray;
   }
   static_cast<CStringArray*>(pBucket)->Add(pFolder->m_EntryID.ToHex() + "$" + pMessage->m_EntryID.ToHex());
+  if (KeyInRow()) {
+    // The row's members are the ones the open message would give, so the second pass need not
+    // open it; an empty key stands for one that cannot be built.
+    CString key;
+    if (!BuildKeyFields(*pMessage, key)) key.Empty();
+    void* pKeys = NULL;
+    m_BucketKeys.Lookup(pKey, pKeys);
+    static_cast<CStringArray*>(pKeys)->Add(key);
+  }
   return TRUE;
 }
 
@@ -293,14 +305,23 @@ BOOL CDuplicateCheckDlg::FindDuplicates(CKLVProgressDlg* pProgress) {
     text.Format("Searching for duplicates... %d of %d", k, nBuckets);
     pProgress->SetText(text);
     CStringArray* pEntries = static_cast<CStringArray*>(pBucket);
-    if (pEntries->GetSize() > 1 && !CompareBucket(pEntries, pProgress)) return FALSE;
+    void* pKeys = NULL;
+    m_BucketKeys.Lookup(pKey, pKeys);
+    if (pEntries->GetSize() > 1 && !CompareBucket(pEntries, static_cast<CStringArray*>(pKeys), pProgress))
+      return FALSE;
     if (!pProgress->StepSecondary(1)) return FALSE;
   }
   return TRUE;
 }
 
+BOOL CDuplicateCheckDlg::KeyInRow() const { return !m_bBody && !m_bRecipient; }
+
 BOOL CDuplicateCheckDlg::BuildKey(CMapiMessage& message, CString& key) {
   if (!message.ReadProperties(TRUE, NULL)) return FALSE;
+  return BuildKeyFields(message, key);
+}
+
+BOOL CDuplicateCheckDlg::BuildKeyFields(CMapiMessage& message, CString& key) {
   key.Empty();
   if (m_bBody) {
     CString body;
@@ -336,7 +357,7 @@ BOOL CDuplicateCheckDlg::BuildKey(CMapiMessage& message, CString& key) {
   return TRUE;
 }
 
-BOOL CDuplicateCheckDlg::CompareBucket(CStringArray* pBucket, CKLVProgressDlg* pProgress) {
+BOOL CDuplicateCheckDlg::CompareBucket(CStringArray* pBucket, CStringArray* pKeys, CKLVProgressDlg* pProgress) {
   CMapStringToString seen;
   for (INT_PTR i = 0; i < pBucket->GetSize(); ++i) {
     if (pProgress->IsCancelled()) return FALSE;
@@ -346,10 +367,17 @@ BOOL CDuplicateCheckDlg::CompareBucket(CStringArray* pBucket, CKLVProgressDlg* p
     CMapiFolder* pFolder = m_pViewer->FindChosenFolder(entry.Left(dollar));
     if (!pFolder) continue;
     CMapiMessage message;
-    message.m_EntryID.FromHex(entry.Mid(dollar + 1));
-    if (!pFolder->OpenMessage(&message)) continue;
     CString key;
-    if (BuildKey(message, key)) {
+    BOOL bKeyed = FALSE;
+    if (pKeys != NULL) {
+      key = pKeys->GetAt(i);
+      bKeyed = !key.IsEmpty();
+    } else {
+      message.m_EntryID.FromHex(entry.Mid(dollar + 1));
+      if (!pFolder->OpenMessage(&message)) continue;
+      bKeyed = BuildKey(message, key);
+    }
+    if (bKeyed) {
       CString stored;
       if (seen.Lookup(key, stored)) {
         if (stored != entry) {

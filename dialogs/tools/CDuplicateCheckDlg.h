@@ -27,7 +27,9 @@ class CDuplicateCheckDlg : public CKLVDialog {
   BOOL ExamineFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress);
   BOOL AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* pMessage, CKLVProgressDlg* pProgress);
   BOOL FindDuplicates(CKLVProgressDlg* pProgress);
-  BOOL CompareBucket(CStringArray* pBucket, CKLVProgressDlg* pProgress);
+  // pKeys, when the first pass kept them, holds each entry's key ("" for none) and spares
+  // opening the messages.
+  BOOL CompareBucket(CStringArray* pBucket, CStringArray* pKeys, CKLVProgressDlg* pProgress);
   // The checksum of the first pass: the sum of position times signed character code.
   static DWORD Checksum(const CString& text);
   void ClearBuckets();
@@ -47,11 +49,17 @@ class CDuplicateCheckDlg : public CKLVDialog {
   int m_nPrimary;
   // Checksum -> CStringArray* of entry texts, in scan order.
   CMapPtrToPtr m_Buckets;
+  // Checksum -> CStringArray* of the entries' keys when the contents rows hold every field.
+  CMapPtrToPtr m_BucketKeys;
   CDuplicateViewerDlg* m_pViewer;
 
  private:
   // The comparison key of an open message; FALSE when a checked property is missing.
   BOOL BuildKey(CMapiMessage& message, CString& key);
+  // The key from the message's members as they stand.
+  BOOL BuildKeyFields(CMapiMessage& message, CString& key);
+  // Whether the contents rows hold every field of the key (no body, no recipients).
+  BOOL KeyInRow() const;
   CString RegistryPath() const;
 };
 

@@ -77,6 +77,31 @@ TEST_F(DuplicateFinderTest, PlantedCopiesArePairedAndOneOfEachGoesToDeletedItems
   EXPECT_EQ(Count("Archive") + Count("Archive\\Sub"), 120 + 5 + 3 + 2 + 1 - 7);
 }
 
+// Without recipients (or body) among the criteria the keys come from the contents rows: copies
+// that differ only in recipients pair, a different sender or subject does not.
+TEST_F(DuplicateFinderTest, WithoutRecipientsCopiesPairByTheOtherFields) {
+  zbtest::MailSpec otherTo = Mail(3), otherSender = Mail(5), otherSubject = Mail(9, "Something else");
+  otherTo.to = "someone.else@example.com";
+  otherSender.from = "nobody@example.net";
+  Deliver("Archive", {Mail(1), Mail(2), Mail(3), otherTo, Mail(5), otherSender, Mail(9), otherSubject, Mail(1)});
+  auto dlg = Open();
+  dlg->m_pViewer->m_Folders.Add(Chosen("Archive"));
+  driver_.On(kSetup, [](HWND w) {
+    platform::Desktop::Check(w, 1104, false);
+    return platform::Desktop::Click(w, IDOK);
+  });
+  std::set<std::string> shown;
+  for (int k = 1; k <= 2; ++k) {
+    driver_.Look(kViewer, [&shown](HWND w) { shown.insert(platform::Desktop::ControlText(w, 1157)); });
+    driver_.Click(kViewer, kDeleteDuplicate);
+  }
+  EXPECT_EQ(dlg->DoModal(), IDOK);
+  for (auto& b : driver_.Boxes()) ADD_FAILURE() << b;
+  EXPECT_FALSE(driver_.ranOut);
+  EXPECT_EQ(shown, (std::set<std::string>{"Message 1", "Message 3"}));
+  EXPECT_EQ(Count("Deleted Items"), 2);
+}
+
 TEST_F(DuplicateFinderTest, CriteriaAndFoldersAreKeptBetweenOpenings) {
   Deliver("One", {Mail(1)});
   {
