@@ -125,4 +125,27 @@ TEST(DemoTest, GivenMailboxIsDeliveredKeptInOrderAndReported) {
   EXPECT_TRUE(fs::exists(dir / png[1].str()));
 }
 
+TEST(DemoTest, GeneratedMailboxTakesTheMainRoadToARuleThatMovesTheSendersMail) {
+  zbtest::ScopedTestRoot root;
+  const fs::path dir = root.Path() / "demo";
+  int code = -1;
+  const std::string out = RunCommand("ZB_DEMO_PREBUILT=1 ZB_BUILD_DIR='" + std::string(ZB_BINARY_DIR) + "' ZB_DEMO_DIR='" +
+                                         dir.string() + "' ZB_DEMO_COUNT=600 ZB_DEMO_DAYS=2 ZB_DEMO_SECONDS=2 bash '" +
+                                         std::string(ZB_SOURCE_DIR) + "/scripts/demo.sh'",
+                                     &code);
+  ASSERT_EQ(code, 0) << out;
+  // A message selected, the button pressed, the clerk prompt and the rule window answered...
+  EXPECT_NE(out.find("\"Morning briefing\": Create Management Rule answered"), std::string::npos) << out;
+  bool prompt = false, creation = false;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    prompt = prompt || name.find("interactive-clerk") != std::string::npos;
+    creation = creation || name.find("management-rule-creation") != std::string::npos;
+  }
+  EXPECT_TRUE(prompt && creation) << out;
+  // ... and the next pass moved the sender's mail under the new rule.
+  const std::string history = Read(dir / "machine/drive_c/Program Files/Kelvanta/ZB - User - Demo - History.dat");
+  EXPECT_NE(history.find("$$$City Gazette$$$"), std::string::npos) << history << out;
+}
+
 }  // namespace
