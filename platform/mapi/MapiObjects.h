@@ -137,7 +137,9 @@ class ContentsTable : public SnapshotTable {
   HRESULT Purge() override;
 
  private:
-  void AddComputed(int64_t ekey, PropMap& row);
+  void AddComputed(int64_t ekey, bool all, PropMap& row);
+  // The set columns that are stored properties (by property ID).
+  std::vector<ULONG> StoredColumnIds() const;
   HRESULT ReadLiveRow(const StoreDb::IdKey& row, bool all, PropMap& out);
 
   StoreObj* store_;

@@ -265,30 +265,36 @@ ContentsTable::ContentsTable(StoreObj* store, int64_t folder)
 
 ContentsTable::~ContentsTable() { store_->Release(); }
 
-void ContentsTable::AddComputed(int64_t ekey, PropMap& row) {
+void ContentsTable::AddComputed(int64_t ekey, bool all, PropMap& row) {
+  // A row read for the caller gets only the computed columns it asked for; one read for a
+  // restriction or sort gets them all.
+  auto wanted = [&](ULONG tag) {
+    return all || std::any_of(columns_.begin(), columns_.end(), [&](ULONG c) { return PROP_ID(c) == PROP_ID(tag); });
+  };
   const std::string eid = db_->EntryIdOf(EntryKind::kMessage, folder_, ekey);
-  row[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, eid);
-  row[PROP_ID(PR_INSTANCE_KEY)] = Prop::Binary(PR_INSTANCE_KEY, eid.substr(eid.size() - 8));
-  row[PROP_ID(PR_RECORD_KEY)] = Prop::Binary(PR_RECORD_KEY, eid);
-  row[PROP_ID(PR_PARENT_ENTRYID)] = Prop::Binary(PR_PARENT_ENTRYID, db_->FolderEntryId(folder_));
-  row[PROP_ID(PR_STORE_ENTRYID)] = Prop::Binary(PR_STORE_ENTRYID, db_->StoreEntryId());
-  row[PROP_ID(PR_STORE_RECORD_KEY)] = Prop::Binary(PR_STORE_RECORD_KEY, db_->Uid());
-  row[PROP_ID(PR_OBJECT_TYPE)] = Prop::Long(PR_OBJECT_TYPE, MAPI_MESSAGE);
-  row[PROP_ID(PR_STORE_SUPPORT_MASK)] = Prop::Long(PR_STORE_SUPPORT_MASK, static_cast<LONG>(StoreObj::kSupportMask));
+  if (wanted(PR_ENTRYID)) row[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, eid);
+  if (wanted(PR_INSTANCE_KEY)) row[PROP_ID(PR_INSTANCE_KEY)] = Prop::Binary(PR_INSTANCE_KEY, eid.substr(eid.size() - 8));
+  if (wanted(PR_RECORD_KEY)) row[PROP_ID(PR_RECORD_KEY)] = Prop::Binary(PR_RECORD_KEY, eid);
+  if (wanted(PR_PARENT_ENTRYID))
+    row[PROP_ID(PR_PARENT_ENTRYID)] = Prop::Binary(PR_PARENT_ENTRYID, db_->FolderEntryId(folder_));
+  if (wanted(PR_STORE_ENTRYID)) row[PROP_ID(PR_STORE_ENTRYID)] = Prop::Binary(PR_STORE_ENTRYID, db_->StoreEntryId());
+  if (wanted(PR_STORE_RECORD_KEY)) row[PROP_ID(PR_STORE_RECORD_KEY)] = Prop::Binary(PR_STORE_RECORD_KEY, db_->Uid());
+  if (wanted(PR_OBJECT_TYPE)) row[PROP_ID(PR_OBJECT_TYPE)] = Prop::Long(PR_OBJECT_TYPE, MAPI_MESSAGE);
+  if (wanted(PR_STORE_SUPPORT_MASK))
+    row[PROP_ID(PR_STORE_SUPPORT_MASK)] = Prop::Long(PR_STORE_SUPPORT_MASK, static_cast<LONG>(StoreObj::kSupportMask));
+}
+
+std::vector<ULONG> ContentsTable::StoredColumnIds() const {
+  std::vector<ULONG> ids;
+  for (ULONG c : columns_)
+    if (!IsComputedColumn(PROP_ID(c))) ids.push_back(PROP_ID(c));
+  return ids;
 }
 
 HRESULT ContentsTable::ReadLiveRow(const StoreDb::IdKey& r, bool all, PropMap& out) {
-  HRESULT hr;
-  if (all) {
-    hr = db_->ReadAllMessageProps(r.first, out);
-  } else {
-    std::vector<ULONG> ids;
-    for (ULONG c : columns_)
-      if (!IsComputedColumn(PROP_ID(c))) ids.push_back(PROP_ID(c));
-    hr = db_->ReadMessageColumns(r.first, ids, out);
-  }
+  HRESULT hr = all ? db_->ReadAllMessageProps(r.first, out) : db_->ReadMessageColumns(r.first, StoredColumnIds(), out);
   if (FAILED(hr)) return Report(hr, db_->LastError());
-  AddComputed(r.second, out);
+  AddComputed(r.second, all, out);
   return S_OK;
 }
 
@@ -409,9 +415,23 @@ HRESULT ContentsTable::QueryRows(LONG count, ULONG flags, LPSRowSet* out) {
       hr = count >= 0 ? db_->NextMessages(folder_, last_id_, count, batch)
                       : db_->PrevMessages(folder_, last_id_, -static_cast<int64_t>(count), batch);
     std::vector<PropMap> rows;
-    for (size_t k = 0; SUCCEEDED(hr) && k < batch.size(); ++k) {
-      rows.emplace_back();
-      hr = ReadLiveRow(batch[k], false, rows.back());
+    // Forward, the batch's columns come in one statement; backward (or with more columns than
+    // one statement takes) message by message.
+    HRESULT whole = MAPI_E_TOO_COMPLEX;
+    if (SUCCEEDED(hr) && count >= 0) {
+      whole = db_->ReadNextColumns(folder_, last_id_, count, batch, StoredColumnIds(), rows);
+      if (SUCCEEDED(whole)) {
+        for (size_t k = 0; k < batch.size(); ++k) AddComputed(batch[k].second, false, rows[k]);
+      } else if (whole != MAPI_E_TOO_COMPLEX) {
+        hr = whole;
+      }
+    }
+    if (whole == MAPI_E_TOO_COMPLEX) {
+      rows.clear();
+      for (size_t k = 0; SUCCEEDED(hr) && k < batch.size(); ++k) {
+        rows.emplace_back();
+        hr = ReadLiveRow(batch[k], false, rows.back());
+      }
     }
     db_->Commit();  // ignored on purpose: it only ends the read snapshot
     if (FAILED(hr)) return Report(hr, db_->LastError());

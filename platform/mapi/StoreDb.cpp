@@ -689,21 +689,58 @@ HRESULT StoreDb::ReadAllMessageProps(int64_t id, PropMap& out) {
   return ReadPropRows(st, out) ? S_OK : Fail("read a message");
 }
 
+namespace {
+
+// Up to kMaxInList columns in one statement (the statement texts stay, so their prepared
+// statements are cached by address like every other): `head` followed by "IN (?,...,?)" for n
+// columns at [n].
+constexpr size_t kMaxInList = 32;
+std::vector<std::string>* InListTexts(const char* head) {
+  auto* texts = new std::vector<std::string>(kMaxInList + 1);
+  for (size_t n = 1; n <= kMaxInList; ++n) {
+    std::string& t = (*texts)[n];
+    t = std::string(head) + " IN (?";
+    for (size_t k = 1; k < n; ++k) t += ",?";
+    t += ")";
+  }
+  return texts;
+}
+
+}  // namespace
+
+HRESULT StoreDb::ReadNextColumns(int64_t folder, int64_t after_id, int64_t limit, const std::vector<IdKey>& batch,
+                                 const std::vector<ULONG>& ids, std::vector<PropMap>& rows) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  static const std::vector<std::string>* texts = InListTexts(
+      "SELECT msg, tag, value FROM mprops WHERE msg IN "
+      "(SELECT id FROM messages WHERE folder=? AND id>? ORDER BY id LIMIT ?) AND pid");
+  rows.assign(batch.size(), PropMap());
+  if (batch.empty() || ids.empty()) return S_OK;
+  if (ids.size() > kMaxInList) return MAPI_E_TOO_COMPLEX;
+  sqlite3_stmt* st = Stmt((*texts)[ids.size()].c_str());
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, folder);
+  sqlite3_bind_int64(st, 2, after_id);
+  sqlite3_bind_int64(st, 3, limit);
+  for (size_t k = 0; k < ids.size(); ++k) sqlite3_bind_int64(st, static_cast<int>(k + 4), ids[k]);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const int64_t msg = sqlite3_column_int64(st, 0);
+    // The batch is in id order, as the subquery reads it.
+    auto at = std::lower_bound(batch.begin(), batch.end(), msg,
+                               [](const IdKey& b, int64_t id) { return b.first < id; });
+    if (at == batch.end() || at->first != msg) continue;
+    Prop p;
+    p.tag = static_cast<ULONG>(sqlite3_column_int64(st, 1));
+    ReadPropValue(st, 2, p);
+    rows[static_cast<size_t>(at - batch.begin())][p.Id()] = std::move(p);
+  }
+  return rc == SQLITE_DONE ? S_OK : Fail("read a folder");
+}
+
 HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  // Up to kMaxInList columns in one statement (the statement texts stay, so their prepared
-  // statements are cached by address like every other).
-  constexpr size_t kMaxInList = 32;
-  static const std::vector<std::string>* in_lists = [] {
-    auto* texts = new std::vector<std::string>(kMaxInList + 1);
-    for (size_t n = 1; n <= kMaxInList; ++n) {
-      std::string& t = (*texts)[n];
-      t = "SELECT tag, value FROM mprops WHERE msg=? AND pid IN (?";
-      for (size_t k = 1; k < n; ++k) t += ",?";
-      t += ")";
-    }
-    return texts;
-  }();
+  static const std::vector<std::string>* in_lists = InListTexts("SELECT tag, value FROM mprops WHERE msg=? AND pid");
   if (!ids.empty() && ids.size() <= kMaxInList) {
     sqlite3_stmt* st = Stmt((*in_lists)[ids.size()].c_str());
     StmtScope scope{st};

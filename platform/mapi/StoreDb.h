@@ -140,6 +140,11 @@ class StoreDb {
   HRESULT AllMessageIds(int64_t folder, std::vector<int64_t>& out);
   // The asked properties of one message (by property ID); missing ones are left out.
   HRESULT ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out);
+  // The columns `ids` of the messages NextMessages(folder, after_id, limit) gave as `batch` in
+  // this same transaction, in one statement: rows[k] receives batch[k]'s. MAPI_E_TOO_COMPLEX
+  // when the columns do not fit one statement (the caller then reads message by message).
+  HRESULT ReadNextColumns(int64_t folder, int64_t after_id, int64_t limit, const std::vector<IdKey>& batch,
+                          const std::vector<ULONG>& ids, std::vector<PropMap>& rows);
   HRESULT ReadAllMessageProps(int64_t id, PropMap& out);
 
   // Moves or copies messages (entry IDs of this store, all in `from`) into `to` of this store.
