@@ -776,10 +776,19 @@ void Demo::Report(const Snapshot& before, const Snapshot& after) {
   const std::vector<std::string> order = FolderOrder(before, after, &rows);
   Say("\nFolders (those with mail)                          before               after\n");
   Say("%-44s %8s %10s  %8s %10s\n", "", "messages", "size", "messages", "size");
+  // Empty folders are left out here (the page lists them), unless a folder below holds mail:
+  // a sub-folder must not seem to hang under the sibling printed before it.
+  std::set<std::string> shown;
   for (const auto& path : order) {
     const auto& [b, a] = rows[path];
-    // Empty folders are left out here; the page lists them.
     if ((!b || !b->count) && (!a || !a->count)) continue;
+    for (size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1))
+      shown.insert(path.substr(0, cut));
+    shown.insert(path);
+  }
+  for (const auto& path : order) {
+    const auto& [b, a] = rows[path];
+    if (!shown.count(path)) continue;
     const int depth = a ? a->depth : b->depth;
     std::string name = std::string(size_t(depth) * 2, ' ') + path.substr(path.rfind('\\') + 1);
     if (depth == 0) name = "[" + path + "]";
