@@ -3,6 +3,7 @@
 
 #include "corelib/StringUtils.h"
 #include "dialogs/framework/CKLVProgressDlg.h"
+#include "dialogs/settings/RunNowSupport.h"
 #include "engine/CConfigZB.h"
 #include "platform/mfc/CMapStringToPtr.h"
 
@@ -31,11 +32,6 @@ const int kReverseNone = 1017;
 
 const int kProgressTemplate = 166;
 const int kAutomaticType = 2;
-
-int MapCount(CMapStringToPtr& map, const char* key) {
-  void* value = NULL;
-  return map.Lookup(key, value) ? int(INT_PTR(value)) : 0;
-}
 
 }  // namespace
 
@@ -128,18 +124,11 @@ void CClerkSettingsDlg::RunNow() {
   CMapStringToPtr counts;
   counts.SetAt("CREATED", NULL);
   counts.SetAt("TOTAL", NULL);
-  CKLVProgressDlg* pProgress = new CKLVProgressDlg(this, kProgressTemplate, 1122, 1121, 1120, 1119);
-  pProgress->m_nSecondaryBarId = 1124;
-  pProgress->m_nSecondaryTextId = 1123;
-  pProgress->m_nAviResourceId = 184;
-  pProgress->m_Caption = "Run Now";
-  pProgress->m_pUserData = &counts;
-  pProgress->m_pfnWork = RunNowWorker;
-  pProgress->Run();
+  NewRunNowProgress(this, kProgressTemplate, &counts, RunNowWorker)->Run();
 
-  const int nCreated = MapCount(counts, "CREATED");
+  const int nCreated = RunNowCount(counts, "CREATED");
   CString report = "The 'Run Now' operation has completed.";
-  report.AppendFormat("\nTotal number of messages examined: %d", MapCount(counts, "TOTAL"));
+  report.AppendFormat("\nTotal number of messages examined: %d", RunNowCount(counts, "TOTAL"));
   report.AppendFormat("\nNumber of new Management Rules created: %d", nCreated);
   m_Status.SetText(report);
   m_Status.ShowInfo();
@@ -169,8 +158,8 @@ int CClerkSettingsDlg::RunNowWork(CKLVProgressDlg* pProgress) {
   const int nCreatedBefore = config.GetProgressCount("CREATED");
   config.ProcessClerk(pProgress, &run);
   CMapStringToPtr* pCounts = static_cast<CMapStringToPtr*>(pProgress->m_pUserData);
-  pCounts->SetAt("TOTAL", reinterpret_cast<void*>(INT_PTR(config.GetProgressCount("TOTAL") - nTotalBefore)));
-  pCounts->SetAt("CREATED", reinterpret_cast<void*>(INT_PTR(config.GetProgressCount("CREATED") - nCreatedBefore)));
+  KeepRunNowCount(*pCounts, config, "TOTAL", nTotalBefore);
+  KeepRunNowCount(*pCounts, config, "CREATED", nCreatedBefore);
   config.WriteLog("* Done");
   return 1;
 }

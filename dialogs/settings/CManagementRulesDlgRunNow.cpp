@@ -2,6 +2,7 @@
 // worker thread, while the engine's own cycle is held paused by the window's opener.
 #include "dialogs/framework/CKLVProgressDlg.h"
 #include "dialogs/settings/CManagementRulesDlg.h"
+#include "dialogs/settings/RunNowSupport.h"
 #include "engine/CConfigZB.h"
 #include "platform/mfc/CMapStringToPtr.h"
 #include "platform/win/WinMessages.h"
@@ -14,11 +15,6 @@ const int kMainRulesRadio = 1292;
 const int kDefaultRulesRadio = 1147;
 const int kDebugCheck = 1297;
 const int kProgressTemplate = 166;
-
-int MapCount(CMapStringToPtr& map, const char* key) {
-  void* value = NULL;
-  return map.Lookup(key, value) ? int(INT_PTR(value)) : 0;
-}
 
 }  // namespace
 
@@ -41,13 +37,7 @@ void CManagementRulesDlg::RunNow() {
   params.SetAt("ACTION", &nSection);
   params.SetAt("TOTAL", NULL);
   params.SetAt("MOVED", NULL);
-  CKLVProgressDlg* pProgress = new CKLVProgressDlg(this, kProgressTemplate, 1122, 1121, 1120, 1119);
-  pProgress->m_nSecondaryBarId = 1124;
-  pProgress->m_nSecondaryTextId = 1123;
-  pProgress->m_nAviResourceId = 184;
-  pProgress->m_Caption = "Run Now";
-  pProgress->m_pUserData = &params;
-  pProgress->m_pfnWork = RunNowProgressCallback;
+  CKLVProgressDlg* pProgress = NewRunNowProgress(this, kProgressTemplate, &params, RunNowProgressCallback);
   if (bDebug) {
     CString line;
     line.Format("********* Beginning Rules Run Now Process (%d)", nSection);
@@ -61,10 +51,10 @@ void CManagementRulesDlg::RunNow() {
   ::InterlockedExchange(&m_bRunNowRunning, 0);
 
   CString report = "The 'Run Now' operation has completed.";
-  report.AppendFormat("\nTotal number of messages examined: %d", MapCount(params, "TOTAL"));
+  report.AppendFormat("\nTotal number of messages examined: %d", RunNowCount(params, "TOTAL"));
   report += nSection == 1 ? "\nNumber of messages processed by your Default Rules: "
                           : "\nNumber of messages processed by your Main Rules: ";
-  report.AppendFormat("%d", MapCount(params, "MOVED"));
+  report.AppendFormat("%d", RunNowCount(params, "MOVED"));
   if (bDebug) m_pConfig->WriteLog(report);
   // A session that ended meanwhile took the window with it: nobody is left to tell.
   if (!m_hWnd || !::IsWindow(m_hWnd)) return;
@@ -101,8 +91,8 @@ int CManagementRulesDlg::RunNowWork(CKLVProgressDlg* pProgress, int nSection, in
     config.m_RuleList.CloseTargetFolders();
   }
   if (pParams) {
-    pParams->SetAt("TOTAL", reinterpret_cast<void*>(INT_PTR(config.GetProgressCount("TOTAL") - nTotalBefore)));
-    pParams->SetAt("MOVED", reinterpret_cast<void*>(INT_PTR(config.GetProgressCount("MOVED") - nMovedBefore)));
+    KeepRunNowCount(*pParams, config, "TOTAL", nTotalBefore);
+    KeepRunNowCount(*pParams, config, "MOVED", nMovedBefore);
   }
   config.WriteLog("* Done");
   return 1;

@@ -3,6 +3,7 @@
 
 #include "dialogs/framework/CKLVProgressDlg.h"
 #include "dialogs/settings/CDomainImportDlg.h"
+#include "dialogs/settings/RunNowSupport.h"
 #include "engine/CConfigZB.h"
 
 namespace {
@@ -44,11 +45,6 @@ const ListPage kListPages[] = {{1, kContent, 1241, 1242, 1243},
                                {3, kRejectSenders, 1247, 1248, 1249},
                                {4, kAcceptDomains, 1237, 1238, 1239},
                                {5, kAcceptSenders, 1233, 1234, 1235}};
-
-int MapCount(CMapStringToPtr& map, const char* key) {
-  void* value = NULL;
-  return map.Lookup(key, value) ? int(INT_PTR(value)) : 0;
-}
 
 }  // namespace
 
@@ -229,17 +225,11 @@ void CSpamRulesDlg::RunNow() {
   CMapStringToPtr counts;
   counts.SetAt("TOTAL", NULL);
   counts.SetAt("MOVED", NULL);
-  CKLVProgressDlg* pProgress = new CKLVProgressDlg(this, 186, 1122, 1121, 1120, 1119);
-  pProgress->m_nSecondaryTextId = 1123;
-  pProgress->m_nAviResourceId = 184;
-  pProgress->m_Caption = "Run Now";
-  pProgress->m_pUserData = &counts;
-  pProgress->m_pfnWork = RunNowWorker;
-  pProgress->Run();
+  NewRunNowProgress(this, 186, &counts, RunNowWorker)->Run();
 
   CString report = "The 'Run Now' operation has completed.";
-  report.AppendFormat("\nTotal number of messages examined: %d", MapCount(counts, "TOTAL"));
-  report.AppendFormat("\nNumber of messages processed as spam: %d", MapCount(counts, "MOVED"));
+  report.AppendFormat("\nTotal number of messages examined: %d", RunNowCount(counts, "TOTAL"));
+  report.AppendFormat("\nNumber of messages processed as spam: %d", RunNowCount(counts, "MOVED"));
   if (!m_hWnd || !::IsWindow(m_hWnd)) return;
   m_Status.SetText(report);
   m_Status.ShowInfo();
@@ -255,8 +245,8 @@ int CSpamRulesDlg::RunNowWorker(CKLVProgressDlg* pProgress) {
   const int nMovedBefore = config.GetProgressCount("MOVED");
   config.ProcessJunkMail(NULL, NULL, NULL, NULL, pProgress);
   if (pCounts) {
-    pCounts->SetAt("TOTAL", reinterpret_cast<void*>(INT_PTR(config.GetProgressCount("TOTAL") - nTotalBefore)));
-    pCounts->SetAt("MOVED", reinterpret_cast<void*>(INT_PTR(config.GetProgressCount("MOVED") - nMovedBefore)));
+    KeepRunNowCount(*pCounts, config, "TOTAL", nTotalBefore);
+    KeepRunNowCount(*pCounts, config, "MOVED", nMovedBefore);
   }
   return 1;
 }
