@@ -12,7 +12,7 @@
 namespace {
 
 using zbtest::LongValue;
-using zbtest::MessageSpec;
+using zbtest::MessageRecipe;
 using zbtest::TextValue;
 
 const LONG kBcc = 3;
@@ -28,51 +28,51 @@ struct ConditionCase {
   int type;
   BOOL sentByMe;
   std::function<void(CKLVRuleCondition&)> setup;
-  MessageSpec pass;
-  MessageSpec fail;  // subject "-": the type never holds, so only the failing message is tried
+  MessageRecipe pass;
+  MessageRecipe fail;  // subject "-": the type never holds, so only the failing message is tried
   const char* passExplanation;
   const char* failExplanation;
   std::vector<const char*> passSteps;  // without the final "* Done"
 };
 
-const MessageSpec kPlain{"Plain"};
+const MessageRecipe kPlain{"Plain"};
 
 std::vector<ConditionCase> Cases() {
   auto words = [](const char* w) { return [w](CKLVRuleCondition& c) { c.m_strWords = w; }; };
   auto me = [](std::vector<std::tuple<std::string, std::string, LONG>> r) {
-    MessageSpec m{"To me"};
+    MessageRecipe m{"To me"};
     m.recipients = std::move(r);
     return m;
   };
-  MessageSpec fromAnn{"Hi"}, fromBob{"Hi"};
+  MessageRecipe fromAnn{"Hi"}, fromBob{"Hi"};
   fromAnn.senderName = "Ann Lee";
   fromAnn.senderAddress = "ann@x.com";
   fromBob.senderName = "Bob";
   fromBob.senderAddress = "bob@y.org";
-  MessageSpec toAnn{"Out"}, toBob{"Out"};
+  MessageRecipe toAnn{"Out"}, toBob{"Out"};
   toAnn.recipients = {{"Ann Lee", "ann@x.com", MAPI_TO}};
   toBob.recipients = {{"Bob", "bob@y.org", MAPI_TO}};
-  MessageSpec body{"B"}, noBody{"B"};
+  MessageRecipe body{"B"}, noBody{"B"};
   body.body = "Lunch at noon";
   noBody.body = "Dinner";
-  MessageSpec report{"A"}, photo{"A"};
+  MessageRecipe report{"A"}, photo{"A"};
   report.attachments = {"report.txt"};
   photo.attachments = {"photo.jpg"};
-  MessageSpec pdf{"F"}, doc{"F"};
+  MessageRecipe pdf{"F"}, doc{"F"};
   pdf.attachments = {"a.pdf"};
   doc.attachments = {"a.doc"};
-  MessageSpec work{"C"}, home{"C"};
+  MessageRecipe work{"C"}, home{"C"};
   work.categories = {"Home", "Work"};
   home.categories = {"Home"};
-  MessageSpec inSpan{"D"}, afterSpan{"D"};
+  MessageRecipe inSpan{"D"}, afterSpan{"D"};
   inSpan.delivered = CTime(2020, 6, 1, 9, 0, 0);
   afterSpan.delivered = CTime(2021, 6, 1, 9, 0, 0);
   auto props = [](const char* subject, std::vector<SPropValue> p) {
-    MessageSpec m{subject};
+    MessageRecipe m{subject};
     m.props = std::move(p);
     return m;
   };
-  const MessageSpec never{"-"};
+  const MessageRecipe never{"-"};
   const char* retrieving = ": * Retrieving message recipients...\n";
   const char* total = ": * Total addresses: 1\n";
   const char* comparing = ": * Comparing addresses...\n";
@@ -92,10 +92,10 @@ std::vector<ConditionCase> Cases() {
        "This message was sent by 'Bob [bob@y.org]; ",
        {": * Checking condition 'words in sender'...\n", ": * Retrieving sender addresses...\n",
         ": * Comparing sender addresses...\n"}},
-      {4, FALSE, words("invoice"), MessageSpec{"Your Invoice"}, MessageSpec{"Hello"},
+      {4, FALSE, words("invoice"), MessageRecipe{"Your Invoice"}, MessageRecipe{"Hello"},
        "This message has the subject 'Your Invoice'.", "This message has the subject 'Hello'.", {}},
       {5, FALSE, words("lunch"), body, noBody, "", "", {}},
-      {6, FALSE, words("sale"), MessageSpec{"Sale today"}, MessageSpec{"Wholesale prices"},
+      {6, FALSE, words("sale"), MessageRecipe{"Sale today"}, MessageRecipe{"Wholesale prices"},
        "This message has the subject 'Sale today'.", "This message has the subject 'Wholesale prices'.", {}},
       {7, FALSE, words("report"), report, photo, "The names of the attachments in this message are: 'report' ",
        "The names of the attachments in this message are: 'photo' ", {}},
@@ -204,11 +204,11 @@ INSTANTIATE_TEST_SUITE_P(EveryType, ConditionTypeTest, ::testing::ValuesIn(Cases
                          });
 
 TEST_F(ConditionCatalogueTest, SentByMeDecidesThePeopleAndAddressTypes) {
-  MessageSpec spec{"Hi"};
-  spec.senderName = "Ann Lee";
-  spec.senderAddress = "ann@x.com";
-  spec.recipients = {{"Me", "me@example.com", MAPI_TO}, {"Ann Lee", "ann@x.com", MAPI_TO}};
-  auto message = Make(spec);
+  MessageRecipe recipe{"Hi"};
+  recipe.senderName = "Ann Lee";
+  recipe.senderAddress = "ann@x.com";
+  recipe.recipients = {{"Me", "me@example.com", MAPI_TO}, {"Ann Lee", "ann@x.com", MAPI_TO}};
+  auto message = Make(recipe);
   for (const ConditionCase& c : Cases()) {
     if (c.type != 0 && c.type != 3 && c.type != 16) continue;
     CKLVRuleCondition condition;
@@ -230,9 +230,9 @@ TEST_F(ConditionCatalogueTest, SentByMeDecidesThePeopleAndAddressTypes) {
 }
 
 TEST_F(ConditionCatalogueTest, RecipientTestsSeeCcOnlyWhenNotToOnly) {
-  MessageSpec spec{"Out"};
-  spec.recipients = {{"Bob", "bob@y.org", MAPI_TO}, {"Ann Lee", "ann@x.com", MAPI_CC}};
-  auto message = Make(spec);
+  MessageRecipe recipe{"Out"};
+  recipe.recipients = {{"Bob", "bob@y.org", MAPI_TO}, {"Ann Lee", "ann@x.com", MAPI_CC}};
+  auto message = Make(recipe);
   for (int type : {1, 2}) {
     CKLVRuleCondition c;
     c.SetType(type, nullptr, "");
@@ -246,10 +246,10 @@ TEST_F(ConditionCatalogueTest, RecipientTestsSeeCcOnlyWhenNotToOnly) {
 }
 
 TEST_F(ConditionCatalogueTest, SentToChoiceAnyAllOnly) {
-  MessageSpec both{"Out"}, extra{"Out"};
+  MessageRecipe both{"Out"}, extra{"Out"};
   both.recipients = {{"Ann", "ann@x.com", MAPI_TO}, {"Bob", "bob@y.org", MAPI_CC}};
   extra.recipients = {{"Ann", "ann@x.com", MAPI_TO}, {"Bob", "bob@y.org", MAPI_TO}, {"Cy", "cy@z.net", MAPI_TO}};
-  MessageSpec onlyAnn{"Out"};
+  MessageRecipe onlyAnn{"Out"};
   onlyAnn.recipients = {{"Ann", "ann@x.com", MAPI_TO}};
   auto mBoth = Make(both), mExtra = Make(extra), mAnn = Make(onlyAnn);
   struct {
@@ -270,10 +270,10 @@ TEST_F(ConditionCatalogueTest, SentToChoiceAnyAllOnly) {
 }
 
 TEST_F(ConditionCatalogueTest, FromPersonWithDomainWildcard) {
-  MessageSpec spec{"Hi"};
-  spec.senderName = "Someone";
-  spec.senderAddress = "Someone@Example.COM";
-  auto message = Make(spec);
+  MessageRecipe recipe{"Hi"};
+  recipe.senderName = "Someone";
+  recipe.senderAddress = "Someone@Example.COM";
+  auto message = Make(recipe);
   CKLVRuleCondition c;
   c.SetType(0, nullptr, "");
   AddPerson(c, "Example", "*@example.com");
@@ -285,9 +285,9 @@ TEST_F(ConditionCatalogueTest, FromPersonWithDomainWildcard) {
 
 TEST_F(ConditionCatalogueTest, BodyWordsAreSearchedInTheTextNotTheRtfMarkup) {
   // A message with an RTF body only: the markup's control words never match.
-  MessageSpec spec{"R"};
-  spec.rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Caf\\'e9 meeting\\par tomorrow}";
-  auto message = Make(spec);
+  MessageRecipe recipe{"R"};
+  recipe.rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Caf\\'e9 meeting\\par tomorrow}";
+  auto message = Make(recipe);
   EXPECT_EQ(GetMessageBodyText(message.get()), "Caf\xe9 meeting\ntomorrow");
   CKLVRuleCondition c;
   c.SetType(5, nullptr, "");

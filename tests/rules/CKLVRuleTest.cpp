@@ -15,7 +15,7 @@
 
 namespace {
 
-using zbtest::MessageSpec;
+using zbtest::MessageRecipe;
 
 CStringArray Fields(const CString& text) {
   CStringArray f;
@@ -142,7 +142,7 @@ TEST_F(RuleStringOutsideText, SenderNameWithSeparatorsKeepsItsMeaning) {
   EXPECT_EQ(loaded.FindCondition(0)->m_People.GetUser(0)->m_strEmailAddress, "a@x.com");
   for (int i = 0; i < 21; ++i) EXPECT_FALSE(loaded.m_Exceptions[i].m_bInUse);
 
-  MessageSpec fromA{"Old"}, fromB{"Old"};
+  MessageRecipe fromA{"Old"}, fromB{"Old"};
   fromA.senderAddress = "a@x.com";
   fromB.senderAddress = "b@x.com";
   fromA.delivered = fromB.delivered = CTime(2023, 1, 1, 0, 0, 0);

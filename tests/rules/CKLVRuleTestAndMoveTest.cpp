@@ -12,7 +12,7 @@
 namespace {
 
 using zbtest::LongValue;
-using zbtest::MessageSpec;
+using zbtest::MessageRecipe;
 
 const CString kLine = "\n" + CString('-', 71) + "\n";
 
@@ -33,14 +33,14 @@ class RuleTestAndMove : public zbtest::RuleTest {
   }
   std::unique_ptr<CMapiMessage> Invoice(CTime delivered, LONG flags = MSGFLAG_READ, LONG importance = 1,
                                         LONG verb = 0) {
-    MessageSpec spec{"Invoice 42"};
-    spec.senderName = "Ann Lee";
-    spec.senderAddress = "ann@x.com";
-    spec.recipients = {{"Me", "me@example.com", MAPI_TO}};
-    spec.delivered = delivered;
-    spec.props = {LongValue(PR_MESSAGE_FLAGS, flags), LongValue(PR_IMPORTANCE, importance)};
-    if (verb != 0) spec.props.push_back(LongValue(PR_LAST_VERB_EXECUTED, verb));
-    return Make(spec);
+    MessageRecipe recipe{"Invoice 42"};
+    recipe.senderName = "Ann Lee";
+    recipe.senderAddress = "ann@x.com";
+    recipe.recipients = {{"Me", "me@example.com", MAPI_TO}};
+    recipe.delivered = delivered;
+    recipe.props = {LongValue(PR_MESSAGE_FLAGS, flags), LongValue(PR_IMPORTANCE, importance)};
+    if (verb != 0) recipe.props.push_back(LongValue(PR_LAST_VERB_EXECUTED, verb));
+    return Make(recipe);
   }
   BOOL RunTest(CKLVRule& rule, CMapiMessage* message, CString* report) {
     rule.SetTraceText(report);
@@ -305,9 +305,9 @@ TEST_F(RuleMove, AFailedMoveLeavesTheMessageAndRecordsNothing) {
 }
 
 TEST_F(RuleMove, SubjectsWithSeparatorsCannotShiftTheHistoryFields) {
-  MessageSpec spec{"Hi$$$there\r\nyou"};
-  spec.senderName = "Eve$$$";
-  auto message = Make(spec);
+  MessageRecipe recipe{"Hi$$$there\r\nyou"};
+  recipe.senderName = "Eve$$$";
+  auto message = Make(recipe);
   ASSERT_TRUE(Move(message.get(), FALSE, FALSE, nullptr));
   ASSERT_EQ(g_History.size(), 1u);
   CStringArray f;

@@ -11,7 +11,7 @@
 namespace {
 
 using zbtest::LongValue;
-using zbtest::MessageSpec;
+using zbtest::MessageRecipe;
 
 // The configuration's side of the rules file.
 class FakeConfig : public CRulesFileOwner {
@@ -225,11 +225,11 @@ TEST_F(RuleListTest, FindMatchingRuleLooksAtToFirstThenAtAllRecipients) {
   words->FindCondition(4)->m_bInUse = TRUE;
   words->FindCondition(4)->m_strWords = "report";
 
-  MessageSpec spec{"Monthly report"};
-  spec.delivered = CTime(2023, 1, 1, 0, 0, 0);
-  spec.props = {LongValue(PR_MESSAGE_FLAGS, MSGFLAG_READ)};
-  spec.recipients = {{"Bob", "bob@y.org", MAPI_TO}};
-  auto toMessage = Make(spec);
+  MessageRecipe recipe{"Monthly report"};
+  recipe.delivered = CTime(2023, 1, 1, 0, 0, 0);
+  recipe.props = {LongValue(PR_MESSAGE_FLAGS, MSGFLAG_READ)};
+  recipe.recipients = {{"Bob", "bob@y.org", MAPI_TO}};
+  auto toMessage = Make(recipe);
   int unit = 1, amount = 30;
   CKLVRule* found = nullptr;
   CString report;
@@ -241,9 +241,9 @@ TEST_F(RuleListTest, FindMatchingRuleLooksAtToFirstThenAtAllRecipients) {
 
   // Bob only in Cc: pass 1 finds nothing for rule 0 (To only) and rule 1 does not fit the
   // subject; pass 2 tries rule 0 again with all recipients.
-  spec.subject = "Lunch";
-  spec.recipients = {{"Ann", "ann@x.com", MAPI_TO}, {"Bob", "bob@y.org", MAPI_CC}};
-  auto ccMessage = Make(spec);
+  recipe.subject = "Lunch";
+  recipe.recipients = {{"Ann", "ann@x.com", MAPI_TO}, {"Bob", "bob@y.org", MAPI_CC}};
+  auto ccMessage = Make(recipe);
   report.Empty();
   ASSERT_TRUE(list_.FindMatchingRule(&session_wrapper_, ccMessage.get(), TRUE, nullptr, &unit, &amount, &found, FALSE,
                                      &report, nullptr));
@@ -270,7 +270,7 @@ TEST_F(RuleListTest, KnownSendersAreFoundByAddressNotByChosenName) {
   rule->m_bEnabled = FALSE;  // enabled and expired do not matter here
   rule->FindCondition(3)->m_bInUse = TRUE;
   rule->FindCondition(3)->m_strWords = "partner.com";
-  MessageSpec real{"Hi"}, spoof{"Hi"};
+  MessageRecipe real{"Hi"}, spoof{"Hi"};
   real.senderName = "Someone";
   real.senderAddress = "someone@partner.com";
   spoof.senderName = "partner.com support";

@@ -29,16 +29,16 @@ SPropValue TimeValue(ULONG tag, const CTime& time) {
   return v;
 }
 
-std::unique_ptr<CMapiMessage> RuleTest::Make(const MessageSpec& spec) {
-  std::vector<SPropValue> props = spec.props;
-  if (!spec.senderName.empty()) props.push_back(TextValue(PR_SENDER_NAME, spec.senderName.c_str()));
-  if (!spec.senderAddress.empty()) {
-    props.push_back(TextValue(PR_SENDER_EMAIL_ADDRESS, spec.senderAddress.c_str()));
+std::unique_ptr<CMapiMessage> RuleTest::Make(const MessageRecipe& recipe) {
+  std::vector<SPropValue> props = recipe.props;
+  if (!recipe.senderName.empty()) props.push_back(TextValue(PR_SENDER_NAME, recipe.senderName.c_str()));
+  if (!recipe.senderAddress.empty()) {
+    props.push_back(TextValue(PR_SENDER_EMAIL_ADDRESS, recipe.senderAddress.c_str()));
     props.push_back(TextValue(PR_SENDER_ADDRTYPE, "SMTP"));
   }
-  if (!spec.body.empty()) props.push_back(TextValue(PR_BODY, spec.body.c_str()));
+  if (!recipe.body.empty()) props.push_back(TextValue(PR_BODY, recipe.body.c_str()));
   std::vector<char*> categories;
-  for (const std::string& c : spec.categories) categories.push_back(const_cast<char*>(c.c_str()));
+  for (const std::string& c : recipe.categories) categories.push_back(const_cast<char*>(c.c_str()));
   if (!categories.empty()) {
     SPropValue v = {};
     v.ulPropTag = 0x8039101E;
@@ -46,13 +46,15 @@ std::unique_ptr<CMapiMessage> RuleTest::Make(const MessageSpec& spec) {
     v.Value.MVszA.lppszA = categories.data();
     props.push_back(v);
   }
-  if (spec.delivered.GetTime() != 0) props.push_back(TimeValue(PR_MESSAGE_DELIVERY_TIME, spec.delivered));
-  std::string id = AddMessage(folder_, spec.subject, props);
+  if (recipe.delivered.GetTime() != 0) props.push_back(TimeValue(PR_MESSAGE_DELIVERY_TIME, recipe.delivered));
+  std::string id = AddMessage(folder_, recipe.subject, props);
   LPMESSAGE raw = OpenMessage(id);
   // Set again on the object that saves last, so that a size given by the test is kept.
-  if (!spec.props.empty()) raw->SetProps(ULONG(spec.props.size()), const_cast<SPropValue*>(spec.props.data()), nullptr);
-  if (!spec.recipients.empty()) AddRecipients(raw, spec.recipients);
-  for (const std::string& name : spec.attachments) {
+  if (!recipe.props.empty()) {
+    raw->SetProps(ULONG(recipe.props.size()), const_cast<SPropValue*>(recipe.props.data()), nullptr);
+  }
+  if (!recipe.recipients.empty()) AddRecipients(raw, recipe.recipients);
+  for (const std::string& name : recipe.attachments) {
     ULONG number = 0;
     LPATTACH attach = nullptr;
     raw->CreateAttach(nullptr, 0, &number, &attach);
@@ -61,13 +63,13 @@ std::unique_ptr<CMapiMessage> RuleTest::Make(const MessageSpec& spec) {
     attach->SaveChanges(0);
     attach->Release();
   }
-  if (!spec.rtf.empty()) {
+  if (!recipe.rtf.empty()) {
     LPUNKNOWN unk = nullptr;
     raw->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY, &unk);
     LPSTREAM packed = static_cast<LPSTREAM>(unk);
     LPSTREAM text = nullptr;
     WrapCompressedRTFStream(packed, MAPI_MODIFY, &text);
-    text->Write(spec.rtf.data(), ULONG(spec.rtf.size()), nullptr);
+    text->Write(recipe.rtf.data(), ULONG(recipe.rtf.size()), nullptr);
     text->Commit(0);
     text->Release();
     packed->Commit(0);

@@ -15,8 +15,8 @@
 namespace zbtest {
 
 // What a test message holds; empty members are left out.
-struct MessageSpec {
-  MessageSpec(std::string s = "") : subject(std::move(s)) {}
+struct MessageRecipe {
+  MessageRecipe(std::string s = "") : subject(std::move(s)) {}
   std::string subject;
   std::string senderName;
   std::string senderAddress;
@@ -35,7 +35,7 @@ class RuleTest : public MapiTest {
   void TearDown() override;
 
   // Saves the message in the test folder and opens it with its properties read.
-  std::unique_ptr<CMapiMessage> Make(const MessageSpec& spec);
+  std::unique_ptr<CMapiMessage> Make(const MessageRecipe& recipe);
   // The time stamp every trace line of this (frozen) moment begins with.
   CString Stamp() const;
 

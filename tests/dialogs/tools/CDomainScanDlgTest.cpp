@@ -48,7 +48,7 @@ class DomainScanTest : public zbtest::ToolsTest {
   void SetUp() override {
     zbtest::ToolsTest::SetUp();
     // Received mail from a known spread of senders; mail the user sent to two recipients.
-    std::vector<zbtest::MailSpec> received, sent;
+    std::vector<zbtest::MailRecipe> received, sent;
     for (int n = 0; n < 90; ++n) {
       std::string sender = "person" + std::to_string(n % 13) + "@d" + std::to_string(n % 4) + ".example.org";
       if (n % 13 == 5) sender = "Person5@D" + std::to_string(n % 4) + ".Example.org";

@@ -26,8 +26,8 @@ class DuplicateFinderTest : public zbtest::ToolsTest {
     dlg->SetupControls();
     return dlg;
   }
-  static zbtest::MailSpec Mail(int n, const std::string& subject = "") {
-    zbtest::MailSpec m;
+  static zbtest::MailRecipe Mail(int n, const std::string& subject = "") {
+    zbtest::MailRecipe m;
     m.from = "sender" + std::to_string(n % 7) + "@example.org";
     m.to = "test.user@example.com";
     m.subject = subject.empty() ? "Message " + std::to_string(n) : subject;
@@ -37,7 +37,7 @@ class DuplicateFinderTest : public zbtest::ToolsTest {
 };
 
 TEST_F(DuplicateFinderTest, PlantedCopiesArePairedAndOneOfEachGoesToDeletedItems) {
-  std::vector<zbtest::MailSpec> archive, sub;
+  std::vector<zbtest::MailRecipe> archive, sub;
   for (int n = 0; n < 120; ++n) archive.push_back(Mail(n));
   // Five pairs in one folder, a triple (one pair: the third has no partner), a pair across a
   // folder and its subfolder, and a look-alike that differs only in its recipients.
@@ -46,7 +46,7 @@ TEST_F(DuplicateFinderTest, PlantedCopiesArePairedAndOneOfEachGoesToDeletedItems
   archive.push_back(Mail(60, "Triple"));
   archive.push_back(Mail(60, "Triple"));
   sub.push_back(Mail(77));
-  zbtest::MailSpec other = Mail(78);
+  zbtest::MailRecipe other = Mail(78);
   other.to = "someone.else@example.com";
   sub.push_back(other);
   Deliver("Archive", archive);
@@ -80,7 +80,7 @@ TEST_F(DuplicateFinderTest, PlantedCopiesArePairedAndOneOfEachGoesToDeletedItems
 // Without recipients (or body) among the criteria the keys come from the contents rows: copies
 // that differ only in recipients pair, a different sender or subject does not.
 TEST_F(DuplicateFinderTest, WithoutRecipientsCopiesPairByTheOtherFields) {
-  zbtest::MailSpec otherTo = Mail(3), otherSender = Mail(5), otherSubject = Mail(9, "Something else");
+  zbtest::MailRecipe otherTo = Mail(3), otherSender = Mail(5), otherSubject = Mail(9, "Something else");
   otherTo.to = "someone.else@example.com";
   otherSender.from = "nobody@example.net";
   Deliver("Archive", {Mail(1), Mail(2), Mail(3), otherTo, Mail(5), otherSender, Mail(9), otherSubject, Mail(1)});

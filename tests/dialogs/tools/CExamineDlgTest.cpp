@@ -17,9 +17,9 @@ const int kSummary = 185;
 class ExamineTest : public zbtest::ToolsTest {};
 
 TEST_F(ExamineTest, TheSummaryCountsWhatTheStoreHolds) {
-  std::vector<zbtest::MailSpec> top, sub;
+  std::vector<zbtest::MailRecipe> top, sub;
   for (int n = 0; n < 30; ++n) top.push_back({"a@example.org", "test.user@example.com", "Top " + std::to_string(n)});
-  zbtest::MailSpec withFile{"b@example.org", "test.user@example.com", "File"};
+  zbtest::MailRecipe withFile{"b@example.org", "test.user@example.com", "File"};
   withFile.attachment = "notes.txt";
   withFile.attachmentBytes = 5000;
   top.push_back(withFile);

@@ -105,9 +105,10 @@ class ToolDriver : public platform::DesktopDriver {
 };
 
 // One generated message.
-struct MailSpec {
-  MailSpec() = default;
-  MailSpec(std::string f, std::string t, std::string s) : from(std::move(f)), to(std::move(t)), subject(std::move(s)) {}
+struct MailRecipe {
+  MailRecipe() = default;
+  MailRecipe(std::string f, std::string t, std::string s)
+      : from(std::move(f)), to(std::move(t)), subject(std::move(s)) {}
   std::string from;
   std::string to;
   std::string subject;
@@ -151,13 +152,13 @@ class ToolsTest : public ProfileTest {
     return chosen;
   }
   // Delivers the messages into the folder ("" the Inbox).
-  void Deliver(const std::string& folder, const std::vector<MailSpec>& mails) {
+  void Deliver(const std::string& folder, const std::vector<MailRecipe>& mails) {
     if (!folder.empty()) Folder(folder);
     std::unique_ptr<platform::MailDelivery> target;
     std::string error;
     ASSERT_EQ(platform::MailDelivery::OpenTarget("Test", "", folder, target, &error), S_OK) << error;
     platform::DeliveryResult result;
-    for (const MailSpec& m : mails) {
+    for (const MailRecipe& m : mails) {
       std::string text = "From: " + m.from + "\r\nTo: " + m.to + "\r\nSubject: " + m.subject + "\r\nDate: " + m.date +
                          "\r\nMessage-ID: <" + std::to_string(++m_nextId) + "@gen>\r\n";
       if (m.attachment.empty()) {
