@@ -1,6 +1,7 @@
 // The older association file: settings lines and rule lines split at "%$%". A rule record is
 // the hex text of little-endian longs and NUL-terminated texts; the file comes from outside,
-// so a record that ends early is left out rather than read past its end.
+// so a record that ends early is left out rather than read past its end, and one with a
+// negative number rather than saved as another rule.
 #include "rules/CClerkAssocFile.h"
 
 #include "corelib/CFileSystem.h"
@@ -34,7 +35,7 @@ BOOL CClerkAssocFile::ReadClerkKey(CStringArray& parts) {
   return TRUE;
 }
 
-BOOL CClerkAssocFile::AddRuleFromRecord(const CString& hex, int version) {
+BOOL CClerkAssocFile::AddRuleFromRecord(const CString& hex, int version, CString* problem) {
   CBinaryValue record;
   record.FromHex(hex);
   int at = 0;
@@ -49,7 +50,16 @@ BOOL CClerkAssocFile::AddRuleFromRecord(const CString& hex, int version) {
   if (complete && version >= 5) complete = record.ReadLongAt(&unused, &at);
   if (complete && version >= 6)
     complete = record.ReadStringAt(&folderText, &at) && record.ReadStringAt(&folderEntryID, &at);
-  if (!complete) return FALSE;
+  if (!complete) {
+    *problem = "ends before its last field";
+    return FALSE;
+  }
+  // The rules file holds no negative number (its reader takes no sign): such a rule would be
+  // saved as another rule, or as one that no longer reads.
+  if (ownAge < 0 || amount < 0) {
+    *problem = "holds a negative number";
+    return FALSE;
+  }
 
   CKLVRule& rule = m_Rules[m_Rules.Add(CKLVRule())];
   rule.m_nAgeUnit = ownAge;
@@ -101,9 +111,10 @@ BOOL CClerkAssocFile::Load(CMapiSession* session, CString name) {
     } else if (key == "RULE " && AddRuleFromString(session, "ZB", value) == NULL) {
       leftOut.Add("The rule on line " + lineNumber + " of the file '" + path + "' could not be read and was left out.");
     }
-    if (version != 0 && !value.IsEmpty() && !AddRuleFromRecord(value, version))
-      leftOut.Add("The rule record on line " + lineNumber + " of the file '" + path +
-                  "' ends before its last field and was left out.");
+    CString problem;
+    if (version != 0 && !value.IsEmpty() && !AddRuleFromRecord(value, version, &problem))
+      leftOut.Add("The rule record on line " + lineNumber + " of the file '" + path + "' " + problem +
+                  " and was left out.");
   }
   // AddRuleFromString leaves a failing rule's text in the status; the list of what was left
   // out replaces it.

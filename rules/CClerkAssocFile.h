@@ -28,7 +28,8 @@ class CClerkAssocFile : public CRuleList {
   CStringArray m_EmailAddresses;
 
  private:
-  // Appends the rule of one older record; FALSE, adding nothing, when the record ends before
-  // the last field of its version.
-  BOOL AddRuleFromRecord(const CString& hex, int version);
+  // Appends the rule of one older record; FALSE, adding nothing and with what is wrong in
+  // `problem`, when the record ends before the last field of its version or holds a negative
+  // age switch or amount.
+  BOOL AddRuleFromRecord(const CString& hex, int version, CString* problem);
 };

@@ -1,6 +1,8 @@
-// The older association file (settings lines, rule records and rule strings) of a profile.
+// The older association file (settings lines, rule records and rule strings) of a profile:
+// no input may crash the reader, and every rule it reads is saved as the same rule.
 #include "corelib/CRegistryKey.h"
 #include "fuzz/FuzzRoot.h"
+#include "fuzz/RuleRoundTrip.h"
 #include "rules/CClerkAssocFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,9 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zbfuzz::WriteInput("Kelvanta/Fuzz - ZBAssoc.dat", data, size);
   CClerkAssocFile file;
   file.Load(NULL, "Fuzz");
-  for (int i = 0; i < file.GetCount(); ++i) {
-    CString text;
-    file.m_Rules[i].ToString(text);
-  }
+  for (int i = 0; i < file.GetCount(); ++i) zbfuzz::CheckRoundTrip(file.m_Rules[i]);
   return 0;
 }

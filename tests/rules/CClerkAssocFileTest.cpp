@@ -162,4 +162,29 @@ TEST_F(ClerkAssocFileTest, DamagedRecordsAreLeftOutAndNamed) {
                 " of the file 'C:\\Kelvanta\\Work - ZBAssoc.dat' could not be read and was left out.");
 }
 
+TEST_F(ClerkAssocFileTest, RecordsWithANegativeNumberAreLeftOutAndNamed) {
+  // The rules file reads numbers without a sign: a negative age switch or amount would come
+  // back as another rule, or (the smallest long) as one that no longer reads.
+  const std::vector<CString> negative = {
+      "RULEZB6%$%00000000e2ffffff00000000000000000000006200005d00000000",  // amount -30
+      "RULEZB%$%" + Record().Long(1).Long(LONG(0x80000000)).Text("A").Text("a@x").Text("SMTP").Text("").Hex(),
+      "RULEZB4%$%" + Record().Long(-1).Long(30).Text("A").Text("a@x").Text("SMTP").Text("").Long(0).Long(0).Hex(),
+      "RULEZB5%$%" + Record().Long(LONG(0x80000000)).Long(0).Text("").Text("").Text("").Text("").Long(0).Long(0)
+                         .Long(0).Hex(),
+  };
+  std::vector<CString> lines = negative;
+  lines.push_back("RULEZB%$%" + Record().Long(0).Long(0).Text("A").Text("a@x").Text("SMTP").Text("").Hex());
+  Write("Work - ZBAssoc.dat", lines);
+
+  ASSERT_TRUE(assoc_.Load(nullptr, "Work"));
+  ASSERT_EQ(assoc_.GetCount(), 1);  // zeros are numbers like any other
+  EXPECT_EQ(assoc_.GetRule(0)->m_nAmount, 0);
+  CStringArray notes;
+  SplitString(assoc_.m_Status.GetText(), "\n", notes);
+  ASSERT_EQ(notes.GetSize(), INT_PTR(negative.size()));
+  for (INT_PTR i = 0; i < notes.GetSize(); ++i)
+    EXPECT_EQ(notes[i], "The rule record on line " + CString(std::to_string(i + 1).c_str()) +
+                            " of the file 'C:\\Kelvanta\\Work - ZBAssoc.dat' holds a negative number and was left out.");
+}
+
 }  // namespace
