@@ -1,6 +1,9 @@
 // Reading MAPI tables into rows of property arrays.
 #include "corelib/CMapiTable.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "corelib/StringUtils.h"
 
 CMapiTable::CMapiTable(IMAPITable* table) : m_pTable(table) {}
@@ -34,6 +37,23 @@ BOOL CMapiTable::QueryFailed(HRESULT hr) {
   return FALSE;
 }
 
+// A row set that is missing, or a row whose values are, is a table's fault and not an end:
+// taken as no rows, it would end a read early and hide rows as if the table held no more.
+static BOOL RowsReadable(LPSRowSet rows) {
+  if (!IsValidPointer(rows, sizeof(SRowSet))) return FALSE;
+  for (ULONG i = 0; i < rows->cRows; ++i) {
+    if (rows->aRow[i].cValues != 0 && !IsValidPointer(rows->aRow[i].lpProps, sizeof(SPropValue))) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CMapiTable::InvalidData(LPSRowSet rows) {
+  if (IsValidPointer(rows, sizeof(SRowSet))) FreeProws(rows);
+  m_Status.SetText("Could not retrieve the rows of a table.");
+  m_Status.AddLine("A queried table contains invalid data.", TRUE);
+  return FALSE;
+}
+
 void CMapiTable::AppendRows(LPSRowSet rows) {
   for (ULONG i = 0; i < rows->cRows; ++i) {
     m_Rows.SetSize(m_Rows.GetSize() + 1);
@@ -56,10 +76,9 @@ BOOL CMapiTable::ReadRows(int* rowCount, int maxRows) {
     if (rows != NULL) FreeProws(rows);
     return QueryFailed(hr);
   }
-  if (rows != NULL) {
-    AppendRows(rows);
-    FreeProws(rows);
-  }
+  if (!RowsReadable(rows)) return InvalidData(rows);
+  AppendRows(rows);
+  FreeProws(rows);
   return TRUE;
 }
 
@@ -78,11 +97,10 @@ BOOL CMapiTable::ReadAllRows() {
       if (rows != NULL) FreeProws(rows);
       return QueryFailed(hr);
     }
-    ULONG got = rows != NULL ? rows->cRows : 0;
-    if (rows != NULL) {
-      AppendRows(rows);
-      FreeProws(rows);
-    }
+    if (!RowsReadable(rows)) return InvalidData(rows);
+    const ULONG got = rows->cRows;
+    AppendRows(rows);
+    FreeProws(rows);
     if (got == 0) break;
     read += got;
   }
@@ -138,14 +156,21 @@ static LONG LongOrZero(CPropArray* row, ULONG tag) {
   return value;
 }
 
+// A display table comes from a provider: its positions and sizes may lie anywhere in a LONG,
+// and an edge past the range stays at its end instead of wrapping to the other side.
+static LONG SaturatedSum(LONG start, LONG size) {
+  const long long sum = static_cast<long long>(start) + size;
+  return LONG(std::clamp<long long>(sum, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
 int CMapiTable::GetControlType(int i) { return int(LongOrZero(GetRow(i), PR_CONTROL_TYPE)); }
 
 void CMapiTable::GetControlRect(int i, RECT& rect) {
   CPropArray* row = GetRow(i);
   rect.left = LongOrZero(row, PR_XPOS);
   rect.top = LongOrZero(row, PR_YPOS);
-  rect.right = rect.left + LongOrZero(row, PR_DELTAX);
-  rect.bottom = rect.top + LongOrZero(row, PR_DELTAY);
+  rect.right = SaturatedSum(rect.left, LongOrZero(row, PR_DELTAX));
+  rect.bottom = SaturatedSum(rect.top, LongOrZero(row, PR_DELTAY));
 }
 
 void CMapiTable::GetControlsRect(RECT& rect, int first) {

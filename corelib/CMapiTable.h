@@ -50,6 +50,8 @@ class CMapiTable {
 
  private:
   BOOL QueryFailed(HRESULT hr);
+  // Frees what can be freed of a row set that is not readable and reports invalid data.
+  BOOL InvalidData(LPSRowSet rows);
   void AppendRows(LPSRowSet rows);
 
   CStatusMessage m_Status;

@@ -1,5 +1,6 @@
 // The older binary form of a rule and the property blobs under it: the bytes as one property
-// row, as a row set, and as the hex text of a stored older-form rule.
+// row, as a row set (measured as a display table too), and as the hex text of a stored
+// older-form rule.
 #include "corelib/CMapiTable.h"
 #include "fuzz/FuzzRoot.h"
 #include "rules/CKLVRule.h"
@@ -14,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   row.ToText(text);
   CMapiTable table;
   table.ReadBinaryRows(bytes);
+  RECT rect;
+  table.GetPageRect(rect);
+  table.GetControlsRect(rect, 0);
   CKLVRule rule;
   if (rule.FromOlderForm(NULL, bytes.ToHex())) {
     CString written;

@@ -2,7 +2,10 @@
 // table shrinks, failure texts, row lookups, copies, the row-set form and display measures.
 #include "corelib/CMapiTable.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "platform/mapi/MapiFaults.h"
 #include "tests/corelib/MapiTestFixture.h"
@@ -97,6 +100,89 @@ TEST_F(CMapiTableTest, WholeReadEndsWhenAnotherProcessEmptiesTheTable) {
   folder->Release();
 }
 
+// A contents table that hands over at most two rows a batch and, from the chosen batch on, a
+// damaged row set that QueryRows reports as read: none at all, or a row without its values.
+class DamagedTable : public IMAPITable {
+ public:
+  DamagedTable(IMAPITable* real, int damagedBatch, bool noRowSet)
+      : real_(real), damaged_batch_(damagedBatch), no_row_set_(noRowSet) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return real_->QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    if (--refs_ != 0) return refs_;
+    real_->Release();
+    delete this;
+    return 0;
+  }
+  HRESULT GetLastError(HRESULT hr, ULONG flags, LPMAPIERROR* error) override {
+    return real_->GetLastError(hr, flags, error);
+  }
+  HRESULT SetColumns(LPSPropTagArray tags, ULONG flags) override { return real_->SetColumns(tags, flags); }
+  HRESULT QueryColumns(ULONG flags, LPSPropTagArray* tags) override { return real_->QueryColumns(flags, tags); }
+  HRESULT GetRowCount(ULONG flags, ULONG* count) override { return real_->GetRowCount(flags, count); }
+  HRESULT SeekRow(BOOKMARK origin, LONG rows, LONG* sought) override { return real_->SeekRow(origin, rows, sought); }
+  HRESULT QueryPosition(ULONG* row, ULONG* numerator, ULONG* denominator) override {
+    return real_->QueryPosition(row, numerator, denominator);
+  }
+  HRESULT FindRow(LPSRestriction restriction, BOOKMARK origin, ULONG flags) override {
+    return real_->FindRow(restriction, origin, flags);
+  }
+  HRESULT Restrict(LPSRestriction restriction, ULONG flags) override { return real_->Restrict(restriction, flags); }
+  HRESULT SortTable(LPSSortOrderSet order, ULONG flags) override { return real_->SortTable(order, flags); }
+  HRESULT QuerySortOrder(LPSSortOrderSet* order) override { return real_->QuerySortOrder(order); }
+  HRESULT QueryRows(LONG count, ULONG flags, LPSRowSet* rows) override {
+    if (++batches_ < damaged_batch_) return real_->QueryRows(std::min<LONG>(count, 2), flags, rows);
+    *rows = nullptr;
+    if (no_row_set_) return S_OK;
+    MAPIAllocateBuffer(ULONG(CbNewSRowSet(1)), reinterpret_cast<LPVOID*>(rows));
+    (*rows)->cRows = 1;
+    (*rows)->aRow[0] = SRow{0, 3, nullptr};
+    return S_OK;
+  }
+
+ private:
+  ~DamagedTable() override = default;
+  IMAPITable* real_;
+  int damaged_batch_;
+  bool no_row_set_;
+  int batches_ = 0;
+  ULONG refs_ = 1;
+};
+
+// A read that the table reports as done but whose rows are missing or unreadable fails with
+// the table's fault instead of passing for the end of the table; rows of earlier batches stay.
+TEST_F(CMapiTableTest, ARowSetThatIsMissingOrUnreadableIsInvalidData) {
+  LPMAPIFOLDER folder = MakeFolder("Damaged");
+  for (int i = 0; i < 4; ++i) AddMessage(folder, "m" + std::to_string(i));
+  struct Case {
+    const char* name;
+    bool whole;  // ReadAllRows, else batches of two with ReadRows
+    int damagedBatch;
+    bool noRowSet;
+    int rowsKept;
+  } cases[] = {
+      {"first batch without a row set", false, 1, true, 0},
+      {"second batch with a row without values", false, 2, false, 0},
+      {"whole read, second batch without a row set", true, 2, true, 2},
+      {"whole read, first batch with a row without values", true, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    CMapiTable table(new DamagedTable(Contents(folder), c.damagedBatch, c.noRowSet));
+    int total = 0;
+    BOOL read = TRUE;
+    if (c.whole) {
+      read = table.ReadAllRows();
+    } else {
+      for (int batch = 1; batch <= c.damagedBatch && read; ++batch) read = table.ReadRows(&total, 2);
+    }
+    EXPECT_FALSE(read) << c.name;
+    EXPECT_EQ(table.GetStatusText(), "Could not retrieve the rows of a table.\nA queried table contains invalid data.")
+        << c.name;
+    EXPECT_EQ(table.GetRowCount(), c.rowsKept) << c.name;
+  }
+  folder->Release();
+}
+
 TEST(CMapiTable, BinaryRowSets) {
   auto blob = [](BYTE version, LONG count, std::vector<const char*> texts) {
     CBinaryValue b;
@@ -130,17 +216,16 @@ TEST(CMapiTable, BinaryRowSets) {
   EXPECT_EQ(importance, 2);
 }
 
-TEST(CMapiTable, DisplayTableMeasures) {
-  CMapiTable table;
-  CBinaryValue none;
-  struct Control {
-    LONG type, x, y, dx, dy;
-  } controls[] = {{1, 0, 0, 500, 500}, {2, 1, 1, 1, 1}, {DTCT_PAGE, 10, 20, 100, 50}, {1, 5, 30, 10, 10}, {1, 0, -1, 900, 900}};
-  // Rows are built through the binary row-set form, which is what gives a table rows without MAPI.
+struct Control {
+  LONG type, x, y, dx, dy;
+};
+
+// Rows are built through the binary row-set form, which is what gives a table rows without MAPI.
+void ReadDisplayTable(CMapiTable& table, const std::vector<Control>& controls) {
   CBinaryValue data;
   BYTE version = 3;
   data.AppendBytes(&version, 1, FALSE);
-  data.AppendLong(5);
+  data.AppendLong(LONG(controls.size()));
   for (const Control& c : controls) {
     CBinaryValue r;
     BYTE v = 4;
@@ -156,6 +241,12 @@ TEST(CMapiTable, DisplayTableMeasures) {
     data.AppendBytes(reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(hex)), hex.GetLength() + 1, FALSE);
   }
   table.ReadBinaryRows(data);
+}
+
+TEST(CMapiTable, DisplayTableMeasures) {
+  CMapiTable table;
+  ReadDisplayTable(table,
+                   {{1, 0, 0, 500, 500}, {2, 1, 1, 1, 1}, {DTCT_PAGE, 10, 20, 100, 50}, {1, 5, 30, 10, 10}, {1, 0, -1, 900, 900}});
   ASSERT_EQ(table.GetRowCount(), 5);
   EXPECT_EQ(table.GetControlType(2), DTCT_PAGE);
   EXPECT_EQ(table.GetControlType(9), 0);
@@ -168,6 +259,34 @@ TEST(CMapiTable, DisplayTableMeasures) {
   CMapiTable empty;
   empty.GetPageRect(rect);
   EXPECT_EQ(rect.left + rect.top + rect.right + rect.bottom, 0);
+}
+
+// A provider's display table may hold any LONG: an edge past the range stays at its end
+// instead of wrapping round to the other side.
+TEST(CMapiTable, ControlEdgesPastTheRangeStayAtItsEnd) {
+  const LONG kMax = std::numeric_limits<LONG>::max(), kMin = std::numeric_limits<LONG>::min();
+  struct Case {
+    Control control;
+    RECT rect;
+  } cases[] = {
+      {{1, kMax, kMax, kMax, kMax}, {kMax, kMax, kMax, kMax}},
+      {{1, 100, 200, kMax, kMax - 150}, {100, 200, kMax, kMax}},
+      {{1, kMin, -5, kMin, -10}, {kMin, -5, kMin, -15}},
+      {{1, kMax, kMin, kMin, kMax}, {kMax, kMin, -1, -1}},
+  };
+  std::vector<Control> controls;
+  for (const Case& c : cases) controls.push_back(c.control);
+  CMapiTable table;
+  ReadDisplayTable(table, controls);
+  ASSERT_EQ(table.GetRowCount(), int(controls.size()));
+  for (int i = 0; i < table.GetRowCount(); ++i) {
+    RECT rect;
+    table.GetControlRect(i, rect);
+    EXPECT_EQ(rect.left, cases[i].rect.left) << i;
+    EXPECT_EQ(rect.top, cases[i].rect.top) << i;
+    EXPECT_EQ(rect.right, cases[i].rect.right) << i;
+    EXPECT_EQ(rect.bottom, cases[i].rect.bottom) << i;
+  }
 }
 
 }  // namespace
