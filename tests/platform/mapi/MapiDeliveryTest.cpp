@@ -15,6 +15,8 @@
 #include "platform/mapi/CodePage.h"
 #include "platform/mapi/CompressedRtf.h"
 #include "platform/mapi/MailDelivery.h"
+#include "platform/mapi/Profiles.h"
+#include "platform/mapi/StoreDb.h"
 #include "support/TestRoot.h"
 
 using namespace zbtest;
@@ -376,6 +378,71 @@ TEST_F(DeliveryTest, ToolDeliversWhatItCanReadAndNamesWhatItCannot) {
       << dump;
   EXPECT_NE(dump.find("subject \"huge\""), std::string::npos);
   EXPECT_EQ(RunTool(Tool("zbdeliver") + " --profile Nobody " + (dir / "good.eml").string(), &out), 2);
+}
+
+// Zeroes the first page of a table of a closed store, as a damaged disk would: SQLite then
+// finds the file malformed whenever it reads that table.
+void DamageTable(const fs::path& store, const char* table) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name=?",
+                     -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << table;
+  const long long page = sqlite3_column_int64(st, 0), size = sqlite3_column_int64(st, 1);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  std::fstream file(store, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp((page - 1) * size);
+  file.write(std::string(static_cast<size_t>(size), '\0').data(), size);
+}
+
+// A damaged store is dumped as far as it reads: each part that does not read is shown in its
+// place with the store's text, not as an empty folder or a zero count, and the tool ends with 1.
+TEST_F(DeliveryTest, DumpShowsWhatADamagedStoreCannotRead) {
+  const fs::path mbox = root_.Path() / "in.mbox";
+  WriteFile(mbox, FixtureMbox(40));
+  {
+    auto target = Target();
+    platform::DeliveryResult result;
+    ASSERT_EQ(target->DeliverPath(mbox, result), S_OK);
+    ASSERT_EQ(result.delivered, 40);
+  }
+  platform::ProfileInfo info;
+  ASSERT_TRUE(platform::Profiles::Load("Test", info));
+  const fs::path store = platform::Profiles::StoreFile(info.stores.at(0).path);
+  TearDown();
+  inbox_ = nullptr;
+  store_ = nullptr;
+  session_ = nullptr;
+  ASSERT_FALSE(platform::StoreDb::IsOpen(store));
+  const fs::path whole = root_.Path() / "whole.store";
+  fs::copy_file(store, whole);
+
+  const std::string malformed = ": database disk image is malformed";
+  struct Case {
+    const char* table;
+    std::string shown;  // one line of the dump
+    size_t times;
+  } cases[] = {
+      {"mprops", "  folder \"Inbox\" (its messages cannot be counted: The message store could not count messages" + malformed + ")", 1},
+      {"mprops", "    message (cannot be read: The message store could not read a message" + malformed + ")", 40},
+      {"messages", "    (its messages cannot be listed: The message store could not read a folder" + malformed + ")", 1},
+      {"folders", "  (the folders here cannot be listed: The message store could not list folders" + malformed + ")", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    fs::copy_file(whole, store, fs::copy_options::overwrite_existing);
+    DamageTable(store, c.table);
+    std::string dump;
+    EXPECT_EQ(RunTool(Tool("zbdump") + " --profile Test --messages", &dump), 1) << dump;
+    size_t times = 0;
+    for (size_t at = dump.find(c.shown + "\n"); at != std::string::npos; at = dump.find(c.shown + "\n", at + 1)) ++times;
+    EXPECT_EQ(times, c.times) << dump;
+    EXPECT_EQ(dump.find("folder \"Inbox\" (0 messages"), std::string::npos) << dump;
+  }
 }
 
 // Records what the notification thread reports: new mail, and object events with their type,
