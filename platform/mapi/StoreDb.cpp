@@ -398,7 +398,10 @@ HRESULT StoreDb::Commit() {
   if (txn_depth_ == 0) return S_OK;
   if (--txn_depth_ > 0) return S_OK;
   HRESULT hr = Exec("COMMIT");
-  if (FAILED(hr)) Exec("ROLLBACK");  // ignored on purpose: the COMMIT's failure is the one reported
+  // A COMMIT that failed on the disk or the file has already been undone by SQLite; only one
+  // that left the transaction open (a busy store) is undone here, quietly, so that the COMMIT's
+  // text stays the one reported.
+  if (FAILED(hr) && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   return hr;
 }
 

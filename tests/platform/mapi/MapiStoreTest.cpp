@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 
+#include <sqlite3.h>
+
+#include "FailingDisk.h"
 #include "MapiTestSupport.h"
 #include "platform/mapi/CompressedRtf.h"
 #include "platform/mapi/MapiFaults.h"
@@ -479,6 +483,44 @@ TEST_F(MapiTest, FaultSwitchFailsAnyMethodWithDetails) {
   EXPECT_EQ(MAPILogonEx(0, name, nullptr, MAPI_EXTENDED | MAPI_NEW_SESSION, &s), MAPI_E_LOGON_FAILED);
   other->Release();
   inbox->Release();
+}
+
+// A save that the disk refuses at its commit reports the disk's own text: SQLite has already
+// undone the transaction by then, and undoing it again must not put its own complaint in place
+// of the cause. The store takes the same message once the disk is back.
+TEST(MapiStoreDisk, AFailedCommitReportsTheFirstFailure) {
+  ScopedTestRoot root;
+  FailingDisk::Install();
+  LPMAPISESSION session = LogonTestProfile();
+  ASSERT_NE(session, nullptr);
+  LPMDB store = OpenDefaultStore(session);
+  LPMAPIFOLDER inbox = OpenFolderByName(store, "Inbox");
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {{SQLITE_FULL, "database or disk is full"},
+               {SQLITE_IOERR_WRITE, "disk I/O error"},
+               {SQLITE_CORRUPT, "database disk image is malformed"}};
+  for (const Case& c : cases) {
+    LPMESSAGE message = nullptr;
+    ASSERT_EQ(inbox->CreateMessage(nullptr, 0, &message), S_OK);
+    SPropValue subject{PR_SUBJECT, 0, {}};
+    subject.Value.lpszA = const_cast<char*>(c.text);
+    ASSERT_EQ(message->SetProps(1, &subject, nullptr), S_OK);
+    FailingDisk::FailWrites(c.code);
+    const HRESULT hr = message->SaveChanges(KEEP_OPEN_READWRITE);
+    FailingDisk::FailWrites(0);
+    EXPECT_TRUE(FAILED(hr)) << c.text;
+    const std::string text = ErrorText(message, hr);
+    EXPECT_EQ(text.substr(text.find(':') + 2), c.text) << text;
+    EXPECT_EQ(message->SaveChanges(0), S_OK) << c.text;
+    message->Release();
+  }
+  EXPECT_EQ(ReadSubjects(inbox).size(), std::size(cases));
+  inbox->Release();
+  store->Release();
+  session->Release();
+  MAPIUninitialize();
 }
 
 TEST(CompressedRtf, DocumentedSampleRoundTripAndPlainData) {
