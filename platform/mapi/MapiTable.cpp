@@ -335,7 +335,7 @@ HRESULT ContentsTable::GetRowCount(ULONG flags, ULONG* count) {
   ZB_FAULT("IMAPITable::GetRowCount");
   if (!count) return MAPI_E_INVALID_PARAMETER;
   int64_t total = 0;
-  HRESULT hr = db_->CountMessagesUpTo(folder_, INT64_MAX, total);
+  HRESULT hr = db_->FolderMessageCount(folder_, total);
   if (FAILED(hr)) return Report(hr, db_->LastError());
   *count = static_cast<ULONG>(total);
   return S_OK;
@@ -364,8 +364,10 @@ HRESULT ContentsTable::QueryPosition(ULONG* row, ULONG* num, ULONG* den) {
   if (Filtered()) return SnapshotTable::QueryPosition(row, num, den);
   ZB_FAULT("IMAPITable::QueryPosition");
   int64_t before = 0, total = 0;
-  HRESULT hr = db_->CountMessagesUpTo(folder_, last_id_, before);
-  if (SUCCEEDED(hr)) hr = db_->CountMessagesUpTo(folder_, INT64_MAX, total);
+  HRESULT hr = db_->FolderMessageCount(folder_, total);
+  // Only a place inside the folder needs the rows before it counted.
+  if (SUCCEEDED(hr) && last_id_ == INT64_MAX) before = total;
+  if (SUCCEEDED(hr) && last_id_ > 0 && last_id_ < INT64_MAX) hr = db_->CountMessagesUpTo(folder_, last_id_, before);
   if (FAILED(hr)) return Report(hr, db_->LastError());
   if (row) *row = static_cast<ULONG>(before);
   if (num) *num = static_cast<ULONG>(before);

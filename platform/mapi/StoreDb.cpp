@@ -204,6 +204,29 @@ CREATE TABLE IF NOT EXISTS moves_out(token TEXT PRIMARY KEY, target_path TEXT NO
 CREATE TABLE IF NOT EXISTS moves_in(token TEXT PRIMARY KEY, source_path TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS changes(seq INTEGER PRIMARY KEY AUTOINCREMENT, event INTEGER NOT NULL,
   objtype INTEGER NOT NULL, eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, detail BLOB);
+CREATE TABLE IF NOT EXISTS folder_counts(folder INTEGER PRIMARY KEY, messages INTEGER NOT NULL);
+CREATE TRIGGER IF NOT EXISTS messages_count_insert AFTER INSERT ON messages BEGIN
+  INSERT INTO folder_counts(folder, messages) VALUES(NEW.folder, 1)
+    ON CONFLICT(folder) DO UPDATE SET messages=messages+1;
+END;
+CREATE TRIGGER IF NOT EXISTS messages_count_delete AFTER DELETE ON messages BEGIN
+  UPDATE folder_counts SET messages=messages-1 WHERE folder=OLD.folder;
+END;
+CREATE TRIGGER IF NOT EXISTS messages_count_move AFTER UPDATE OF folder ON messages WHEN OLD.folder<>NEW.folder BEGIN
+  UPDATE folder_counts SET messages=messages-1 WHERE folder=OLD.folder;
+  INSERT INTO folder_counts(folder, messages) VALUES(NEW.folder, 1)
+    ON CONFLICT(folder) DO UPDATE SET messages=messages+1;
+END;
+)";
+
+// A folder's message count is kept in folder_counts by the triggers above, in the transaction of
+// every write to the messages (whichever connection or program makes it), so that a table's
+// row count costs one lookup at any folder size. A store from before the counts gets them
+// counted once, when it is first opened; the marker says they are kept from then on.
+const char* kCountMessages = R"(
+DELETE FROM folder_counts;
+INSERT INTO folder_counts(folder, messages) SELECT folder, COUNT(*) FROM messages GROUP BY folder;
+INSERT OR REPLACE INTO store_info(key, value) VALUES('folder_counts', 1);
 )";
 
 std::string RandomBytes(size_t n) {
@@ -300,6 +323,16 @@ HRESULT StoreDb::Init(const fs::path& path, bool create, const std::string& disp
   if (FAILED(txn.Status())) return MAPI_E_DISK_ERROR;
   if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
     Fail("schema");
+    return MAPI_E_CORRUPT_STORE;
+  }
+  bool counted = false;
+  {
+    sqlite3_stmt* marker = Stmt("SELECT 1 FROM store_info WHERE key='folder_counts'");
+    StmtScope scope{marker};
+    counted = sqlite3_step(marker) == SQLITE_ROW;
+  }
+  if (!counted && sqlite3_exec(db_, kCountMessages, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail("count the messages of its folders");
     return MAPI_E_CORRUPT_STORE;
   }
   sqlite3_stmt* get = Stmt("SELECT value FROM store_info WHERE key='uid'");
@@ -1013,30 +1046,25 @@ HRESULT StoreDb::UpdateMessageProp(int64_t id, const Prop& p) {
   return txn.Commit();
 }
 
+HRESULT StoreDb::FolderMessageCount(int64_t folder, int64_t& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT messages FROM folder_counts WHERE folder=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, folder);
+  const int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("count messages");
+  out = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  return S_OK;
+}
+
 HRESULT StoreDb::CountMessagesUpTo(int64_t folder, int64_t up_to_id, int64_t& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  // A whole folder's count is asked before every batch a table reader reads; counting costs a
-  // walk over the folder's index, so it is kept until the store changes (data_version moves
-  // with other connections' commits, the change count with this connection's own writes).
-  int64_t version = -1;
-  if (up_to_id == INT64_MAX) {
-    sqlite3_stmt* v = Stmt("PRAGMA data_version");
-    StmtScope scope{v};
-    if (sqlite3_step(v) == SQLITE_ROW) version = sqlite3_column_int64(v, 0);
-    const int64_t changes = sqlite3_total_changes64(db_);
-    if (version >= 0 && count_cache_.folder == folder && count_cache_.version == version &&
-        count_cache_.changes == changes) {
-      out = count_cache_.count;
-      return S_OK;
-    }
-  }
   sqlite3_stmt* st = Stmt("SELECT COUNT(*) FROM messages WHERE folder=? AND id<=?");
   StmtScope scope{st};
   sqlite3_bind_int64(st, 1, folder);
   sqlite3_bind_int64(st, 2, up_to_id);
   if (sqlite3_step(st) != SQLITE_ROW) return Fail("count messages");
   out = sqlite3_column_int64(st, 0);
-  if (version >= 0) count_cache_ = {folder, version, sqlite3_total_changes64(db_), out};
   return S_OK;
 }
 

@@ -136,6 +136,8 @@ class StoreDb {
   using IdKey = std::pair<int64_t, int64_t>;
   HRESULT NextMessages(int64_t folder, int64_t after_id, int64_t limit, std::vector<IdKey>& out);
   HRESULT PrevMessages(int64_t folder, int64_t before_or_at, int64_t limit, std::vector<IdKey>& out);
+  // The folder's messages, kept with every write (one lookup); those up to a row number, counted.
+  HRESULT FolderMessageCount(int64_t folder, int64_t& out);
   HRESULT CountMessagesUpTo(int64_t folder, int64_t up_to_id, int64_t& out);
   HRESULT AllMessageIds(int64_t folder, std::vector<int64_t>& out);
   // The asked properties of one message (by property ID); missing ones are left out.
@@ -215,9 +217,6 @@ class StoreDb {
   std::unordered_map<const char*, sqlite3_stmt*> stmts_;
   std::string last_error_;
   int txn_depth_ = 0;
-  struct CountCache {
-    int64_t folder = 0, version = -1, changes = -1, count = 0;
-  } count_cache_;
 };
 
 // Binds a property value into a statement parameter and reads one back from a column.

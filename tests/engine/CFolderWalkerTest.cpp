@@ -1,12 +1,17 @@
 // The folder walker the passes share: every message once in batches (last first when asked),
-// messages moved out meanwhile shifting nothing, the pass's own stop and the engine's stop, the
-// throttle by CPU usage in virtual time, and a batch that cannot be read.
+// messages moved out meanwhile shifting nothing, also over thousands of messages and while mail
+// arrives, the pass's own stop and the engine's stop, the throttle by CPU usage in virtual time,
+// and a batch that cannot be read.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "engine/CFolderWalker.h"
 #include "platform/mapi/MapiFaults.h"
+#include "platform/mapi/StoreDb.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {
@@ -60,6 +65,112 @@ TEST_F(FolderWalkerTest, EveryMessageOnceInBatchesAlsoWhileMovingThemOut) {
   }
   EXPECT_EQ(Count(config_->m_InboxFolder), 0);
   EXPECT_EQ(Count(config_->m_Spam.SpamLocation), 25);
+}
+
+// Counts every message it is handed, moves those whose subject ends in one of `moving` out and, every
+// `arriveEvery` messages, has one new message delivered into the walked folder. At the first
+// message of each batch it checks the row count read with the batch against the messages the
+// folder held then.
+class CMovingWalker : public CFolderWalker {
+ public:
+  CMovingWalker(CConfigZB& config, CMapiFolder& target, const char* moving, int held)
+      : CFolderWalker(config), m_Target(target), m_pszMoving(moving), m_nHeld(held) {}
+  std::function<void(int)> arrive;
+  int arriveEvery = 0;
+  std::map<std::string, int> seen;
+  int moved = 0;
+  int arrived = 0;
+  int wrongCounts = 0;
+
+ protected:
+  BOOL OnMessage(CMapiFolder& working, CMapiMessage& message) override {
+    if (m_bFirstOfBatch && m_nRows != m_nHeld) ++wrongCounts;
+    m_bFirstOfBatch = FALSE;
+    const std::string subject(message.m_strSubject);
+    ++seen[subject];
+    if (std::strchr(m_pszMoving, subject.back())) {
+      EXPECT_TRUE(working.MoveMessage(&message, &m_Target, 0, TRUE, FALSE, FALSE)) << working.GetStatusText();
+      ++moved;
+      --m_nHeld;
+    }
+    if (arriveEvery > 0 && m_nSeen % arriveEvery == 0) {
+      arrive(arrived++);
+      ++m_nHeld;
+    }
+    return TRUE;
+  }
+  BOOL AfterBatch(CMapiFolder&) override {
+    m_bFirstOfBatch = TRUE;
+    return TRUE;
+  }
+
+ private:
+  CMapiFolder& m_Target;
+  const char* m_pszMoving;
+  int m_nHeld;
+  BOOL m_bFirstOfBatch = TRUE;
+};
+
+class LargeFolderWalkerTest : public zbtest::EngineTest {
+ protected:
+  void SetUp() override {
+    zbtest::EngineTest::SetUp();
+    Open();
+  }
+  // n messages "L0000"... into the Inbox in one transaction, straight into the store.
+  void Fill(int n) {
+    platform::ProfileInfo info;
+    ASSERT_TRUE(platform::Profiles::Load("Test", info));
+    auto db = platform::StoreDb::Open(platform::Profiles::StoreFile(info.stores[0].path), false, "");
+    ASSERT_NE(db, nullptr);
+    std::lock_guard<std::recursive_mutex> lock(db->Mutex());
+    ASSERT_EQ(db->Begin(), S_OK);
+    for (int k = 0; k < n; ++k) {
+      char subject[16];
+      std::snprintf(subject, sizeof subject, "L%04d", k);
+      platform::MessageRecord m;
+      m.folder = db->DefaultFolder("inbox");
+      m.props[PROP_ID(PR_SUBJECT)] = platform::Prop::String(PR_SUBJECT, subject);
+      m.props[PROP_ID(PR_MESSAGE_CLASS)] = platform::Prop::String(PR_MESSAGE_CLASS, "IPM.Note");
+      ASSERT_EQ(db->SaveMessage(m), S_OK) << db->LastError();
+    }
+    ASSERT_EQ(db->Commit(), S_OK);
+  }
+};
+
+TEST_F(LargeFolderWalkerTest, ThousandsAreEachSeenOnceWhileEveryBatchMovesSomeOut) {
+  Fill(3000);
+  // The second walk goes over what the first left, each batch from its last message.
+  const struct {
+    BOOL reverse;
+    const char* moving;
+  } walks[] = {{FALSE, "047"}, {TRUE, "1589"}};
+  for (const auto& w : walks) {
+    const int held = Count(config_->m_InboxFolder);
+    CMovingWalker walker(*config_, config_->m_Spam.SpamLocation, w.moving, held);
+    walker.m_bReverse = w.reverse;
+    ASSERT_TRUE(walker.Walk(config_->m_InboxFolder)) << config_->m_InboxFolder.GetStatusText();
+    EXPECT_EQ(int(walker.seen.size()), held);
+    EXPECT_EQ(walker.m_nSeen, held);
+    EXPECT_EQ(walker.wrongCounts, 0);
+    EXPECT_EQ(Count(config_->m_InboxFolder), held - walker.moved);
+    EXPECT_GT(walker.moved, held / 4);
+  }
+  EXPECT_EQ(Count(config_->m_InboxFolder) + Count(config_->m_Spam.SpamLocation), 3000);
+}
+
+TEST_F(LargeFolderWalkerTest, MailArrivingDuringTheWalkIsSeenOnceAndSkipsNothing) {
+  Fill(2000);
+  CMovingWalker walker(*config_, config_->m_Spam.SpamLocation, "047", 2000);
+  walker.arrive = [this](int k) { Deliver("", "new@example.org", "N" + std::to_string(1000 + k), 0); };
+  walker.arriveEvery = 25;
+  ASSERT_TRUE(walker.Walk(config_->m_InboxFolder)) << config_->m_InboxFolder.GetStatusText();
+  // Mail that came in while the walk went on lies behind its place and is met in turn.
+  EXPECT_GT(walker.arrived, 80);
+  EXPECT_EQ(int(walker.seen.size()), 2000 + walker.arrived);
+  for (const auto& [subject, times] : walker.seen) EXPECT_EQ(times, 1) << subject;
+  EXPECT_EQ(walker.wrongCounts, 0);
+  EXPECT_EQ(Count(config_->m_InboxFolder), 2000 + walker.arrived - walker.moved);
 }
 
 TEST_F(FolderWalkerTest, StopsForThePassOrTheEngineAndThrottlesByCpuUsage) {

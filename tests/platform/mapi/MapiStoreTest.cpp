@@ -1,4 +1,5 @@
-// Tests of the MAPI stand-in: logon, stores, folders, messages, tables, moves and the fault switch.
+// Tests of the MAPI stand-in: logon, stores, folders, messages, tables, their row counts, moves and
+// the fault switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/mapi/CompressedRtf.h"
 #include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/Profiles.h"
+#include "platform/mapi/StoreDb.h"
 #include "support/TestRoot.h"
 
 using namespace zbtest;
@@ -387,6 +389,104 @@ TEST_F(MapiTest, ContentsTableKeepsItsPlaceWhileMessagesMoveOut) {
   t->Release();
   from->Release();
   to->Release();
+}
+
+// The contents table's row count, the folder's content count and the rows read, as one text.
+std::string Counted(LPMAPIFOLDER folder) {
+  LPMAPITABLE t = nullptr;
+  ULONG rows = 0;
+  if (SUCCEEDED(folder->GetContentsTable(0, &t))) t->GetRowCount(0, &rows);
+  if (t) t->Release();
+  SizedSPropTagArray(1, tags) = {1, {PR_CONTENT_COUNT}};
+  ULONG n = 0;
+  LPSPropValue v = nullptr;
+  LONG content = -1;
+  if (SUCCEEDED(folder->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &n, &v)) && n == 1) content = v[0].Value.l;
+  MAPIFreeBuffer(v);
+  return std::to_string(rows) + "/" + std::to_string(content) + "/" + std::to_string(ReadSubjects(folder).size());
+}
+
+TEST_F(MapiTest, RowCountsStayExactThroughEveryKindOfWrite) {
+  LPMAPIFOLDER a = Folder("A"), b = Folder("B");
+  std::vector<std::string> ids;
+  for (int k = 0; k < 5; ++k) ids.push_back(AddMessage(a, "a" + std::to_string(k)));
+  EXPECT_EQ(Counted(a) + " " + Counted(b), "5/5/5 0/0/0");
+  std::vector<SBinary> bins;
+  std::vector<std::string> two(ids.begin(), ids.begin() + 2);
+  ENTRYLIST first = MakeEntryList(two, bins);
+  ASSERT_EQ(a->CopyMessages(&first, nullptr, b, 0, nullptr, 0), S_OK);
+  EXPECT_EQ(Counted(a) + " " + Counted(b), "5/5/5 2/2/2");
+  ASSERT_EQ(a->CopyMessages(&first, nullptr, b, 0, nullptr, MESSAGE_MOVE), S_OK);
+  EXPECT_EQ(Counted(a) + " " + Counted(b), "3/3/3 4/4/4");
+  std::vector<std::string> third = {ids[2]};
+  std::vector<SBinary> bins3;
+  ENTRYLIST one = MakeEntryList(third, bins3);
+  ASSERT_EQ(a->DeleteMessages(&one, 0, nullptr, 0), S_OK);
+  EXPECT_EQ(Counted(a) + " " + Counted(b), "2/2/2 4/4/4");
+
+  // Another program writing the file with statements of its own is counted as well.
+  platform::ProfileInfo info;
+  ASSERT_TRUE(platform::Profiles::Load("Test", info));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 10000);
+  int64_t aNumber = 0;
+  const std::string aId = EntryIdOf(a);
+  std::memcpy(&aNumber, aId.data() + 24, 8);
+  const std::string sql = "INSERT INTO messages(folder, ekey) VALUES(" + std::to_string(aNumber) + ", 77), (" +
+                          std::to_string(aNumber) + ", 79); DELETE FROM messages WHERE ekey=79; "
+                          "INSERT INTO mprops(msg, pid, tag, value) SELECT id, " + std::to_string(PROP_ID(PR_SUBJECT)) +
+                          ", " + std::to_string(PR_SUBJECT) + ", 'other' FROM messages WHERE ekey=77;";
+  EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(Counted(a), "3/3/3");
+
+  // A folder deleted with its messages leaves every other count as it was.
+  LPMAPIFOLDER top = OpenSubtree(store_);
+  const std::string bId = EntryIdOf(b);
+  b->Release();
+  ASSERT_EQ(top->DeleteFolder(ULONG(bId.size()), reinterpret_cast<LPENTRYID>(const_cast<char*>(bId.data())), 0, nullptr,
+                              DEL_MESSAGES | DEL_FOLDERS),
+            S_OK);
+  EXPECT_EQ(Counted(a), "3/3/3");
+  top->Release();
+  a->Release();
+}
+
+TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedWhenFirstOpened) {
+  const auto path = root_.Path() / "older.pst";
+  int64_t inbox = 0;
+  auto save = [&](platform::StoreDb& db, int n) {
+    for (int k = 0; k < n; ++k) {
+      platform::MessageRecord m;
+      m.folder = inbox;
+      m.props[PROP_ID(PR_SUBJECT)] = platform::Prop::String(PR_SUBJECT, "old");
+      ASSERT_EQ(db.SaveMessage(m), S_OK) << db.LastError();
+    }
+  };
+  {
+    auto db = platform::StoreDb::Open(path, true, "Older");
+    ASSERT_NE(db, nullptr);
+    inbox = db->DefaultFolder("inbox");
+    save(*db, 5);
+  }
+  // The file as the build before the counts left it, with two more messages it wrote.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  const std::string older =
+      "DROP TRIGGER messages_count_insert; DROP TRIGGER messages_count_delete; DROP TRIGGER messages_count_move; "
+      "DROP TABLE folder_counts; DELETE FROM store_info WHERE key='folder_counts'; "
+      "INSERT INTO messages(folder, ekey) VALUES(" + std::to_string(inbox) + ", 11), (" + std::to_string(inbox) + ", 13);";
+  ASSERT_EQ(sqlite3_exec(raw, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+  for (int64_t expected : {7, 8}) {
+    auto db = platform::StoreDb::Open(path, false, "");
+    ASSERT_NE(db, nullptr);
+    int64_t count = -1;
+    ASSERT_EQ(db->FolderMessageCount(inbox, count), S_OK);
+    EXPECT_EQ(count, expected);
+    save(*db, 1);
+  }
 }
 
 TEST_F(MapiTest, CopyAndMoveWithinAndBetweenStores) {
