@@ -261,6 +261,8 @@ BOOL CConfigZB::CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJu
   CString upper = address;
   upper.MakeUpper();
   const SpamSettings& s = m_Spam;
+  // The conditions' steps, each with the time of day, only for a report that is shown.
+  CString* pSteps = report != NULL ? &text : NULL;
 
   BOOL bCandidate = FALSE;
   if (type != "SMTP") {
@@ -283,7 +285,7 @@ BOOL CConfigZB::CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJu
       JunkLog("JM: --- Checking rejected senders...");
       text += "\n\nREJECT SENDERS:";
       if (s.RejectSenders.GetSize() > 0 &&
-          lists.RejectSenders.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, &text)) {
+          lists.RejectSenders.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, pSteps)) {
         bCandidate = TRUE;
       } else {
         text += "\nThe senders e-mail address did not match any of the rejected senders:\n" + lists.strRejectSenders + "\n";
@@ -293,7 +295,7 @@ BOOL CConfigZB::CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJu
       JunkLog("JM: --- Checking rejected content...");
       text += "\n\nREJECT CONTENT:";
       if (s.RejectContent.GetSize() > 0 &&
-          lists.Content.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, &text)) {
+          lists.Content.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, pSteps)) {
         bCandidate = TRUE;
       } else {
         text += "\nThe subject/body of this message did not match any of the rejected content:\n" +
@@ -329,7 +331,7 @@ BOOL CConfigZB::CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJu
     text += "\n\nACCEPT SENDERS:";
     CStringArray noAddresses;
     if (s.AcceptSenders.GetSize() > 0 &&
-        lists.AcceptSenders.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, &text)) {
+        lists.AcceptSenders.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, pSteps)) {
       bJunk = FALSE;
     } else {
       text += "\nThe senders e-mail address did not match any of the accepted senders:\n" + lists.strAcceptSenders +

@@ -457,7 +457,8 @@ void CKLVRule::Report(const CString& text) {
 
 BOOL CKLVRule::Test(CMapiSession* session, CMapiMessage* message, BOOL sentByMe, CStringArray* ownAddresses,
                     int* defaultUnit, int* defaultAmount, BOOL toOnly, CString* stepTrace) {
-  Report(RuleLine() + "Testing rule: '" + GetDisplayName() + "'...");
+  // The texts of the trace are built only for one; a pass tests every rule on every message.
+  if (m_pTrace != NULL) Report(RuleLine() + "Testing rule: '" + GetDisplayName() + "'...");
   if (!m_bEnabled) {
     Report("\n     Setting: This rule is not enabled.\n   Pass/Fail: FAILED");
     return FALSE;
@@ -507,15 +508,17 @@ BOOL CKLVRule::TestReadState(CMapiMessage* message) {
 BOOL CKLVRule::TestAge(CMapiMessage* message, int* defaultUnit, int* defaultAmount) {
   const LONG unit = m_bOwnAge ? m_nAgeUnit : (defaultUnit != NULL ? *defaultUnit : 1);
   const LONG amount = m_bOwnAge ? m_nAmount : (defaultAmount != NULL ? *defaultAmount : 30);
-  CString setting;
-  switch (unit) {
-    case 0: setting.Format("This rule processes messages that are older than %d hours.", int(amount)); break;
-    case 1: setting.Format("This rule processes messages that are older than %d days.", int(amount)); break;
-    case 2: setting.Format("This rule processes messages that are older than %d months.", int(amount)); break;
-    case 10: setting = "This rule processes messages that are older than or equal to " + FormatDateTime(m_FixedDate); break;
-    default: setting = "This rule processes messages that are older than %d"; break;
+  if (m_pTrace != NULL) {
+    CString setting;
+    switch (unit) {
+      case 0: setting.Format("This rule processes messages that are older than %d hours.", int(amount)); break;
+      case 1: setting.Format("This rule processes messages that are older than %d days.", int(amount)); break;
+      case 2: setting.Format("This rule processes messages that are older than %d months.", int(amount)); break;
+      case 10: setting = "This rule processes messages that are older than or equal to " + FormatDateTime(m_FixedDate); break;
+      default: setting = "This rule processes messages that are older than %d"; break;
+    }
+    Report("\n\n     Setting: " + setting);
   }
-  Report("\n\n     Setting: " + setting);
   BOOL showResult = TRUE;
   BOOL pass = TestAgeByUnit(message, unit, amount, &showResult);
   if (showResult) Report(pass ? "\n   Pass/Fail: PASSED" : "\n   Pass/Fail: FAILED");
@@ -539,12 +542,10 @@ BOOL CKLVRule::TestAgeByUnit(CMapiMessage* message, LONG unit, LONG amount, BOOL
     case 1: {
       const LONGLONG age = seconds / (unit == 0 ? 3600 : 86400);
       const char* units = unit == 0 ? " hours old." : " days old.";
-      if (age < amount) {
-        Report("\nThis Message: This message is only " + Decimal(LONG(age)) + units);
-        return FALSE;
-      }
-      Report("\nThis Message: This message is " + Decimal(LONG(age)) + units);
-      return TRUE;
+      if (m_pTrace != NULL)
+        Report((age < amount ? "\nThis Message: This message is only " : "\nThis Message: This message is ") +
+               Decimal(LONG(age)) + units);
+      return age >= amount;
     }
     case 2: {
       int y = now.GetYear();
