@@ -278,13 +278,18 @@ HRESULT StoreObj::FolderProps(int64_t folder, PropMap& out, const SPropTagArray*
   HRESULT hr = db_->GetFolder(folder, f);
   if (FAILED(hr)) return hr;
   out = std::move(f.props);
-  const std::string eid = db_->FolderEntryId(folder);
-  out[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, eid);
-  out[PROP_ID(PR_RECORD_KEY)] = Prop::Binary(PR_RECORD_KEY, eid);
-  out[PROP_ID(PR_INSTANCE_KEY)] = Prop::Binary(PR_INSTANCE_KEY, eid.substr(eid.size() - 8));
-  out[PROP_ID(PR_PARENT_ENTRYID)] = Prop::Binary(PR_PARENT_ENTRYID, db_->FolderEntryId(f.parent));
-  out[PROP_ID(PR_STORE_ENTRYID)] = Prop::Binary(PR_STORE_ENTRYID, db_->StoreEntryId());
-  out[PROP_ID(PR_STORE_RECORD_KEY)] = Prop::Binary(PR_STORE_RECORD_KEY, db_->Uid());
+  // The computed properties too only when asked for: the rules pass reads a name and a parent
+  // up the folder chain for every message it moves.
+  if (asked({PR_ENTRYID, PR_RECORD_KEY, PR_INSTANCE_KEY})) {
+    const std::string eid = db_->FolderEntryId(folder);
+    out[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, eid);
+    out[PROP_ID(PR_RECORD_KEY)] = Prop::Binary(PR_RECORD_KEY, eid);
+    out[PROP_ID(PR_INSTANCE_KEY)] = Prop::Binary(PR_INSTANCE_KEY, eid.substr(eid.size() - 8));
+  }
+  if (asked({PR_PARENT_ENTRYID}))
+    out[PROP_ID(PR_PARENT_ENTRYID)] = Prop::Binary(PR_PARENT_ENTRYID, db_->FolderEntryId(f.parent));
+  if (asked({PR_STORE_ENTRYID})) out[PROP_ID(PR_STORE_ENTRYID)] = Prop::Binary(PR_STORE_ENTRYID, db_->StoreEntryId());
+  if (asked({PR_STORE_RECORD_KEY})) out[PROP_ID(PR_STORE_RECORD_KEY)] = Prop::Binary(PR_STORE_RECORD_KEY, db_->Uid());
   out[PROP_ID(PR_OBJECT_TYPE)] = Prop::Long(PR_OBJECT_TYPE, MAPI_FOLDER);
   out[PROP_ID(PR_ACCESS_LEVEL)] = Prop::Long(PR_ACCESS_LEVEL, writable_ ? MAPI_MODIFY : 0);
   if (asked({PR_CONTENT_COUNT, PR_CONTENT_UNREAD})) {
