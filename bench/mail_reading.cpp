@@ -1,7 +1,8 @@
 // Benchmark of a pass over a folder as the engine reads it: 100,000 ordinary messages delivered
 // into the Inbox, then every message filled through the core library's folder and message
 // objects (subject, sender, times, recipients, flags) in batches of 100, against reading the
-// same columns with plain SQLite statements from the store file. Prints both and the ratio.
+// same columns with plain SQLite statements from the store file (at the store's own durability,
+// though it only reads). Prints both and the ratio.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/StoreDurability.h"
 #include "corelib/CMapiSession.h"
 #include "platform/mapi/MailDelivery.h"
 #include "platform/mapi/Profiles.h"
@@ -134,11 +136,13 @@ int main(int argc, char** argv) {
 
   sqlite3* db = nullptr;
   sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &db);
+  const std::string durability = zbbench::UseStoreDurability(db, platform::Profiles::StoreFile(info.stores[0].path));
   start = Clock::now();
   const size_t plain = PlainPass(db, folder, plain_sum);
   const double plain_s = Seconds(start);
   sqlite3_close(db);
 
+  std::printf("(plain SQLite at %s)\n", durability.c_str());
   std::printf("%-58s %10s %12s %7s\n", "work", "ours (s)", "SQLite (s)", "ratio");
   std::printf("%-58s %10.3f %12.3f %7.2f\n", "fill every message of a folder (batches of 100)", ours_s, plain_s,
               ours_s / plain_s);

@@ -1,6 +1,7 @@
 // Benchmark of the MAPI stand-in against plain SQLite on the same store database: a folder of
 // 100,000 messages read through a contents table in batches of 100, and 10,000 of them moved in
-// one CopyMessages. Prints each figure beside the plain-SQLite figure and their ratio.
+// one CopyMessages. Prints each figure beside the plain-SQLite figure and their ratio; the plain
+// statements run at the store's own durability.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/StoreDurability.h"
 #include "platform/mapi/MapiCore.h"
 #include "platform/mapi/Profiles.h"
 #include "platform/mapi/PropValue.h"
@@ -168,6 +170,7 @@ int main() {
   sqlite3* db = nullptr;
   sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &db);
   sqlite3_busy_timeout(db, 30000);
+  const std::string durability = zbbench::UseStoreDurability(db, platform::Profiles::StoreFile(info.stores[0].path));
   const int kMessages = 100000, kMoved = 10000;
   std::printf("Filling two folders with %d messages each...\n", kMessages);
   Fill(db, big_id, kMessages);
@@ -218,6 +221,7 @@ int main() {
   PlainMove(db, keys, plain_target_id);
   const double sql_move = Seconds(start);
 
+  std::printf("(plain SQLite at %s)\n", durability.c_str());
   std::printf("%-44s %10s %12s %7s\n", "work", "MAPI (s)", "SQLite (s)", "ratio");
   std::printf("%-44s %10.3f %12.3f %7.2f\n", "read 100,000 messages in batches of 100", mapi_read, sql_read,
               mapi_read / sql_read);

@@ -1,26 +1,50 @@
-// Benchmark of one Management Rules pass over a large Inbox against plain SQLite on the same
-// store file. Three rules (a sender domain, words in the subject, an old sender by its own age)
-// move 30% of the Inbox; the floor reads the same messages in batches and moves each match with
-// one UPDATE in a transaction of its own. Run for 10,000 and 100,000 messages; prints messages
-// per second, the ratio to the floor and the peak memory after each size.
-// Then one monthly filing pass over a recorded folder, every message moved into the sub-folder of
-// its delivery month; its floor reads batches of 10 by plain statements, creates each month's
-// folder once through the store and moves each message with one UPDATE in a transaction of its
-// own. Run for 2,000 and 10,000 messages. "rules_pass N" runs the rules pass for N messages,
-// "rules_pass N monthly" the monthly pass.
+// Benchmark of the engine's passes over a large folder against plain SQLite on the same store
+// file, at the durability the store itself writes with (printed above each table). Each pass
+// runs at each size in a process of its own (so that its peak memory is its own): the folder is
+// filled, the pass runs, then its floor does the same work the simplest way on a folder filled
+// alike (the archive's floor runs first, as the archive pass walks every folder of the store).
+// Prints the messages moved by each, the seconds and microseconds per message of each, their
+// ratio and the peak memory, then how the per-message cost grew from the smallest size to the
+// largest.
+//
+//   rules      the Management Rules pass: three rules (a sender domain, words in the subject, an
+//              old sender by its own age) move 30% of the Inbox; the floor reads batches of 100
+//              and moves each match with one UPDATE in a transaction of its own.
+//   monthly    one monthly filing pass over a recorded folder, every message into the folder of
+//              its delivery month; the floor reads batches of 10, creates each month's folder
+//              once through the store and moves each message in a transaction of its own.
+//   default    the Default Rules over the Inbox: mail older than 90 days into its folder; the
+//              floor as for the rules.
+//   junk       the junk pass: mail from a rejected domain or with a rejected word in its subject
+//              (20%) into the junk folder; the floor as for the rules.
+//   archive    the archive pass into a personal folders file per year of delivery, mail older
+//              than 180 days; the floor attaches a plain database per year and moves each batch
+//              of 10's old messages (rows and properties) there in one transaction.
+//   clerk      the clerk pass: old mail counted per sender, each sender reaching 20 handed to the
+//              clerk's action once; the floor reads the sender and delivery time of every
+//              message in batches of 10 and counts.
+//
+// "rules_pass" runs every pass at 10,000 and 100,000 messages; "rules_pass PASS... SIZE..." the
+// passes named at the sizes given ("rules_pass rules monthly 1000000").
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "bench/StoreDurability.h"
 #include "corelib/CRegistryKey.h"
 #include "engine/CConfigZB.h"
 #include "platform/mapi/MapiCore.h"
@@ -46,12 +70,17 @@ void Check(int rc, sqlite3* db) {
   }
 }
 
+void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
+
+const int64_t kDay = 864000000000LL;  // in FILETIME units
 int64_t FileTimeDaysAgo(int days) {
   return (int64_t(std::time(nullptr)) - int64_t(days) * 86400 + 11644473600LL) * 10000000LL;
 }
+int64_t AgeInDays(int64_t delivered) { return (FileTimeDaysAgo(0) - delivered) / kDay; }
 
 // Message k of the mailbox: one in ten from the list domain, one in ten an invoice, one in ten
-// from an old correspondent three years back; the rest from elsewhere, all at least 10 days old.
+// from an old correspondent three years back; the rest from a thousand others; all at least 10
+// days old.
 struct Mail {
   std::string sender;
   std::string subject;
@@ -68,7 +97,7 @@ Mail MailNumber(int k) {
 
 // Fills a folder (by its number in the store) in one transaction.
 void Fill(sqlite3* db, int64_t folder, int count, int64_t keyBase) {
-  Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+  Exec(db, "BEGIN IMMEDIATE");
   sqlite3_stmt *msg = nullptr, *prop = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO messages(folder, ekey) VALUES(?, ?)", -1, &msg, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO mprops(msg, pid, tag, value) VALUES(?, ?, ?, ?)", -1, &prop, nullptr);
@@ -79,22 +108,18 @@ void Fill(sqlite3* db, int64_t folder, int count, int64_t keyBase) {
     Check(sqlite3_step(msg), db);
     sqlite3_reset(msg);
     const int64_t id = sqlite3_last_insert_rowid(db);
+    auto put = [&](ULONG tag, auto bind) {
+      sqlite3_bind_int64(prop, 1, id);
+      sqlite3_bind_int64(prop, 2, PROP_ID(tag));
+      sqlite3_bind_int64(prop, 3, tag);
+      bind();
+      Check(sqlite3_step(prop), db);
+      sqlite3_reset(prop);
+    };
     auto text = [&](ULONG tag, const std::string& value) {
-      sqlite3_bind_int64(prop, 1, id);
-      sqlite3_bind_int64(prop, 2, PROP_ID(tag));
-      sqlite3_bind_int64(prop, 3, tag);
-      sqlite3_bind_text(prop, 4, value.c_str(), -1, SQLITE_TRANSIENT);
-      Check(sqlite3_step(prop), db);
-      sqlite3_reset(prop);
+      put(tag, [&] { sqlite3_bind_text(prop, 4, value.c_str(), -1, SQLITE_TRANSIENT); });
     };
-    auto number = [&](ULONG tag, int64_t value) {
-      sqlite3_bind_int64(prop, 1, id);
-      sqlite3_bind_int64(prop, 2, PROP_ID(tag));
-      sqlite3_bind_int64(prop, 3, tag);
-      sqlite3_bind_int64(prop, 4, value);
-      Check(sqlite3_step(prop), db);
-      sqlite3_reset(prop);
-    };
+    auto number = [&](ULONG tag, int64_t value) { put(tag, [&] { sqlite3_bind_int64(prop, 4, value); }); };
     text(PR_SUBJECT, mail.subject);
     text(PR_SENDER_NAME, mail.sender);
     text(PR_SENDER_EMAIL_ADDRESS, mail.sender);
@@ -106,7 +131,7 @@ void Fill(sqlite3* db, int64_t folder, int count, int64_t keyBase) {
   }
   sqlite3_finalize(msg);
   sqlite3_finalize(prop);
-  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  Exec(db, "COMMIT");
 }
 
 int64_t FolderNumber(const CMapiFolder& folder) {
@@ -115,262 +140,495 @@ int64_t FolderNumber(const CMapiFolder& folder) {
   return id;
 }
 
-// Moves one message into a folder, under a new entry key, in a transaction of its own.
-void MoveAlone(sqlite3* db, sqlite3_stmt* update, int64_t id, int64_t folder, int64_t key) {
-  Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-  sqlite3_bind_int64(update, 1, folder);
-  sqlite3_bind_int64(update, 2, key);
-  sqlite3_bind_int64(update, 3, id);
-  Check(sqlite3_step(update), db);
-  sqlite3_reset(update);
-  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-}
+// ---- Floors -----------------------------------------------------------------------------
 
-// The floor: batches of 100 read by plain statements, the three tests made in place, each
-// match moved by one UPDATE in its own transaction.
-int PlainPass(sqlite3* db, int64_t folder, const int64_t targets[3]) {
-  sqlite3_stmt *page = nullptr, *col = nullptr, *upd = nullptr;
-  sqlite3_prepare_v2(db, "SELECT id FROM messages WHERE folder=? AND id>? ORDER BY id LIMIT 100", -1, &page, nullptr);
+// A floor's reading: keyset batches of a folder's messages with the columns asked, each batch in
+// a read transaction of its own; `each` gets the batch (row number and columns by property ID).
+using Row = std::pair<int64_t, std::map<ULONG, std::string>>;
+template <typename Each>
+void ReadBatches(sqlite3* db, int64_t folder, int batch, const std::vector<ULONG>& columns, Each each) {
+  sqlite3_stmt *page = nullptr, *col = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id FROM messages WHERE folder=? AND id>? ORDER BY id LIMIT ?", -1, &page, nullptr);
   sqlite3_prepare_v2(db, "SELECT value FROM mprops WHERE msg=? AND pid=?", -1, &col, nullptr);
-  sqlite3_prepare_v2(db, "UPDATE messages SET folder=?, ekey=? WHERE id=?", -1, &upd, nullptr);
-  const int64_t now = FileTimeDaysAgo(0), day = 864000000000LL;
-  int64_t last = 0, key = int64_t(1) << 40;
-  int moved = 0;
+  int64_t last = 0;
   for (;;) {
-    std::vector<int64_t> batch;
-    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    std::vector<Row> rows;
+    Exec(db, "BEGIN");
     sqlite3_bind_int64(page, 1, folder);
     sqlite3_bind_int64(page, 2, last);
-    while (sqlite3_step(page) == SQLITE_ROW) batch.push_back(sqlite3_column_int64(page, 0));
+    sqlite3_bind_int64(page, 3, batch);
+    while (sqlite3_step(page) == SQLITE_ROW) rows.emplace_back(sqlite3_column_int64(page, 0), Row::second_type());
     sqlite3_reset(page);
-    std::vector<std::pair<int64_t, int>> matches;
-    for (int64_t id : batch) {
-      std::string sender, subject;
-      int64_t delivered = 0;
-      auto read = [&](ULONG tag) {
+    for (auto& [id, values] : rows) {
+      for (ULONG tag : columns) {
         sqlite3_bind_int64(col, 1, id);
         sqlite3_bind_int64(col, 2, PROP_ID(tag));
-        bool row = sqlite3_step(col) == SQLITE_ROW;
-        return row;
-      };
-      if (read(PR_SENDER_EMAIL_ADDRESS)) sender = reinterpret_cast<const char*>(sqlite3_column_text(col, 0));
-      sqlite3_reset(col);
-      if (read(PR_SUBJECT)) subject = reinterpret_cast<const char*>(sqlite3_column_text(col, 0));
-      sqlite3_reset(col);
-      if (read(PR_MESSAGE_DELIVERY_TIME)) delivered = sqlite3_column_int64(col, 0);
-      sqlite3_reset(col);
-      int64_t age = (now - delivered) / day;
-      if (age >= 7 && sender.size() > 11 && sender.compare(sender.size() - 11, 11, "@lists.test") == 0)
-        matches.emplace_back(id, 0);
-      else if (age >= 7 && subject.find("invoice") != std::string::npos)
-        matches.emplace_back(id, 1);
-      else if (age >= 1000 && sender.find("example") != std::string::npos)
-        matches.emplace_back(id, 2);
+        if (sqlite3_step(col) == SQLITE_ROW)
+          values[tag] = PROP_TYPE(tag) == PT_SYSTIME || PROP_TYPE(tag) == PT_LONG
+                            ? std::to_string(sqlite3_column_int64(col, 0))
+                            : reinterpret_cast<const char*>(sqlite3_column_text(col, 0));
+        sqlite3_reset(col);
+      }
     }
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    for (const auto& [id, rule] : matches) {
-      MoveAlone(db, upd, id, targets[rule], key += 2);
-      ++moved;
-    }
-    if (batch.empty()) break;
-    last = batch.back();
+    Exec(db, "COMMIT");
+    if (rows.empty()) break;
+    last = rows.back().first;
+    each(rows);
   }
   sqlite3_finalize(page);
   sqlite3_finalize(col);
-  sqlite3_finalize(upd);
-  return moved;
 }
 
-// The monthly floor: batches of 10 messages with their delivery times, each moved into its
-// month's folder, created through the store the first time the month comes up.
-int PlainMonthly(sqlite3* db, CMapiFolder& folder) {
-  sqlite3_stmt *page = nullptr, *upd = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT m.id, p.value FROM messages m JOIN mprops p ON p.msg=m.id AND p.pid=? "
-                     "WHERE m.folder=? AND m.id>? ORDER BY m.id LIMIT 10",
-                     -1, &page, nullptr);
-  sqlite3_prepare_v2(db, "UPDATE messages SET folder=?, ekey=? WHERE id=?", -1, &upd, nullptr);
-  std::map<std::string, int64_t> months;
-  int64_t last = 0, key = int64_t(1) << 41;
-  int moved = 0;
-  for (;;) {
-    std::vector<std::pair<int64_t, int64_t>> batch;
-    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    sqlite3_bind_int64(page, 1, PROP_ID(PR_MESSAGE_DELIVERY_TIME));
-    sqlite3_bind_int64(page, 2, FolderNumber(folder));
-    sqlite3_bind_int64(page, 3, last);
-    while (sqlite3_step(page) == SQLITE_ROW)
-      batch.emplace_back(sqlite3_column_int64(page, 0), sqlite3_column_int64(page, 1));
-    sqlite3_reset(page);
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    if (batch.empty()) break;
-    for (const auto& [id, delivered] : batch) {
-      time_t when = time_t(delivered / 10000000LL - 11644473600LL);
-      std::tm tm{};
-      localtime_r(&when, &tm);
-      char name[16];
-      std::strftime(name, sizeof name, "%Y-%m", &tm);
-      auto month = months.find(name);
-      if (month == months.end()) {
-        CMapiFolder* sub = nullptr;
-        if (!folder.CreateSubfolder(name, &sub, FALSE, nullptr, TRUE)) std::exit(1);
-        month = months.emplace(name, FolderNumber(*sub)).first;
-      }
-      MoveAlone(db, upd, id, month->second, key += 2);
-      ++moved;
-    }
-    last = batch.back().first;
+// Moves messages into folders, each under a new entry key in a transaction of its own.
+class CMover {
+ public:
+  explicit CMover(sqlite3* db) : m_db(db) {
+    sqlite3_prepare_v2(db, "UPDATE messages SET folder=?, ekey=? WHERE id=?", -1, &m_update, nullptr);
   }
-  sqlite3_finalize(page);
-  sqlite3_finalize(upd);
-  return moved;
+  ~CMover() { sqlite3_finalize(m_update); }
+  void Move(int64_t id, int64_t folder) {
+    Exec(m_db, "BEGIN IMMEDIATE");
+    sqlite3_bind_int64(m_update, 1, folder);
+    sqlite3_bind_int64(m_update, 2, m_key += 2);
+    sqlite3_bind_int64(m_update, 3, id);
+    Check(sqlite3_step(m_update), m_db);
+    sqlite3_reset(m_update);
+    Exec(m_db, "COMMIT");
+    ++moved;
+  }
+  int moved = 0;
+
+ private:
+  sqlite3* m_db;
+  sqlite3_stmt* m_update = nullptr;
+  int64_t m_key = int64_t(1) << 45;
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// What the monthly pass left at the folder's top and how many month folders it holds.
-void Leftover(CMapiFolder& folder, int& messages, int& months) {
-  folder.GetContentsCount(&messages);
-  folder.LoadFolders(TRUE, TRUE);
-  months = folder.GetSubfolderCount();
+int64_t Number(const Row& row, ULONG tag) {
+  auto it = row.second.find(tag);
+  return it == row.second.end() ? 0 : std::atoll(it->second.c_str());
+}
+std::string Text(const Row& row, ULONG tag) {
+  auto it = row.second.find(tag);
+  return it == row.second.end() ? std::string() : it->second;
 }
 
-// One monthly filing pass over a recorded folder of count messages, and its floor.
-int RunMonthly(CConfigZB& config, CMsgStore* store, sqlite3* db, int count) {
-  // The durability the store itself writes with, so that the floor pays for no more syncing.
-  Check(sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
-  CMapiFolder *ourFolder = nullptr, *plainFolder = nullptr;
-  store->CreateSubfolder("Monthly", &ourFolder, FALSE, nullptr, TRUE);
-  store->CreateSubfolder("Plain Monthly", &plainFolder, FALSE, nullptr, TRUE);
-  Fill(db, FolderNumber(*ourFolder), count, int64_t(1) << 37);
-  Fill(db, FolderNumber(*plainFolder), count, int64_t(1) << 38);
-  CMapiFolder entry;
-  entry.CopyIdentity(*ourFolder);
-  config.m_General.HasMonthlyFolders.Add(std::move(entry));
-  config.m_General.bCreateMonthly = TRUE;
-  auto start = Clock::now();
-  config.ProcessMonthlyFolders();
-  const double ours = Seconds(start);
-  start = Clock::now();
-  const int plainMoved = PlainMonthly(db, *plainFolder);
-  const double floor = Seconds(start);
-  int ourLeft = -1, ourMonths = -1, plainLeft = -1, plainMonths = -2;
-  Leftover(*ourFolder, ourLeft, ourMonths);
-  Leftover(*plainFolder, plainLeft, plainMonths);
-  std::printf("%-8d %10d %10.2f %12.0f %10d %10.2f %12.0f %7.2f %10ld\n", count, count - ourLeft, ours, count / ours,
-              plainMoved, floor, count / floor, ours / floor, PeakKilobytes());
-  return ourLeft == 0 && plainLeft == 0 && ourMonths == plainMonths && plainMoved == count ? 0 : 1;
-}
+// ---- The machine, the passes and their floors ---------------------------------------------
 
 int g_moves = 0;
 void CountMove(CKLVRule*, CMapiMessage*, CString*) { ++g_moves; }
-
-void AddRule(CConfigZB& config, CMsgStore* store, const char* target, int conditionType, const char* value,
-             int ownAgeDays) {
-  CKLVRule rule;
-  rule.InitConditions();
-  CMapiFolder* folder = nullptr;
-  store->CreateSubfolder(target, &folder, FALSE, nullptr, TRUE);
-  rule.m_TargetFolder.m_EntryID.Copy(folder->m_EntryID);
-  rule.m_TargetFolder.m_StoreEntryID.Copy(folder->m_StoreEntryID);
-  rule.m_TargetFolder.m_strName = target;
-  CKLVRuleCondition* condition = rule.FindCondition(conditionType);
-  condition->m_bInUse = TRUE;
-  if (conditionType == 0)
-    condition->m_People.AddUser()->m_strEmailAddress = value;
-  else
-    condition->m_strWords = value;
-  if (ownAgeDays > 0) {
-    rule.m_bOwnAge = TRUE;
-    rule.m_nAgeUnit = 1;
-    rule.m_nAmount = ownAgeDays;
-  }
-  CString text;
-  rule.ToString(text);
-  config.m_RuleList.AddRuleFromString(&config.m_Session, "ZB", text);
+int g_clerkActions = 0;
+BOOL CountClerkAction(CConfigZB*, CMapiFolder*, CMapiMessagePtrArray*, BOOL, BOOL, const CClerkRunSettings&) {
+  ++g_clerkActions;
+  return FALSE;
 }
 
-int Run(int count, bool monthly) {
-  char tmpl[] = "/tmp/zbbench-XXXXXX";
-  const char* dir = ::mkdtemp(tmpl);
-  if (!dir) return 1;
-  platform::MachineRoot::Use(dir);
-  std::filesystem::create_directories(std::filesystem::path(dir) / "drive_c/Data");
-  CRegistryKey paths;
-  paths.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kelvanta", KEY_ALL_ACCESS,
-             TRUE);
-  paths.SetStringValue("Path", "C:\\Data");
-  platform::Profiles::Create("Bench", "Bench User", "bench@example.com", true);
-  platform::ProfileInfo info;
-  platform::Profiles::Load("Bench", info);
-  MAPIInitialize(nullptr);
-  int result = 0;
-  {
-    CConfigZB config;
-    config.m_strProfileName = "Bench";
-    config.m_Session.LogonProfile("Bench");
-    config.m_Session.EnumStores();
-    CMsgStore* store = config.m_Session.GetDefaultStore();
-    store->LoadFolders(FALSE, TRUE);
-    AddRule(config, store, "Lists", 0, "*@lists.test", 0);
-    AddRule(config, store, "Bills", 4, "invoice", 0);
-    AddRule(config, store, "Old friends", 3, "example", 1000);
-    CMapiFolder* plain = nullptr;
-    store->CreateSubfolder("Plain Inbox", &plain, FALSE, nullptr, TRUE);
-    int64_t plainTargets[3];
-    const char* plainNames[3] = {"Plain Lists", "Plain Bills", "Plain Old friends"};
-    for (int i = 0; i < 3; ++i) {
-      CMapiFolder* target = nullptr;
-      store->CreateSubfolder(plainNames[i], &target, FALSE, nullptr, TRUE);
-      plainTargets[i] = FolderNumber(*target);
-    }
-    config.InitFolders();
-    config.m_General.ProcessFolders.RemoveAt(1);  // the Inbox only
-    config.m_General.nCpuUsageType = 4;
-    CKLVRule::SetMoveCallback(CountMove);
+struct Outcome {
+  int oursMoved = 0, floorMoved = 0;
+  double ours = 0, floor = 0;
+  long peakKb = 0;
+  int ok = 0;
+  char durability[120] = {};
+};
 
-    sqlite3* db = nullptr;
-    sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &db);
-    sqlite3_busy_timeout(db, 30000);
-    if (monthly) {
-      result = RunMonthly(config, store, db, count);
-    } else {
-      Fill(db, FolderNumber(config.m_InboxFolder), count, 0);
-      Fill(db, FolderNumber(*plain), count, int64_t(1) << 36);
+class CBench {
+ public:
+  CBench(const std::string& pass, int count) : m_strPass(pass), m_nCount(count) {}
 
-      g_moves = 0;
+  bool Run(Outcome& out) {
+    char tmpl[] = "/tmp/zbbench-XXXXXX";
+    const char* dir = ::mkdtemp(tmpl);
+    if (!dir) return false;
+    m_Dir = dir;
+    platform::MachineRoot::Use(dir);
+    std::filesystem::create_directories(m_Dir / "drive_c/Data");
+    std::filesystem::create_directories(m_Dir / "drive_c/Archive");
+    CRegistryKey paths;
+    paths.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kelvanta", KEY_ALL_ACCESS,
+               TRUE);
+    paths.SetStringValue("Path", "C:\\Data");
+    platform::Profiles::Create("Bench", "Bench User", "bench@example.com", true);
+    platform::ProfileInfo info;
+    platform::Profiles::Load("Bench", info);
+    MAPIInitialize(nullptr);
+    bool ok = false;
+    {
+      CConfigZB config;
+      m_pConfig = &config;
+      config.m_strProfileName = "Bench";
+      config.m_Session.LogonProfile("Bench");
+      config.m_Session.EnumStores();
+      m_pStore = config.m_Session.GetDefaultStore();
+      m_pStore->LoadFolders(FALSE, TRUE);
+      const std::filesystem::path storeFile = platform::Profiles::StoreFile(info.stores[0].path);
+      sqlite3_open(storeFile.c_str(), &m_db);
+      sqlite3_busy_timeout(m_db, 30000);
+      std::snprintf(out.durability, sizeof out.durability, "%s", zbbench::UseStoreDurability(m_db, storeFile).c_str());
+      m_PlainInbox = NewFolder("Plain Inbox");
+      ok = Prepare();
+      config.InitFolders();
+      config.m_General.nCpuUsageType = 4;
+      if (config.m_General.ProcessFolders.GetSize() > 1) config.m_General.ProcessFolders.RemoveAt(1);  // the Inbox
+      if (ok && m_strPass != "monthly") {
+        Fill(m_db, FolderNumber(config.m_InboxFolder), m_nCount, 0);
+        Fill(m_db, m_PlainInbox, m_nCount, int64_t(1) << 36);
+      }
+      if (ok && m_strPass == "archive") {
+        auto start = Clock::now();
+        out.floorMoved = Floor();
+        out.floor = Seconds(start);
+      }
       auto start = Clock::now();
+      out.oursMoved = ok ? Ours() : -1;
+      out.ours = Seconds(start);
+      out.peakKb = PeakKilobytes();
+      if (ok && m_strPass != "archive") {
+        start = Clock::now();
+        out.floorMoved = Floor();
+        out.floor = Seconds(start);
+      }
+      ok = ok && Verify(out);
+      sqlite3_close(m_db);
+      CKLVRule::SetMoveCallback(nullptr);
+      m_pConfig = nullptr;
+    }
+    MAPIUninitialize();
+    std::error_code ec;
+    std::filesystem::remove_all(m_Dir, ec);
+    return ok;
+  }
+
+ private:
+  int64_t NewFolder(const char* name, CMapiFolder* identity = nullptr) {
+    CMapiFolder* folder = nullptr;
+    if (!m_pStore->CreateSubfolder(name, &folder, FALSE, nullptr, TRUE) || !folder) std::exit(1);
+    if (identity) identity->CopyIdentity(*folder);
+    return FolderNumber(*folder);
+  }
+
+  void AddRule(const char* target, int conditionType, const char* value, int ownAgeDays) {
+    CKLVRule rule;
+    rule.InitConditions();
+    CMapiFolder* folder = nullptr;
+    m_pStore->CreateSubfolder(target, &folder, FALSE, nullptr, TRUE);
+    rule.m_TargetFolder.CopyIdentity(*folder);
+    rule.m_TargetFolder.m_strName = target;
+    CKLVRuleCondition* condition = rule.FindCondition(conditionType);
+    condition->m_bInUse = TRUE;
+    if (conditionType == 0)
+      condition->m_People.AddUser()->m_strEmailAddress = value;
+    else
+      condition->m_strWords = value;
+    if (ownAgeDays > 0) {
+      rule.m_bOwnAge = TRUE;
+      rule.m_nAgeUnit = 1;
+      rule.m_nAmount = ownAgeDays;
+    }
+    CString text;
+    rule.ToString(text);
+    m_pConfig->m_RuleList.AddRuleFromString(&m_pConfig->m_Session, "ZB", text);
+  }
+
+  // The settings and folders of the pass, before the configuration opens its folders.
+  bool Prepare() {
+    CConfigZB& config = *m_pConfig;
+    if (m_strPass == "rules") {
+      AddRule("Lists", 0, "*@lists.test", 0);
+      AddRule("Bills", 4, "invoice", 0);
+      AddRule("Old friends", 3, "example", 1000);
+      for (const char* name : {"Plain Lists", "Plain Bills", "Plain Old friends"}) m_Targets.push_back(NewFolder(name));
+      CKLVRule::SetMoveCallback(CountMove);
+    } else if (m_strPass == "monthly") {
+      CMapiFolder* ours = nullptr;
+      m_pStore->CreateSubfolder("Monthly", &ours, FALSE, nullptr, TRUE);
+      m_pStore->CreateSubfolder("Plain Monthly", &m_pPlainMonthly, FALSE, nullptr, TRUE);
+      m_Monthly.CopyIdentity(*ours);
+      Fill(m_db, FolderNumber(*ours), m_nCount, int64_t(1) << 37);
+      Fill(m_db, FolderNumber(*m_pPlainMonthly), m_nCount, int64_t(1) << 38);
+      CMapiFolder entry;
+      entry.CopyIdentity(*ours);
+      config.m_General.HasMonthlyFolders.Add(std::move(entry));
+      config.m_General.bCreateMonthly = TRUE;
+    } else if (m_strPass == "default") {
+      m_Targets.push_back(NewFolder("Old Inbox Mail", &config.m_Rules.DefaultInboxLocation));
+      m_Targets.push_back(NewFolder("Plain Old Inbox Mail"));
+      config.m_Rules.bDefaultInbox = TRUE;
+      config.m_Rules.bDefaultSent = FALSE;
+      config.m_Rules.nDefaultInboxType = 1;
+      config.m_Rules.nDefaultInboxAmount = 90;
+      config.m_Rules.nDefaultInboxRead = 2;
+    } else if (m_strPass == "junk") {
+      config.m_Spam.RejectDomains.Add("@lists.test");
+      config.m_Spam.RejectContent.Add("invoice");
+      m_Targets.push_back(NewFolder("Plain Junk"));
+    } else if (m_strPass == "archive") {
+      std::FILE* empty = std::fopen((m_Dir / "drive_c/Data/NewPST.dat").c_str(), "wb");
+      if (empty) std::fclose(empty);
+      config.m_Rules.nArchiveType = 2;
+      config.m_Rules.nArchiveCreateAmount = 180;
+      config.m_Rules.strArchiveCreatePath = "C:\\Archive";
+    } else if (m_strPass == "clerk") {
+      config.m_Clerk.nPromptType = 1;
+      config.m_Clerk.nPromptAmount = 20;
+      config.m_Clerk.bPromptLimit = FALSE;
+      config.m_General.nDefaultOldType = 1;
+      config.m_General.nDefaultOldAmount = 30;
+      config.m_pfnClerkHook = CountClerkAction;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  int Count(CMapiFolder& folder) {
+    int count = -1;
+    folder.GetContentsCount(&count);
+    return count;
+  }
+
+  // Our pass; the messages it moved (for the clerk: the senders handed to its action).
+  int Ours() {
+    CConfigZB& config = *m_pConfig;
+    const int before = Count(config.m_InboxFolder);
+    if (m_strPass == "rules") {
+      g_moves = 0;
       config.m_RuleList.CollectPeopleAddresses(&config.m_Session);
       config.ProcessRules(NULL, FALSE);
       config.m_RuleList.CloseTargetFolders();
-      const double ours = Seconds(start);
-      start = Clock::now();
-      const int plainMoved = PlainPass(db, FolderNumber(*plain), plainTargets);
-      const double floor = Seconds(start);
-      std::printf("%-8d %10d %10.2f %12.0f %10d %10.2f %12.0f %7.2f %10ld\n", count, g_moves, ours, count / ours,
-                  plainMoved, floor, count / floor, ours / floor, PeakKilobytes());
-      result = g_moves == plainMoved && g_moves == count * 3 / 10 ? 0 : 1;
+      return g_moves;
     }
-    sqlite3_close(db);
-    CKLVRule::SetMoveCallback(nullptr);
+    if (m_strPass == "monthly") {
+      config.ProcessMonthlyFolders();
+      config.m_General.HasMonthlyFolders.RemoveAll();
+      return m_nCount - MonthlyLeft(m_Monthly);
+    }
+    if (m_strPass == "clerk") {
+      g_clerkActions = 0;
+      config.ProcessClerk(NULL);
+      return g_clerkActions;
+    }
+    if (m_strPass == "default") config.ProcessDefaultRules(NULL);
+    if (m_strPass == "junk") config.ProcessJunkMail(NULL, NULL, NULL, NULL, NULL);
+    if (m_strPass == "archive") {
+      config.ProcessArchive();
+      config.ReleaseArchiveStores();
+    }
+    return before - Count(config.m_InboxFolder);
   }
-  MAPIUninitialize();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  return result;
+
+  // What the monthly pass left at a folder's top, and how many month folders it made.
+  int MonthlyLeft(CMapiFolder& identity) {
+    CMapiFolder folder;
+    folder.CopyIdentity(identity);
+    int left = -1;
+    if (m_pConfig->OpenFolder(&folder, FALSE, 0)) {
+      folder.GetContentsCount(&left);
+      folder.LoadFolders(TRUE, TRUE);
+      m_nMonths.insert(folder.GetSubfolderCount());
+    }
+    return left;
+  }
+
+  int Floor() {
+    CMover mover(m_db);
+    if (m_strPass == "rules") {
+      ReadBatches(m_db, m_PlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
+                  [&](const std::vector<Row>& rows) {
+                    for (const Row& row : rows) {
+                      const std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
+                      const int64_t age = AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME));
+                      if (age >= 7 && EndsWith(sender, "@lists.test"))
+                        mover.Move(row.first, m_Targets[0]);
+                      else if (age >= 7 && Text(row, PR_SUBJECT).find("invoice") != std::string::npos)
+                        mover.Move(row.first, m_Targets[1]);
+                      else if (age >= 1000 && sender.find("example") != std::string::npos)
+                        mover.Move(row.first, m_Targets[2]);
+                    }
+                  });
+    } else if (m_strPass == "monthly") {
+      std::map<std::string, int64_t> months;
+      ReadBatches(m_db, FolderNumber(*m_pPlainMonthly), 10, {PR_MESSAGE_DELIVERY_TIME}, [&](const std::vector<Row>& rows) {
+        for (const Row& row : rows) {
+          time_t when = time_t(Number(row, PR_MESSAGE_DELIVERY_TIME) / 10000000LL - 11644473600LL);
+          std::tm tm{};
+          localtime_r(&when, &tm);
+          char name[16];
+          std::strftime(name, sizeof name, "%Y-%m", &tm);
+          auto month = months.find(name);
+          if (month == months.end()) {
+            CMapiFolder* sub = nullptr;
+            if (!m_pPlainMonthly->CreateSubfolder(name, &sub, FALSE, nullptr, TRUE)) std::exit(1);
+            month = months.emplace(name, FolderNumber(*sub)).first;
+          }
+          mover.Move(row.first, month->second);
+        }
+      });
+      m_nMonths.insert(int(months.size()));
+    } else if (m_strPass == "default") {
+      ReadBatches(m_db, m_PlainInbox, 100, {PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_FLAGS}, [&](const std::vector<Row>& rows) {
+        for (const Row& row : rows)
+          if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) >= 90) mover.Move(row.first, m_Targets[1]);
+      });
+    } else if (m_strPass == "junk") {
+      ReadBatches(m_db, m_PlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT},
+                  [&](const std::vector<Row>& rows) {
+                    for (const Row& row : rows) {
+                      std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS), subject = Text(row, PR_SUBJECT);
+                      for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
+                      for (char& c : subject) c = char(std::toupper(static_cast<unsigned char>(c)));
+                      if (Text(row, PR_SENDER_ADDRTYPE) == "SMTP" &&
+                          (EndsWith(sender, "@LISTS.TEST") || subject.find("INVOICE") != std::string::npos))
+                        mover.Move(row.first, m_Targets[0]);
+                    }
+                  });
+    } else if (m_strPass == "archive") {
+      return FloorArchive();
+    } else if (m_strPass == "clerk") {
+      std::unordered_map<std::string, int> counts;
+      int reached = 0;
+      ReadBatches(m_db, m_PlainInbox, 10, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME},
+                  [&](const std::vector<Row>& rows) {
+                    for (const Row& row : rows) {
+                      if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) < 30) continue;
+                      std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
+                      for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
+                      if (++counts[sender] == 20) ++reached;
+                    }
+                  });
+      return reached;
+    }
+    return mover.moved;
+  }
+
+  // The archive's floor: each batch of 10's old messages, rows and properties, into a plain
+  // database of their year in one transaction.
+  int FloorArchive() {
+    std::set<int> attached;
+    int moved = 0;
+    ReadBatches(m_db, m_PlainInbox, 10, {PR_MESSAGE_DELIVERY_TIME}, [&](const std::vector<Row>& rows) {
+      std::map<int, std::string> years;  // year -> the old messages' row numbers
+      for (const Row& row : rows) {
+        const int64_t delivered = Number(row, PR_MESSAGE_DELIVERY_TIME);
+        if (AgeInDays(delivered) < 180) continue;
+        time_t when = time_t(delivered / 10000000LL - 11644473600LL);
+        std::tm tm{};
+        localtime_r(&when, &tm);
+        std::string& ids = years[tm.tm_year + 1900];
+        ids += (ids.empty() ? "" : ",") + std::to_string(row.first);
+        ++moved;
+      }
+      for (const auto& [year, ids] : years) {
+        const std::string y = "y" + std::to_string(year);
+        if (attached.insert(year).second) {
+          Exec(m_db, "ATTACH '" + (m_Dir / ("plain-" + std::to_string(year) + ".db")).string() + "' AS " + y);
+          Exec(m_db, "PRAGMA " + y + ".journal_mode=WAL");
+          Exec(m_db, "PRAGMA " + y + ".synchronous=NORMAL");
+          Exec(m_db, "CREATE TABLE IF NOT EXISTS " + y +
+                         ".messages(id INTEGER PRIMARY KEY, folder INTEGER NOT NULL, ekey INTEGER NOT NULL)");
+          Exec(m_db, "CREATE TABLE IF NOT EXISTS " + y +
+                         ".mprops(msg INTEGER NOT NULL, pid INTEGER NOT NULL, tag INTEGER NOT NULL, value, "
+                         "PRIMARY KEY(msg, pid)) WITHOUT ROWID");
+        }
+        Exec(m_db, "BEGIN IMMEDIATE");
+        Exec(m_db, "INSERT INTO " + y + ".messages SELECT id, folder, ekey FROM main.messages WHERE id IN (" + ids + ")");
+        Exec(m_db, "INSERT INTO " + y + ".mprops SELECT * FROM main.mprops WHERE msg IN (" + ids + ")");
+        Exec(m_db, "DELETE FROM main.mprops WHERE msg IN (" + ids + ")");
+        Exec(m_db, "DELETE FROM main.messages WHERE id IN (" + ids + ")");
+        Exec(m_db, "COMMIT");
+      }
+    });
+    return moved;
+  }
+
+  bool Verify(const Outcome& out) {
+    if (out.oursMoved != out.floorMoved) return false;
+    if (m_strPass == "rules") return out.oursMoved == m_nCount * 3 / 10;
+    if (m_strPass == "monthly") return out.oursMoved == m_nCount && m_nMonths.size() == 1;
+    if (m_strPass == "junk") return out.oursMoved == m_nCount / 5;
+    return out.oursMoved > 0;
+  }
+
+  std::string m_strPass;
+  int m_nCount;
+  std::filesystem::path m_Dir;
+  CConfigZB* m_pConfig = nullptr;
+  CMsgStore* m_pStore = nullptr;
+  sqlite3* m_db = nullptr;
+  int64_t m_PlainInbox = 0;
+  std::vector<int64_t> m_Targets;
+  CMapiFolder m_Monthly;
+  CMapiFolder* m_pPlainMonthly = nullptr;
+  std::set<int> m_nMonths;
+};
+
+// Runs one pass at one size in a child process; false when it failed or its results differ.
+bool RunChild(const std::string& pass, int count, Outcome& out) {
+  int pipes[2];
+  if (::pipe(pipes) != 0) return false;
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipes[0]);
+    Outcome mine;
+    mine.ok = CBench(pass, count).Run(mine) ? 1 : 0;
+    (void)!::write(pipes[1], &mine, sizeof mine);
+    ::_exit(0);
+  }
+  ::close(pipes[1]);
+  const bool read = ::read(pipes[0], &out, sizeof out) == ssize_t(sizeof out);
+  ::close(pipes[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return read && WIFEXITED(status) && out.ok;
+}
+
+const char* Heading(const std::string& pass) {
+  if (pass == "rules") return "Management Rules pass (3 rules moving 30% of the Inbox)";
+  if (pass == "monthly") return "Monthly filing pass (every message into its month)";
+  if (pass == "default") return "Default Rules pass (Inbox mail older than 90 days moved)";
+  if (pass == "junk") return "Junk pass (20% of the Inbox into the junk folder)";
+  if (pass == "archive") return "Archive pass (mail older than 180 days into a file per year)";
+  return "Clerk pass (old mail counted per sender; moved = senders reaching 20)";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* columns = "%-8s %10s %10s %12s %10s %10s %12s %7s %10s\n";
-  if (argc > 1) return Run(std::atoi(argv[1]), argc > 2 && std::strcmp(argv[2], "monthly") == 0);
-  std::printf("One Rules pass (3 rules moving 30%%) against plain SQLite, one transaction per move\n");
-  std::printf(columns, "messages", "moved", "ours (s)", "ours msg/s", "floor mv", "floor (s)", "floor msg/s", "ratio",
-              "peak KB");
+  std::vector<std::string> passes;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) {
+    if (std::atoi(argv[i]) > 0)
+      sizes.push_back(std::atoi(argv[i]));
+    else
+      passes.push_back(argv[i]);
+  }
+  if (passes.empty()) passes = {"rules", "monthly", "default", "junk", "archive", "clerk"};
+  if (sizes.empty()) sizes = {10000, 100000};
   int result = 0;
-  for (int count : {10000, 100000}) result |= Run(count, false);
-  std::printf("One monthly filing pass (every message into its month) against plain SQLite, one transaction per move\n");
-  std::printf(columns, "messages", "moved", "ours (s)", "ours msg/s", "floor mv", "floor (s)", "floor msg/s", "ratio",
-              "peak KB");
-  for (int count : {2000, 10000}) result |= Run(count, true);
+  for (const std::string& pass : passes) {
+    std::printf("%s, against plain SQLite on the same store file\n", Heading(pass));
+    const char* columns = "%-9s %9s %9s %9s %9s %9s %9s %7s %9s\n";
+    std::printf(columns, "messages", "moved", "ours (s)", "us/msg", "floor mv", "floor (s)", "us/msg", "ratio", "peak KB");
+    double first = 0, last = 0;
+    for (int count : sizes) {
+      Outcome out;
+      const bool ok = RunChild(pass, count, out);
+      if (count == sizes.front()) std::printf("(floor at %s)\n", out.durability);
+      const double ours = out.ours * 1e6 / count, floor = out.floor * 1e6 / count;
+      std::printf("%-9d %9d %9.2f %9.1f %9d %9.2f %9.1f %7.2f %9ld%s\n", count, out.oursMoved, out.ours, ours,
+                  out.floorMoved, out.floor, floor, out.ours / out.floor, out.peakKb, ok ? "" : "  FAILED");
+      std::fflush(stdout);
+      if (count == sizes.front()) first = ours;
+      last = ours;
+      result |= ok ? 0 : 1;
+    }
+    if (sizes.size() > 1)
+      std::printf("per-message cost from %d to %d messages: %+.0f%%\n\n", sizes.front(), sizes.back(),
+                  (last / first - 1) * 100);
+  }
   return result;
 }
