@@ -125,6 +125,7 @@ CString CFolderSummaryDlg::GetRecommendation(const CFolderStats& stats) const {
 CString CFolderSummaryDlg::QuoteField(const CString& text) {
   CString quoted = text;
   quoted.Replace("\"", "\"\"");
+  quoted.Replace("\r\n", "\n");
   return "\"" + quoted + "\"";
 }
 

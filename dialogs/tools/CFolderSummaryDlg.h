@@ -20,9 +20,11 @@ class CFolderSummaryDlg : public CKLVDialog {
   void OnSize(UINT nType, int cx, int cy) override;
   void OnButton(int nId) override;
   CString GetRecommendation(const CFolderStats& stats) const;
-  // The report's lines: the header and one line per folder with messages.
+  // The report's lines, as the text-mode writer takes them: the header and one line per folder
+  // with messages.
   void BuildReport(CStringArray& lines) const;
-  // Text in double quotes, each double quote inside it doubled.
+  // Text in double quotes, each double quote inside it doubled and each line break given as
+  // "\n", which the text-mode writer turns into the file's one CR LF.
   static CString QuoteField(const CString& text);
 
   CString m_strFolderName;

@@ -2,11 +2,14 @@
 // store, the recommendations by folder role and size, and the CSV report's quoting.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "dialogs/tools/CExamineDlg.h"
 #include "dialogs/tools/CFolderSummaryDlg.h"
 #include "dialogs/tools/ToolSupport.h"
+#include "platform/win/WinCommDlg.h"
 #include "tests/dialogs/tools/ToolsTestSupport.h"
 
 namespace {
@@ -111,6 +114,54 @@ TEST_F(ExamineTest, TheReportQuotesItsTextsAndLeavesOutEmptyFolders) {
                                         0),
             0u)
       << lines[1];
+}
+
+// The exported file as it lands on disk: lines end in CR LF, and the recommendation's own line
+// break stays one CR LF inside its quoted field.
+TEST_F(ExamineTest, TheExportedFileKeepsOneLineBreakInsideARecommendation) {
+  CFolderSummaryDlg summary(nullptr);
+  summary.m_pConfig = config_.get();
+  const struct {
+    const char* name;
+    int messages;
+    ULONGLONG attachmentBytes;
+  } folders[] = {{"Plain", 5, 0}, {"Both", 601, 3145728}, {"Files", 5, 4194304}};
+  for (const auto& f : folders) {
+    CFolderStats stats;
+    stats.m_strName = stats.m_strPath = f.name;
+    stats.m_nMessages = f.messages;
+    stats.m_nAttachmentSize = f.attachmentBytes;
+    stats.m_nAttachments = 2;
+    summary.m_Stats.Add(stats);
+  }
+  summary.SetupControls();
+  driver_.Click(kSummary, 3);
+  driver_.On(0, [](HWND w) {  // the save dialog
+    platform::Desktop::SetText(w, ZB_OFN_FILENAME, "C:\\Data\\report.csv");
+    return platform::Desktop::Click(w, IDOK);
+  });
+  driver_.Click(kSummary, IDCANCEL);
+  summary.DoModal();
+  ASSERT_FALSE(driver_.Boxes().empty());  // the new file's question first, answered Yes
+  EXPECT_EQ(driver_.Boxes().back(), "Information exported successfully.");
+
+  const std::string monthly =
+      "You may want to consider turning on the option to \"\"Create Monthly sub folders\"\".  This will help make "
+      "finding information quicker and also allow you to access the folders quicker since Outlook will not have to "
+      "index thousands of messages.  You can find the \"\"Create Monthly sub folders\"\" option in the Zorbel Global "
+      "Settings.";
+  auto files = [](int megabytes) {
+    return "Using Kelvanta Annexor can greatly help reduce the size of your mailbox/pst.  Currently this folder "
+           "contains 2 attachments that occupy " + std::to_string(megabytes) + " Megabytes worth of space.";
+  };
+  std::ifstream in(root_.Path() / "drive_c" / "Data" / "report.csv", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written,
+            "Folder Name,Folder Path,Size (Total) in KB,# of Messages,Size (Attachments) in KB,# of Attachments,"
+            "Recommendation\r\n"
+            "\"Plain\",\"Plain\",0,5,0,2,\"No recommendations for this folder.\"\r\n"
+            "\"Both\",\"Both\",0,601,3072,2,\"" + monthly + "\r\n" + files(3) + "\"\r\n"
+            "\"Files\",\"Files\",0,5,4096,2,\"" + files(4) + "\"\r\n");
 }
 
 }  // namespace
