@@ -218,13 +218,15 @@ BOOL CDuplicateCheckDlg::ExamineFolder(CMapiFolder* pFolder, CKLVProgressDlg* pP
     return TRUE;
   }
   pProgress->SetSecondaryPos(0);
-  pProgress->SetText("Examining messages in '" + pFolder->m_strName + "'...");
+  pProgress->SetText("Enumerating messages in '" + pFolder->m_strName + "'...");
   pFolder->ClearMessages();
   CDWordArray extra;
   if (m_bTimeSent) extra.Add(PR_CLIENT_SUBMIT_TIME);
   if (m_bSender) extra.Add(PR_SENDER_EMAIL_ADDRESS);
   auto visit = [&](CMapiMessage* pMessage) { return AddMessageToBucket(pFolder, pMessage, pProgress); };
-  if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, &extra, visit)) return FALSE;
+  if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, &extra, visit,
+                           "Examining messages in '" + pFolder->m_strName + "'..."))
+    return FALSE;
   if (!pProgress->Step(1)) return FALSE;
   pProgress->SetSecondaryText("Working...");
   return TRUE;

@@ -52,17 +52,20 @@ BOOL IsMailFolder(const CMapiFolder& folder);
 // Gives the folder's message count to bar nBarId as its range, reads the contents 100 rows at
 // a time into the folder's loaded messages (emptied before each batch) and hands every message
 // to rVisit, which answers FALSE to end the reading (after Cancel, say). The bar moves once a
-// batch, so that the work does not wait on the window for every message. FALSE when the count
-// or a batch cannot be read (shown over the progress window) or the visitor ended it.
+// batch, so that the work does not wait on the window for every message. A main text, when
+// given, is shown once the count is read, for a tool that names the counting and the reading
+// apart. FALSE when the count or a batch cannot be read (shown over the progress window) or the
+// visitor ended it.
 template <class TVisitor>
 BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nBarId, CDWordArray* pExtraColumns,
-                         TVisitor& rVisit) {
+                         TVisitor& rVisit, const CString& readingText = CString()) {
   int nCount = 0;
   if (!folder.GetContentsCount(&nCount)) {
     ShowToolError(pProgress, folder.GetStatusText());
     return FALSE;
   }
   pProgress->SetBarRange(nBarId, nCount, 1);
+  if (!readingText.IsEmpty()) pProgress->SetText(readingText);
   CMapiTable table;
   for (int nDone = 0;;) {
     int nTotal = 0;

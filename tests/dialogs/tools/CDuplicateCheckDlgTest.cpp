@@ -9,6 +9,7 @@
 
 #include "corelib/CRegistryKey.h"
 #include "dialogs/tools/CDuplicateCheckDlg.h"
+#include "platform/mapi/MapiFaults.h"
 #include "tests/dialogs/tools/ToolsTestSupport.h"
 
 namespace {
@@ -186,6 +187,47 @@ TEST_F(DuplicateFinderTest, APairThatCannotBeLoadedAsksAbortRetryIgnore) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].rfind("Duplicate message 1 of 2\nInvalid original message information: ", 0), 0u) << boxes[0];
   EXPECT_EQ(Count("Archive"), 2);
+}
+
+// Keeps the main text of the progress window under each message box, which tells the stage
+// of the scan that failed.
+class StageDriver : public zbtest::ToolDriver {
+ public:
+  void OnModalIdle(HWND top) override {
+    platform::DesktopWindow box;
+    if (platform::Desktop::Describe(top, &box) && box.messageBox)
+      stages.push_back(platform::Desktop::ControlText(box.owner, 1121));
+    ToolDriver::OnModalIdle(top);
+  }
+  std::vector<std::string> stages;
+};
+
+// The progress window names the counting of a folder's messages apart from their reading: a
+// folder whose contents cannot be opened for the count fails while its messages are being
+// enumerated, one whose contents cannot be opened for reading while they are being examined.
+TEST_F(DuplicateFinderTest, TheProgressNamesTheFoldersCountingApartFromItsReading) {
+  Deliver("Archive", {Mail(1), Mail(2)});
+  const struct {
+    int skip;  // contents tables opened before the one that fails
+    const char* stage;
+  } cases[] = {{0, "Enumerating messages in 'Archive'..."}, {1, "Examining messages in 'Archive'..."}};
+  for (const auto& c : cases) {
+    auto dlg = Open();
+    dlg->m_pViewer->m_Folders.RemoveAll();
+    dlg->m_pViewer->m_Folders.Add(Chosen("Archive"));
+    StageDriver driver;
+    driver.Click(kSetup, IDOK);
+    driver.Click(kSetup, IDCANCEL);
+    platform::MapiFault fault;
+    fault.hr = MAPI_E_NOT_ENOUGH_MEMORY;
+    fault.skip = c.skip;
+    platform::MapiFaults::Arm("IMAPIFolder::GetContentsTable", fault);
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    platform::MapiFaults::Clear();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].rfind("Could not open a folder.", 0), 0u) << driver.Boxes()[0];
+    EXPECT_EQ(driver.stages, std::vector<std::string>{c.stage});
+  }
 }
 
 }  // namespace
