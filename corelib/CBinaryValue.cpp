@@ -71,11 +71,14 @@ BOOL CBinaryValue::IsEqual(const CBinaryValue& other) const {
 CString CBinaryValue::ToHex() const {
   static const char digits[] = "0123456789abcdef";
   CString text;
-  text.Preallocate(GetSize() * 2);
+  if (IsEmpty()) return text;
+  LPTSTR out = text.GetBufferSetLength(GetSize() * 2);
+  const BYTE* bytes = m_Bytes.GetData();
   for (int i = 0; i < GetSize(); ++i) {
-    text += digits[m_Bytes[i] >> 4];
-    text += digits[m_Bytes[i] & 0xF];
+    out[2 * i] = digits[bytes[i] >> 4];
+    out[2 * i + 1] = digits[bytes[i] & 0xF];
   }
+  text.ReleaseBuffer(GetSize() * 2);
   return text;
 }
 
@@ -136,9 +139,12 @@ CTime DateFromBytes(const BYTE* p) { return CTime(p[0] * 256 + p[1], p[2], p[3],
 }  // namespace
 
 void CBinaryValue::WriteDate(const CTime& time) {
-  int year = time.GetYear();
-  BYTE bytes[7] = {BYTE(year / 256),      BYTE(year % 256),        BYTE(time.GetMonth()), BYTE(time.GetDay()),
-                   BYTE(time.GetHour()),  BYTE(time.GetMinute()),  BYTE(time.GetSecond())};
+  // One local-time conversion for all seven fields.
+  struct tm local = {};
+  time.GetLocalTm(&local);
+  int year = local.tm_year + 1900;
+  BYTE bytes[7] = {BYTE(year / 256),           BYTE(year % 256),       BYTE(local.tm_mon + 1), BYTE(local.tm_mday),
+                   BYTE(local.tm_hour),         BYTE(local.tm_min),     BYTE(local.tm_sec)};
   AppendBytes(bytes, 7, TRUE);
 }
 

@@ -1,6 +1,8 @@
 // Regional date and time texts and the daylight-saving correction of message times.
 #include "corelib/CDateTimeFormat.h"
 
+#include <cstring>
+
 #include "corelib/CRegistryKey.h"
 
 CDateTimeFormat::CDateTimeFormat()
@@ -147,19 +149,10 @@ CTime TransitionMoment(const SYSTEMTIME& transition, int nYear) {
   return CTime(nYear, transition.wMonth, nDay, transition.wHour, transition.wMinute, 0);
 }
 
-}  // namespace
-
-BOOL IsDaylightSavingTime(const CTime& time, const SYSTEMTIME& standardDate, const SYSTEMTIME& daylightDate) {
-  // The transition days are those of the time's own year, so times of other years get the
-  // days their year had.
-  int nYear = time.GetYear();
-  int nMonth = time.GetMonth();
-  int nDaylightMonth = daylightDate.wMonth;
-  int nStandardMonth = standardDate.wMonth;
-  if (nDaylightMonth < 1 || nDaylightMonth > 12 || nStandardMonth < 1 || nStandardMonth > 12) return FALSE;
-  CTime daylightStart = TransitionMoment(daylightDate, nYear);
-  CTime standardStart = TransitionMoment(standardDate, nYear);
-
+// Whether a local time of that month lies in the daylight period, given the year's two
+// transition moments.
+BOOL InDaylightPeriod(const CTime& time, int nMonth, int nDaylightMonth, int nStandardMonth, const CTime& daylightStart,
+                      const CTime& standardStart) {
   if (nDaylightMonth < nStandardMonth) {
     if (nMonth == nDaylightMonth) return time >= daylightStart;
     if (nMonth == nStandardMonth) return time < standardStart;
@@ -170,12 +163,76 @@ BOOL IsDaylightSavingTime(const CTime& time, const SYSTEMTIME& standardDate, con
   return nMonth > nDaylightMonth || nMonth < nStandardMonth;
 }
 
+BOOL ValidTransitionMonths(const SYSTEMTIME& standardDate, const SYSTEMTIME& daylightDate) {
+  return daylightDate.wMonth >= 1 && daylightDate.wMonth <= 12 && standardDate.wMonth >= 1 && standardDate.wMonth <= 12;
+}
+
+// The transition moments of the years met so far under one zone. Working out a year's two
+// moments takes a hundred or so local-time conversions and every message time read needs
+// them, so each thread keeps them until the zone's rules change.
+class CTransitionMoments {
+ public:
+  void Find(const TIME_ZONE_INFORMATION& zone, int nYear, CTime& daylightStart, CTime& standardStart) {
+    if (!m_bValid || memcmp(&m_Zone, &zone, sizeof(zone)) != 0) {
+      m_Zone = zone;
+      m_bValid = TRUE;
+      m_nCount = 0;
+    }
+    for (int i = 0; i < m_nCount; ++i) {
+      if (m_Years[i].nYear != nYear) continue;
+      daylightStart = m_Years[i].daylightStart;
+      standardStart = m_Years[i].standardStart;
+      return;
+    }
+    daylightStart = TransitionMoment(zone.DaylightDate, nYear);
+    standardStart = TransitionMoment(zone.StandardDate, nYear);
+    // A full table starts again: mail of more than kYears years in one folder is rare.
+    if (m_nCount == kYears) m_nCount = 0;
+    m_Years[m_nCount++] = {nYear, daylightStart, standardStart};
+  }
+
+ private:
+  static const int kYears = 64;
+  struct CYear {
+    int nYear;
+    CTime daylightStart;
+    CTime standardStart;
+  };
+  BOOL m_bValid = FALSE;
+  TIME_ZONE_INFORMATION m_Zone = {};
+  int m_nCount = 0;
+  CYear m_Years[kYears];
+};
+
+}  // namespace
+
+BOOL IsDaylightSavingTime(const CTime& time, const SYSTEMTIME& standardDate, const SYSTEMTIME& daylightDate) {
+  // The transition days are those of the time's own year, so times of other years get the
+  // days their year had.
+  int nYear = time.GetYear();
+  int nMonth = time.GetMonth();
+  if (!ValidTransitionMonths(standardDate, daylightDate)) return FALSE;
+  CTime daylightStart = TransitionMoment(daylightDate, nYear);
+  CTime standardStart = TransitionMoment(standardDate, nYear);
+  return InDaylightPeriod(time, nMonth, daylightDate.wMonth, standardDate.wMonth, daylightStart, standardStart);
+}
+
 void AdjustForDaylightSaving(CTime& time) {
   TIME_ZONE_INFORMATION zone = {};
   DWORD dwZoneId = GetTimeZoneInformation(&zone);
   if (dwZoneId != TIME_ZONE_ID_STANDARD && dwZoneId != TIME_ZONE_ID_DAYLIGHT) return;
 
-  BOOL bDaylightThen = IsDaylightSavingTime(time, zone.StandardDate, zone.DaylightDate);
+  // IsDaylightSavingTime with the year's moments kept.
+  BOOL bDaylightThen = FALSE;
+  if (ValidTransitionMonths(zone.StandardDate, zone.DaylightDate)) {
+    struct tm local = {};
+    time.GetLocalTm(&local);
+    thread_local CTransitionMoments moments;
+    CTime daylightStart, standardStart;
+    moments.Find(zone, local.tm_year + 1900, daylightStart, standardStart);
+    bDaylightThen = InDaylightPeriod(time, local.tm_mon + 1, zone.DaylightDate.wMonth, zone.StandardDate.wMonth,
+                                     daylightStart, standardStart);
+  }
   CTimeSpan bias(0, 0, 0, (LONG)zone.DaylightBias * 60);
   if (bDaylightThen && dwZoneId == TIME_ZONE_ID_STANDARD) {
     time -= bias;

@@ -37,6 +37,11 @@ RootState& State() {
   return *s;
 }
 
+std::atomic<uint64_t>& ZoneChanges() {
+  static std::atomic<uint64_t> changes{0};
+  return changes;
+}
+
 fs::path DefaultRoot() {
   if (const char* env = std::getenv(MachineRoot::kEnvVar); env && *env) return fs::path(env);
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "zorbel" / "machine";
@@ -162,36 +167,41 @@ void MachineRoot::SetSetting(const std::string& key, const std::string& value) {
   ++SettingWrites();
 }
 
+uint64_t MachineRoot::TimeZoneVersion() { return ZoneChanges().load(); }
+
 void MachineRoot::ApplyTimeZone() {
-  // Time functions call this on every use. The settings file is read again only when this
-  // process changed a setting, or when the file was replaced (every write replaces it by a
-  // rename) since the last look; another process's change is looked for at most once a second.
+  // Time functions call this on every use, so the usual answer costs no file name. The settings
+  // file is read again only when this process changed a setting or moved to another root, or
+  // when the file was replaced (every write replaces it by a rename) since the last look;
+  // another process's change is looked for at most once a second.
   struct Seen {
     std::mutex mu;
-    fs::path file;
+    uint64_t generation = 0;
     struct stat st {};
     bool valid = false;
     uint64_t writes = 0;
     std::chrono::steady_clock::time_point looked;
   };
   static Seen* seen = new Seen();  // never destroyed: used from exit-time code
-  const fs::path file = Path() / "machine.ini";
+  const uint64_t generation = Generation();
   const uint64_t writes = SettingWrites().load();
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> lock(seen->mu);
-    if (seen->valid && seen->file == file && seen->writes == writes && now - seen->looked < std::chrono::seconds(1))
+    if (seen->valid && seen->generation == generation && seen->writes == writes &&
+        now - seen->looked < std::chrono::seconds(1))
       return;
   }
+  const fs::path file = Path() / "machine.ini";
   struct stat st {};
   const bool have = ::stat(file.c_str(), &st) == 0;
   {
     std::lock_guard<std::mutex> lock(seen->mu);
-    const bool same = have && seen->valid && seen->file == file && seen->writes == writes &&
+    const bool same = have && seen->valid && seen->generation == generation && seen->writes == writes &&
                       seen->st.st_ino == st.st_ino && seen->st.st_size == st.st_size &&
                       seen->st.st_mtim.tv_sec == st.st_mtim.tv_sec && seen->st.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
     seen->valid = have;
-    seen->file = file;
+    seen->generation = generation;
     seen->st = st;
     seen->writes = writes;
     seen->looked = now;
@@ -200,6 +210,7 @@ void MachineRoot::ApplyTimeZone() {
   std::string zone = Setting("TimeZone", "UTC");
   ::setenv("TZ", zone.c_str(), 1);
   ::tzset();
+  ++ZoneChanges();
 }
 
 }  // namespace platform

@@ -39,6 +39,9 @@ class MachineRoot {
   // Makes the C library's local time follow the root's "TimeZone" setting (default "UTC").
   // Called by Path(); call again after changing the setting.
   static void ApplyTimeZone();
+  // Bumped each time ApplyTimeZone sets the C library's zone, after it did: a conversion kept
+  // for one version holds until the version changes.
+  static uint64_t TimeZoneVersion();
 
   // Defaults of a fresh root.
   static std::string UserName() { return Setting("UserName", "User"); }

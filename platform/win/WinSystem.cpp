@@ -303,18 +303,41 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info) {
     return TIME_ZONE_ID_INVALID;
   }
   platform::MachineRoot::ApplyTimeZone();
+  // Mail readers ask for every time they show; the answer is a matter of the zone and of the
+  // second it is asked in, so each thread keeps its last one.
+  struct Answer {
+    bool valid = false;
+    uint64_t zone_version = 0;
+    time_t at = 0;
+    TIME_ZONE_INFORMATION info{};
+    DWORD id = TIME_ZONE_ID_INVALID;
+  };
+  thread_local Answer last;
+  const uint64_t zone_version = platform::MachineRoot::TimeZoneVersion();
   time_t now = static_cast<time_t>(platform::Clock::NowUnixMicros() / 1000000);
+  if (last.valid && last.zone_version == zone_version && last.at == now) {
+    *info = last.info;
+    return last.id;
+  }
   struct tm local {};
   localtime_r(&now, &local);
   const char* tz = std::getenv("TZ");
   const platform::ZoneYear& zone = platform::ZoneYearOf(tz ? tz : "", local.tm_year + 1900);
   *info = zone.info;
+  DWORD id;
   if (!zone.has_daylight) {
     // No daylight saving this year: the offset and name in force now.
     info->Bias = -static_cast<LONG>(local.tm_gmtoff / 60);
     platform::CopyName(info->StandardName, now);
     platform::CopyName(info->DaylightName, now);
-    return TIME_ZONE_ID_UNKNOWN;
+    id = TIME_ZONE_ID_UNKNOWN;
+  } else {
+    id = local.tm_isdst > 0 ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
   }
-  return local.tm_isdst > 0 ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+  last.valid = true;
+  last.zone_version = zone_version;
+  last.at = now;
+  last.info = *info;
+  last.id = id;
+  return id;
 }

@@ -3,6 +3,7 @@
 #include "platform/win/WinTime.h"
 
 #include <ctime>
+#include <mutex>
 
 #include "platform/win/Clock.h"
 #include "platform/win/MachineRoot.h"
@@ -68,12 +69,24 @@ void UnitsToSystemTime(uint64_t units, SYSTEMTIME& st) {
   st.wMilliseconds = WORD(rest / 10000 % 1000);
 }
 
-// The local time zone's offset from UTC in force now, in seconds east.
+// The local time zone's offset from UTC in force now, in seconds east. Every message time
+// read is shifted by it, so each thread keeps the offset of the zone and second it last saw.
 int64_t CurrentOffsetSeconds() {
-  platform::MachineRoot::Path();  // applies the root's time zone on first use
+  static std::once_flag once;  // the root applies its time zone when first opened
+  std::call_once(once, [] { platform::MachineRoot::Path(); });
+  struct Offset {
+    bool valid = false;
+    uint64_t zone_version = 0;
+    std::time_t at = 0;
+    int64_t seconds = 0;
+  };
+  thread_local Offset last;
+  const uint64_t zone_version = platform::MachineRoot::TimeZoneVersion();
   std::time_t now = std::time_t(platform::Clock::NowUnixMicros() / 1000000);
+  if (last.valid && last.zone_version == zone_version && last.at == now) return last.seconds;
   std::tm local{};
   localtime_r(&now, &local);
+  last = {true, zone_version, now, local.tm_gmtoff};
   return local.tm_gmtoff;
 }
 

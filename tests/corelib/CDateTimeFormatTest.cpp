@@ -153,6 +153,29 @@ TEST(CDateTimeFormatTest, DaylightCorrectionFollowsTheZoneNow) {
   platform::MachineRoot::ApplyTimeZone();
 }
 
+// The transition moments are kept per zone and year: a new zone takes its own at once. On
+// 20 March 2027 New York keeps summer time (from 14 March), Berlin not yet (from 28 March).
+TEST(CDateTimeFormatTest, DaylightCorrectionFollowsAChangeOfZone) {
+  zbtest::ScopedTestRoot root;
+  platform::Clock::MakeVirtual(CTime(2027, 1, 10, 12, 0, 0).GetTime() * 1000000);
+  const struct {
+    const char* zone;
+    int expectedHour;
+  } cases[] = {{"Europe/Berlin", 12}, {"America/New_York", 13}, {"Europe/Berlin", 12}};
+  for (const auto& c : cases) {
+    platform::MachineRoot::SetSetting("TimeZone", c.zone);
+    platform::MachineRoot::ApplyTimeZone();
+    for (int call = 0; call < 2; ++call) {
+      CTime time(2027, 3, 20, 12, 0, 0);
+      AdjustForDaylightSaving(time);
+      EXPECT_EQ(c.expectedHour, time.GetHour()) << c.zone;
+    }
+  }
+  platform::Clock::MakeReal();
+  platform::MachineRoot::SetSetting("TimeZone", "UTC");
+  platform::MachineRoot::ApplyTimeZone();
+}
+
 TEST(CDateTimeFormatTest, TransitionDays) {
   zbtest::ScopedTestRoot root;
   int day = 0;

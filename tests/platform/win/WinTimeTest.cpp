@@ -3,6 +3,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/WinErrors.h"
+#include "platform/win/WinSystem.h"
 #include "platform/win/WinTime.h"
 #include "support/TestRoot.h"
 
@@ -75,6 +76,38 @@ TEST(WinTime, LocalConversionsUseTheOffsetInForceNow) {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   EXPECT_EQ(Units(now), (1720000000ULL + 11644473600ULL) * 10000000ULL);
+  platform::Clock::MakeReal();
+}
+
+// The offset and the zone's rules are kept per second of the clock; a new zone on the machine
+// counts from the next call, even within the same second.
+TEST(WinTime, AZoneChangeCountsAtOnce) {
+  zbtest::ScopedTestRoot root;
+  platform::Clock::MakeVirtual(1720000000LL * 1000000);  // July 2024, the clock standing still
+  const FILETIME utc = Make((1720000000ULL + 11644473600ULL) * 10000000ULL);
+  struct Case {
+    const char* zone;
+    int64_t offsetHours;
+    DWORD id;
+    LONG bias;
+  } cases[] = {
+      {"America/New_York", -4, TIME_ZONE_ID_DAYLIGHT, 300},
+      {"Europe/Berlin", 2, TIME_ZONE_ID_DAYLIGHT, -60},
+      {"America/New_York", -4, TIME_ZONE_ID_DAYLIGHT, 300},
+      {"UTC", 0, TIME_ZONE_ID_UNKNOWN, 0},
+  };
+  for (const Case& c : cases) {
+    platform::MachineRoot::SetSetting("TimeZone", c.zone);
+    platform::MachineRoot::ApplyTimeZone();
+    for (int call = 0; call < 2; ++call) {
+      FILETIME local;
+      ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
+      EXPECT_EQ(int64_t(Units(local) - Units(utc)), c.offsetHours * 3600 * 10000000) << c.zone;
+      TIME_ZONE_INFORMATION tz;
+      EXPECT_EQ(GetTimeZoneInformation(&tz), c.id) << c.zone;
+      EXPECT_EQ(tz.Bias, c.bias) << c.zone;
+    }
+  }
   platform::Clock::MakeReal();
 }
 
