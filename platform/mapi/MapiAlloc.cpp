@@ -16,7 +16,7 @@ constexpr uint32_t kChildMagic = 0x5A424D43;  // a block chained to one
 struct alignas(16) BlockHeader {
   uint32_t magic;
   uint32_t pad;
-  std::vector<void*>* children;  // roots only
+  std::vector<void*>* children;  // roots only; made with the first chained block
 };
 
 BlockHeader* HeaderOf(void* data) { return reinterpret_cast<BlockHeader*>(data) - 1; }
@@ -26,7 +26,7 @@ void* NewBlock(ULONG size, uint32_t magic) {
   if (!raw) return nullptr;
   auto* h = static_cast<BlockHeader*>(raw);
   h->magic = magic;
-  h->children = magic == kRootMagic ? new std::vector<void*>() : nullptr;
+  h->children = nullptr;
   return h + 1;
 }
 
@@ -52,6 +52,7 @@ SCODE MAPIAllocateMore(ULONG cbSize, LPVOID lpObject, LPVOID* lppBuffer) {
   void* block = NewBlock(cbSize, kChildMagic);
   if (!block) return MAPI_E_NOT_ENOUGH_MEMORY;
   std::lock_guard<std::mutex> lock(ChainLock());
+  if (!parent->children) parent->children = new std::vector<void*>();
   parent->children->push_back(HeaderOf(block));
   *lppBuffer = block;
   return S_OK;

@@ -60,25 +60,76 @@ T FromRaw(const std::string& s) {
   return v;
 }
 
-void* More(void* root, size_t n) {
-  void* p = nullptr;
-  MAPIAllocateMore(static_cast<ULONG>(n), root, &p);
-  return p;
-}
+// Where one value's text, bytes and lists go: the room reserved behind a row's values while it
+// lasts (a row is then one block, as MAPI hands it out), else blocks chained to the row's root.
+class ValueSpace {
+ public:
+  explicit ValueSpace(void* root, char* room = nullptr, size_t size = 0) : root_(root), next_(room), left_(size) {}
 
-char* CopyText(const std::string& s, void* root) {
-  auto* p = static_cast<char*>(More(root, s.size() + 1));
+  void* Take(size_t n) {
+    const size_t rounded = Rounded(n);
+    if (next_ != nullptr && rounded <= left_) {
+      void* p = next_;
+      next_ += rounded;
+      left_ -= rounded;
+      return p;
+    }
+    void* p = nullptr;
+    MAPIAllocateMore(static_cast<ULONG>(n), root_, &p);
+    return p;
+  }
+
+  // Pieces stay 8-byte aligned for the lists of numbers, times and pointers.
+  static size_t Rounded(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
+
+ private:
+  void* root_;
+  char* next_;
+  size_t left_;
+};
+
+char* CopyText(const std::string& s, ValueSpace& space) {
+  auto* p = static_cast<char*>(space.Take(s.size() + 1));
   std::memcpy(p, s.data(), s.size());
   p[s.size()] = 0;
   return p;
 }
 
-WCHAR* CopyWide(const std::string& utf8, void* root) {
+WCHAR* CopyWide(const std::string& utf8, ValueSpace& space) {
   const std::u16string w = CodePage::Utf8ToWide(utf8);
-  auto* buf = static_cast<WCHAR*>(More(root, (w.size() + 1) * sizeof(WCHAR)));
+  auto* buf = static_cast<WCHAR*>(space.Take((w.size() + 1) * sizeof(WCHAR)));
   std::memcpy(buf, w.data(), w.size() * sizeof(WCHAR));
   buf[w.size()] = 0;
   return buf;
+}
+
+// The room a value takes behind the values as ValueSpace hands it out; for Unicode text an
+// upper bound (a UTF-16 unit per UTF-8 byte).
+size_t RoomFor(const Prop& p) {
+  size_t room = 0;
+  auto add = [&](size_t n) { room += ValueSpace::Rounded(n); };
+  switch (p.Type()) {
+    case PT_STRING8: add(p.s.size() + 1); break;
+    case PT_UNICODE: add((p.s.size() + 1) * sizeof(WCHAR)); break;
+    case PT_BINARY: add(p.s.size()); break;
+    case PT_CLSID: add(sizeof(GUID)); break;
+    case PT_MV_STRING8:
+      add(p.mv.size() * sizeof(LPSTR));
+      for (const auto& e : p.mv) add(e.size() + 1);
+      break;
+    case PT_MV_UNICODE:
+      add(p.mv.size() * sizeof(LPWSTR));
+      for (const auto& e : p.mv) add((e.size() + 1) * sizeof(WCHAR));
+      break;
+    case PT_MV_BINARY:
+      add(p.mv.size() * sizeof(SBinary));
+      for (const auto& e : p.mv) add(e.size());
+      break;
+    case PT_MV_LONG: add(p.mv.size() * sizeof(LONG)); break;
+    case PT_MV_SYSTIME: add(p.mv.size() * sizeof(FILETIME)); break;
+    default: break;
+  }
+  return room;
 }
 
 bool IsText(ULONG type) { return (type & ~MV_FLAG) == PT_STRING8 || (type & ~MV_FLAG) == PT_UNICODE; }
@@ -155,7 +206,9 @@ Prop FromSPropValue(const SPropValue& v) {
   return p;
 }
 
-void ToSPropValue(const Prop& p, SPropValue* out, void* root) {
+namespace {
+
+void FillValue(const Prop& p, SPropValue* out, ValueSpace& space) {
   std::memset(out, 0, sizeof(*out));
   out->ulPropTag = p.tag;
   switch (p.Type()) {
@@ -170,39 +223,39 @@ void ToSPropValue(const Prop& p, SPropValue* out, void* root) {
       break;
     case PT_R4: out->Value.flt = static_cast<float>(p.d); break;
     case PT_DOUBLE: case PT_APPTIME: out->Value.dbl = p.d; break;
-    case PT_STRING8: out->Value.lpszA = CopyText(p.s, root); break;
-    case PT_UNICODE: out->Value.lpszW = CopyWide(p.s, root); break;
+    case PT_STRING8: out->Value.lpszA = CopyText(p.s, space); break;
+    case PT_UNICODE: out->Value.lpszW = CopyWide(p.s, space); break;
     case PT_BINARY: {
-      auto* b = static_cast<BYTE*>(More(root, p.s.size()));
+      auto* b = static_cast<BYTE*>(space.Take(p.s.size()));
       std::memcpy(b, p.s.data(), p.s.size());
       out->Value.bin.cb = static_cast<ULONG>(p.s.size());
       out->Value.bin.lpb = b;
       break;
     }
     case PT_CLSID: {
-      auto* g = static_cast<GUID*>(More(root, sizeof(GUID)));
+      auto* g = static_cast<GUID*>(space.Take(sizeof(GUID)));
       *g = FromRaw<GUID>(p.s);
       out->Value.lpguid = g;
       break;
     }
     case PT_MV_STRING8: {
-      auto** list = static_cast<LPSTR*>(More(root, p.mv.size() * sizeof(LPSTR)));
-      for (size_t k = 0; k < p.mv.size(); ++k) list[k] = CopyText(p.mv[k], root);
+      auto** list = static_cast<LPSTR*>(space.Take(p.mv.size() * sizeof(LPSTR)));
+      for (size_t k = 0; k < p.mv.size(); ++k) list[k] = CopyText(p.mv[k], space);
       out->Value.MVszA.cValues = static_cast<ULONG>(p.mv.size());
       out->Value.MVszA.lppszA = list;
       break;
     }
     case PT_MV_UNICODE: {
-      auto** list = static_cast<LPWSTR*>(More(root, p.mv.size() * sizeof(LPWSTR)));
-      for (size_t k = 0; k < p.mv.size(); ++k) list[k] = CopyWide(p.mv[k], root);
+      auto** list = static_cast<LPWSTR*>(space.Take(p.mv.size() * sizeof(LPWSTR)));
+      for (size_t k = 0; k < p.mv.size(); ++k) list[k] = CopyWide(p.mv[k], space);
       out->Value.MVszW.cValues = static_cast<ULONG>(p.mv.size());
       out->Value.MVszW.lppszW = list;
       break;
     }
     case PT_MV_BINARY: {
-      auto* list = static_cast<SBinary*>(More(root, p.mv.size() * sizeof(SBinary)));
+      auto* list = static_cast<SBinary*>(space.Take(p.mv.size() * sizeof(SBinary)));
       for (size_t k = 0; k < p.mv.size(); ++k) {
-        auto* b = static_cast<BYTE*>(More(root, p.mv[k].size()));
+        auto* b = static_cast<BYTE*>(space.Take(p.mv[k].size()));
         std::memcpy(b, p.mv[k].data(), p.mv[k].size());
         list[k].cb = static_cast<ULONG>(p.mv[k].size());
         list[k].lpb = b;
@@ -212,14 +265,14 @@ void ToSPropValue(const Prop& p, SPropValue* out, void* root) {
       break;
     }
     case PT_MV_LONG: {
-      auto* list = static_cast<LONG*>(More(root, p.mv.size() * sizeof(LONG)));
+      auto* list = static_cast<LONG*>(space.Take(p.mv.size() * sizeof(LONG)));
       for (size_t k = 0; k < p.mv.size(); ++k) list[k] = FromRaw<LONG>(p.mv[k]);
       out->Value.MVl.cValues = static_cast<ULONG>(p.mv.size());
       out->Value.MVl.lpl = list;
       break;
     }
     case PT_MV_SYSTIME: {
-      auto* list = static_cast<FILETIME*>(More(root, p.mv.size() * sizeof(FILETIME)));
+      auto* list = static_cast<FILETIME*>(space.Take(p.mv.size() * sizeof(FILETIME)));
       for (size_t k = 0; k < p.mv.size(); ++k) list[k] = FromRaw<FILETIME>(p.mv[k]);
       out->Value.MVft.cValues = static_cast<ULONG>(p.mv.size());
       out->Value.MVft.lpft = list;
@@ -227,6 +280,13 @@ void ToSPropValue(const Prop& p, SPropValue* out, void* root) {
     }
     default: out->Value.li.QuadPart = p.i; break;
   }
+}
+
+}  // namespace
+
+void ToSPropValue(const Prop& p, SPropValue* out, void* root) {
+  ValueSpace space(root);
+  FillValue(p, out, space);
 }
 
 const Prop* FindProp(const PropMap& props, ULONG tag) {
@@ -242,13 +302,24 @@ const Prop* FindProp(const PropMap& props, ULONG tag) {
 }
 
 ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropValue* out) {
+  // The values and their data in one block: the columns are looked up once to size it.
+  const Prop* few[32];
+  std::vector<const Prop*> many(columns.size() > 32 ? columns.size() : 0);
+  const Prop** found = many.empty() ? few : many.data();
+  size_t room = 0;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    found[c] = FindProp(props, columns[c]);
+    if (found[c]) room += RoomFor(*found[c]);
+  }
+  const size_t head = std::max<size_t>(1, columns.size()) * sizeof(SPropValue);
   void* root = nullptr;
-  MAPIAllocateBuffer(static_cast<ULONG>(std::max<size_t>(1, columns.size()) * sizeof(SPropValue)), &root);
+  MAPIAllocateBuffer(static_cast<ULONG>(head + room), &root);
   auto* values = static_cast<LPSPropValue>(root);
+  ValueSpace space(root, static_cast<char*>(root) + head, room);
   ULONG missing = 0;
   for (size_t c = 0; c < columns.size(); ++c) {
     const ULONG col = columns[c];
-    const Prop* p = FindProp(props, col);
+    const Prop* p = found[c];
     if (!p) {
       std::memset(&values[c], 0, sizeof(SPropValue));
       values[c].ulPropTag = PROP_TAG(PT_ERROR, PROP_ID(col));
@@ -263,9 +334,9 @@ ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropV
     if (want != p->Type()) {
       Prop converted = IsText(want) ? ConvertText(*p, want) : *p;
       converted.tag = PROP_TAG(want, PROP_ID(col));
-      ToSPropValue(converted, &values[c], root);
+      FillValue(converted, &values[c], space);
     } else {
-      ToSPropValue(*p, &values[c], root);
+      FillValue(*p, &values[c], space);
     }
   }
   *out = values;

@@ -11,6 +11,7 @@
 
 #include "FailingDisk.h"
 #include "MapiTestSupport.h"
+#include "platform/mapi/CodePage.h"
 #include "platform/mapi/CompressedRtf.h"
 #include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/Profiles.h"
@@ -295,6 +296,54 @@ TEST_F(MapiTest, MessagePropsRecipientsAttachmentsAndEmbedded) {
   EXPECT_TRUE(v[0].Value.l & MSGFLAG_READ);
   MAPIFreeBuffer(v);
   unk->Release();
+  inbox->Release();
+}
+
+// A row of values is handed out as one buffer; values that need more room than the stored
+// form (8-bit text asked for as Unicode) and those of every kind come out whole.
+TEST_F(MapiTest, PropertyValuesOfEveryKindComeOutWholeInOneBuffer) {
+  LPMAPIFOLDER inbox = Folder("Inbox");
+  LPMESSAGE msg = nullptr;
+  ASSERT_EQ(inbox->CreateMessage(nullptr, 0, &msg), S_OK);
+  const ULONG kCategories = 0x8039101E, kBlobs = PROP_TAG(PT_MV_BINARY, 0x8040), kEmpty = PROP_TAG(PT_BINARY, 0x8041),
+              kKey = PROP_TAG(PT_BINARY, 0x8042);
+  BYTE key[] = {1, 2, 3, 0, 5};
+  char* cats[] = {const_cast<char*>("Red"), const_cast<char*>("A longer category name")};
+  SBinary blobs[] = {{3, key}, {0, nullptr}, {5, key}};
+  SPropValue props[5] = {};
+  props[0].ulPropTag = PR_SUBJECT;
+  props[0].Value.lpszA = const_cast<char*>("Caf\xE9 and a subject long enough to matter");
+  props[1].ulPropTag = kKey;
+  props[1].Value.bin = {sizeof(key), key};
+  props[2].ulPropTag = kCategories;
+  props[2].Value.MVszA = {2, cats};
+  props[3].ulPropTag = kBlobs;
+  props[3].Value.MVbin = {3, blobs};
+  props[4].ulPropTag = kEmpty;
+  props[4].Value.bin = {0, nullptr};
+  ASSERT_EQ(msg->SetProps(5, props, nullptr), S_OK);
+  const ULONG subjectW = CHANGE_PROP_TYPE(PR_SUBJECT, PT_UNICODE);
+  SizedSPropTagArray(8, tags) = {
+      8, {subjectW, PR_SUBJECT, kKey, kCategories, kBlobs, kEmpty, PR_BODY, PR_IMPORTANCE}};
+  ULONG n = 0;
+  LPSPropValue v = nullptr;
+  ASSERT_EQ(msg->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &n, &v), MAPI_W_ERRORS_RETURNED);
+  ASSERT_EQ(n, 8u);
+  EXPECT_EQ(platform::CodePage::WideToUtf8(v[0].Value.lpszW), "Caf\xC3\xA9 and a subject long enough to matter");
+  EXPECT_STREQ(v[1].Value.lpszA, "Caf\xE9 and a subject long enough to matter");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(v[2].Value.bin.lpb), v[2].Value.bin.cb),
+            std::string(reinterpret_cast<char*>(key), sizeof(key)));
+  ASSERT_EQ(v[3].Value.MVszA.cValues, 2u);
+  EXPECT_STREQ(v[3].Value.MVszA.lppszA[0], "Red");
+  EXPECT_STREQ(v[3].Value.MVszA.lppszA[1], "A longer category name");
+  ASSERT_EQ(v[4].Value.MVbin.cValues, 3u);
+  EXPECT_EQ(v[4].Value.MVbin.lpbin[1].cb, 0u);
+  EXPECT_EQ(std::memcmp(v[4].Value.MVbin.lpbin[2].lpb, key, 5), 0);
+  EXPECT_EQ(v[5].Value.bin.cb, 0u);
+  EXPECT_EQ(v[6].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_BODY)));
+  EXPECT_EQ(v[7].Value.err, MAPI_E_NOT_FOUND);
+  MAPIFreeBuffer(v);
+  msg->Release();
   inbox->Release();
 }
 
