@@ -9,7 +9,8 @@
 #pragma once
 
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/mfc/CObject.h"
@@ -37,6 +38,7 @@ class CMap : public CObject {
     VALUE value;
   };
   using Chain = platform::NodeChain<Entry>;
+  using Node = typename Chain::Node;
 
  public:
   // The block size of the class library's allocator has no effect here.
@@ -47,18 +49,17 @@ class CMap : public CObject {
   BOOL IsEmpty() const { return m_chain.Count() == 0; }
 
   BOOL Lookup(ARG_KEY key, VALUE& rValue) const {
-    auto it = m_index.find(KEY(key));
+    auto it = Find(key);
     if (it == m_index.end()) return FALSE;
-    rValue = it->second->value.value;
+    rValue = (*it)->value.value;
     return TRUE;
   }
   // The value of key, added with a value-initialised value when missing.
   VALUE& operator[](ARG_KEY key) {
-    KEY k(key);
-    auto it = m_index.find(k);
-    if (it != m_index.end()) return it->second->value.value;
-    auto* node = m_chain.InsertBefore(nullptr, k);
-    m_index.emplace(std::move(k), node);
+    auto it = Find(key);
+    if (it != m_index.end()) return (*it)->value.value;
+    Node* node = m_chain.InsertBefore(nullptr, KEY(key));
+    m_index.insert(node);
     return node->value.value;
   }
   void SetAt(ARG_KEY key, ARG_VALUE newValue) {
@@ -66,10 +67,11 @@ class CMap : public CObject {
     (*this)[key] = std::move(copy);
   }
   BOOL RemoveKey(ARG_KEY key) {
-    auto it = m_index.find(KEY(key));
+    auto it = Find(key);
     if (it == m_index.end()) return FALSE;
-    m_chain.Remove(it->second);
+    Node* node = *it;
     m_index.erase(it);
+    m_chain.Remove(node);
     return TRUE;
   }
   void RemoveAll() {
@@ -94,6 +96,32 @@ class CMap : public CObject {
   }
 
  private:
+  // The index holds the chain's nodes and hashes and compares them by their keys, so that each
+  // key is kept once; a key is looked up as it is. (Not noexcept, so that the index keeps each
+  // node's hash rather than working it out again while it walks a bucket.)
+  struct NodeHash {
+    using is_transparent = void;
+    size_t operator()(const Node* node) const { return platform::MapKeyHash<KEY>()(node->value.key); }
+    size_t operator()(const KEY& key) const { return platform::MapKeyHash<KEY>()(key); }
+  };
+  struct NodeEqual {
+    using is_transparent = void;
+    bool operator()(const Node* a, const Node* b) const { return a->value.key == b->value.key; }
+    bool operator()(const KEY& key, const Node* node) const { return key == node->value.key; }
+    bool operator()(const Node* node, const KEY& key) const { return node->value.key == key; }
+  };
+  using Index = std::unordered_set<Node*, NodeHash, NodeEqual>;
+
+  // A key passed as the key type itself is looked up without a copy.
+  typename Index::const_iterator Find(ARG_KEY key) const {
+    if constexpr (std::is_same_v<std::remove_cv_t<std::remove_reference_t<ARG_KEY>>, KEY>) return m_index.find(key);
+    else return m_index.find(KEY(key));
+  }
+  typename Index::iterator Find(ARG_KEY key) {
+    if constexpr (std::is_same_v<std::remove_cv_t<std::remove_reference_t<ARG_KEY>>, KEY>) return m_index.find(key);
+    else return m_index.find(KEY(key));
+  }
+
   Chain m_chain;
-  std::unordered_map<KEY, typename Chain::Node*, platform::MapKeyHash<KEY>> m_index;
+  Index m_index;
 };

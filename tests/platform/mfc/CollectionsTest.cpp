@@ -156,6 +156,38 @@ TEST(CollectionsTest, MapEntriesMayBeRemovedWhileIterating) {
   EXPECT_EQ(13, entries[1].second);
 }
 
+// The index keeps each key once, in the entry itself: every key stays found through growth,
+// removal and adding again, long keys and pointer keys alike.
+TEST(CollectionsTest, MapFindsEveryKeyThroughGrowthAndRemoval) {
+  CMapStringToString texts;
+  CMapPtrToWord pointers;
+  std::vector<int> items(3000);
+  auto name = [](int i) { return CString(("a rather long key number " + std::to_string(i)).c_str()); };
+  for (int i = 0; i < 3000; ++i) {
+    texts[name(i)] = CString(std::to_string(i).c_str());
+    pointers[&items[size_t(i)]] = WORD(i);
+  }
+  for (int i = 1; i < 3000; i += 2) {
+    EXPECT_TRUE(texts.RemoveKey(name(i)));
+    EXPECT_TRUE(pointers.RemoveKey(&items[size_t(i)]));
+  }
+  texts.SetAt(name(1), "again");
+  EXPECT_EQ(1501, texts.GetCount());
+  EXPECT_EQ(1500, pointers.GetCount());
+  for (int i = 0; i < 3000; ++i) {
+    CString text;
+    WORD number = 0;
+    EXPECT_EQ(i % 2 == 0 || i == 1, bool(texts.Lookup(name(i), text))) << i;
+    EXPECT_EQ(i % 2 == 0, bool(pointers.Lookup(&items[size_t(i)], number))) << i;
+    if (i % 2 == 0) {
+      EXPECT_EQ(WORD(i), number);
+    }
+  }
+  auto entries = Entries<CMapStringToString, CString, CString>(texts);
+  EXPECT_EQ(name(1), entries.back().first);
+  EXPECT_EQ(CString("again"), entries.back().second);
+}
+
 TEST(CollectionsTest, NamedCollectionsHaveRunTimeClasses) {
   CObject* made = RUNTIME_CLASS(CMapStringToString)->CreateObject();
   ASSERT_NE(nullptr, made);
