@@ -79,24 +79,35 @@ BOOL CMapiMessage::NoOpenMessage(const char* text, BOOL supportLine) {
 void CMapiMessage::FillMembers(CPropArray* properties) {
   if (properties == NULL) return;
   CPropArray& p = *properties;
-  if (!m_bEmbedded && m_EntryID.IsEmpty()) p.GetBinary(PR_ENTRYID, m_EntryID);
-  p.GetBinary(PR_PARENT_ENTRYID, m_ParentEntryID);
-  p.GetString(PR_SENDER_NAME, m_strSenderName);
-  p.GetString(PR_SENDER_EMAIL_ADDRESS, m_strSenderAddress);
-  p.GetString(PR_SENDER_ADDRTYPE, m_strSenderAddressType);
-  p.GetBinary(PR_SENDER_ENTRYID, m_SenderEntryID);
-  p.GetString(PR_SUBJECT, m_strSubject);
-  p.GetLong(PR_IMPORTANCE, m_nImportance);
+  // Rows lack most of these; the lookups leave no text, and only the last property not found
+  // gets one at the end, the text that looking each up with FindProp would leave.
+  ULONG lastMissing = 0;
+  auto find = [&](ULONG tag) {
+    CPropValue* value = p.FindValue(tag);
+    if (value == NULL) lastMissing = tag;
+    return value;
+  };
+  CPropValue* value = NULL;
+  if (!m_bEmbedded && m_EntryID.IsEmpty() && (value = find(PR_ENTRYID)) != NULL) value->GetBinary(m_EntryID);
+  if ((value = find(PR_PARENT_ENTRYID)) != NULL) value->GetBinary(m_ParentEntryID);
+  if ((value = find(PR_SENDER_NAME)) != NULL) value->GetString(m_strSenderName);
+  if ((value = find(PR_SENDER_EMAIL_ADDRESS)) != NULL) value->GetString(m_strSenderAddress);
+  if ((value = find(PR_SENDER_ADDRTYPE)) != NULL) value->GetString(m_strSenderAddressType);
+  if ((value = find(PR_SENDER_ENTRYID)) != NULL) value->GetBinary(m_SenderEntryID);
+  if ((value = find(PR_SUBJECT)) != NULL) value->GetString(m_strSubject);
+  if ((value = find(PR_IMPORTANCE)) != NULL) value->GetLong(m_nImportance);
   int hasAttachment = 0;
-  if (p.GetBool(PR_HASATTACH, hasAttachment)) m_bHasAttachment = hasAttachment != 0;
-  p.GetLong(PR_MESSAGE_SIZE, m_nSize);
+  if ((value = find(PR_HASATTACH)) != NULL && value->GetBool(hasAttachment)) m_bHasAttachment = hasAttachment != 0;
+  if ((value = find(PR_MESSAGE_SIZE)) != NULL) value->GetLong(m_nSize);
   // A time is corrected for daylight saving only when this fill read it, so a fill without
   // the property never shifts the time a second time.
-  if (p.GetTime(PR_MESSAGE_DELIVERY_TIME, m_DeliveryTime)) AdjustForDaylightSaving(m_DeliveryTime);
-  if (p.GetTime(PR_CLIENT_SUBMIT_TIME, m_SubmitTime)) AdjustForDaylightSaving(m_SubmitTime);
-  p.GetLong(PR_MESSAGE_FLAGS, m_nFlags);
-  p.GetString(PR_MESSAGE_CLASS, m_strMessageClass);
-  p.GetLong(PR_STORE_SUPPORT_MASK, m_nStoreSupport);
+  if ((value = find(PR_MESSAGE_DELIVERY_TIME)) != NULL && value->GetTime(m_DeliveryTime))
+    AdjustForDaylightSaving(m_DeliveryTime);
+  if ((value = find(PR_CLIENT_SUBMIT_TIME)) != NULL && value->GetTime(m_SubmitTime)) AdjustForDaylightSaving(m_SubmitTime);
+  if ((value = find(PR_MESSAGE_FLAGS)) != NULL) value->GetLong(m_nFlags);
+  if ((value = find(PR_MESSAGE_CLASS)) != NULL) value->GetString(m_strMessageClass);
+  if ((value = find(PR_STORE_SUPPORT_MASK)) != NULL) value->GetLong(m_nStoreSupport);
+  if (lastMissing != 0) p.FindProp(lastMissing);
   m_bFromMe = (m_nFlags & MSGFLAG_FROMME) != 0;
   m_bUnsent = (m_nFlags & MSGFLAG_UNSENT) != 0;
   m_bRead = (m_nFlags & MSGFLAG_READ) != 0;

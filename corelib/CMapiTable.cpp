@@ -55,10 +55,11 @@ BOOL CMapiTable::InvalidData(LPSRowSet rows) {
 }
 
 void CMapiTable::AppendRows(LPSRowSet rows) {
-  for (ULONG i = 0; i < rows->cRows; ++i) {
-    m_Rows.SetSize(m_Rows.GetSize() + 1);
-    m_Rows[m_Rows.GetSize() - 1].SetProps(rows->aRow[i].cValues, rows->aRow[i].lpProps);
-  }
+  // Room for the whole batch at once: growing row by row moves the rows read so far.
+  const INT_PTR first = m_Rows.GetSize();
+  if (rows->cRows == 0) return;
+  m_Rows.SetSize(first + INT_PTR(rows->cRows));
+  for (ULONG i = 0; i < rows->cRows; ++i) m_Rows[first + INT_PTR(i)].SetProps(rows->aRow[i].cValues, rows->aRow[i].lpProps);
 }
 
 BOOL CMapiTable::ReadRows(int* rowCount, int maxRows) {

@@ -71,11 +71,16 @@ CPropValue* CPropArray::GetAt(int i) {
   return &m_Values[i];
 }
 
-CPropValue* CPropArray::FindProp(ULONG tag) {
+CPropValue* CPropArray::FindValue(ULONG tag) {
   for (INT_PTR i = 0; i < m_Values.GetSize(); ++i) {
     CPropValue& value = m_Values[i];
     if (tag < 0x10000 ? value.GetId() == tag : value.GetTag() == tag) return &value;
   }
+  return NULL;
+}
+
+CPropValue* CPropArray::FindProp(ULONG tag) {
+  if (CPropValue* value = FindValue(tag)) return value;
   // Built by hand: a missing column is common in table rows and formatting showed in profiles.
   static const char kDigits[] = "0123456789abcdef";
   char hex[2 * sizeof(ULONG) + 1];

@@ -32,6 +32,8 @@ class CPropArray : public CObject {
   // The first value with that tag (a bare ID below 0x10000 matches the ID of any type); NULL
   // with the status text "Could not locate a required property." when there is none.
   CPropValue* FindProp(ULONG tag);
+  // FindProp without the status text: NULL when there is none, the status left as it was.
+  CPropValue* FindValue(ULONG tag);
 
   // FALSE when the property is missing (status text set) or of another type (status kept).
   BOOL GetString(ULONG tag, CString& out);

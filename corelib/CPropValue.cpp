@@ -68,23 +68,30 @@ void CPropValue::Copy(const CPropValue& other) {
 void CPropValue::Set(const SPropValue& value) {
   Empty();
   m_Time = CTime();
-  m_Image = value;
+  // Text and bytes go straight into the members (a table row holds several for every message);
+  // the result is that of SetString and SetBinary.
   switch (PROP_TYPE(value.ulPropTag)) {
     case PT_STRING8:
-      SetString(value.ulPropTag, value.Value.lpszA != NULL ? CString(value.Value.lpszA) : CString());
+      m_Image.ulPropTag = CompleteTag(value.ulPropTag, PT_STRING8);
+      if (value.Value.lpszA != NULL) m_Text = value.Value.lpszA;
+      PointImage();
+      return;
+    case PT_BINARY:
+      m_Image.ulPropTag = CompleteTag(value.ulPropTag, PT_BINARY);
+      if (value.Value.bin.lpb != NULL && value.Value.bin.cb > 0)
+        m_Bytes.AppendBytes(value.Value.bin.lpb, int(value.Value.bin.cb), TRUE);
+      PointImage();
+      return;
+    default:
       break;
+  }
+  m_Image = value;
+  switch (PROP_TYPE(value.ulPropTag)) {
     case PT_SYSTIME: {
       SYSTEMTIME st;
       if (FileTimeToSystemTime(&value.Value.ft, &st) && (st.wYear > 2070 || st.wYear < 1980)) break;
       SetTime(value.ulPropTag, CTime(value.Value.ft));
       m_Image = value;
-      break;
-    }
-    case PT_BINARY: {
-      CBinaryValue bytes;
-      if (value.Value.bin.lpb != NULL && value.Value.bin.cb > 0)
-        bytes.AppendBytes(value.Value.bin.lpb, int(value.Value.bin.cb), TRUE);
-      SetBinary(value.ulPropTag, bytes);
       break;
     }
     case PT_MV_STRING8: {
