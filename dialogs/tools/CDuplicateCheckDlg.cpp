@@ -25,10 +25,28 @@ CString DateHex(const CTime& time) {
 // A field of a comparison key: its length, ":" and the text, so that no two different field
 // lists join into the same key.
 void AddKeyField(CString& key, const CString& field) {
-  CString length;
-  length.Format("%d:", field.GetLength());
-  key += length;
+  char length[16];
+  int at = int(sizeof(length));
+  length[--at] = '\0';
+  length[--at] = ':';
+  int rest = field.GetLength();
+  do {
+    length[--at] = char('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  key += length + at;
   key += field;
+}
+
+// The entry text of a message: folder and message entry IDs in hex, joined by "$"; kept for
+// every message scanned, so built at its final size.
+CString EntryText(const CMapiFolder& folder, const CMapiMessage& message) {
+  CString text;
+  text.Preallocate(2 * (folder.m_EntryID.GetSize() + message.m_EntryID.GetSize()) + 1);
+  text += folder.m_EntryID.ToHex();
+  text += '$';
+  text += message.m_EntryID.ToHex();
+  return text;
 }
 
 CString UpperRecipients(CMapiMessage& message) {
@@ -66,17 +84,22 @@ CDuplicateCheckDlg::~CDuplicateCheckDlg() {
   if (s_pCurrent == this) s_pCurrent = NULL;
 }
 
-void CDuplicateCheckDlg::ClearBuckets() {
-  for (CMapPtrToPtr* pMap : {&m_Buckets, &m_BucketKeys}) {
-    POSITION pos = pMap->GetStartPosition();
-    while (pos != NULL) {
-      void* pKey = NULL;
-      void* pArray = NULL;
-      pMap->GetNextAssoc(pos, pKey, pArray);
-      delete static_cast<CStringArray*>(pArray);
-    }
-    pMap->RemoveAll();
+// Deletes the arrays a map of buckets owns and empties it.
+template <class TArray>
+static void DeleteBucketArrays(CMapPtrToPtr& map) {
+  POSITION pos = map.GetStartPosition();
+  while (pos != NULL) {
+    void* pKey = NULL;
+    void* pArray = NULL;
+    map.GetNextAssoc(pos, pKey, pArray);
+    delete static_cast<TArray*>(pArray);
   }
+  map.RemoveAll();
+}
+
+void CDuplicateCheckDlg::ClearBuckets() {
+  DeleteBucketArrays<CStringArray>(m_Buckets);
+  DeleteBucketArrays<CKeyPrintArray>(m_BucketPrints);
 }
 
 void CDuplicateCheckDlg::SetupControls() {
@@ -277,19 +300,30 @@ BOOL CDuplicateCheckDlg::AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* 
   if (!m_Buckets.Lookup(pKey, pBucket)) {
     pBucket = new CStringArray;
     m_Buckets[pKey] = pBucket;
-    if (KeyInRow()) m_BucketKeys[pKey] = new CStringArray;
+    if (KeyInRow()) m_BucketPrints[pKey] = new CKeyPrintArray;
   }
-  static_cast<CStringArray*>(pBucket)->Add(pFolder->m_EntryID.ToHex() + "$" + pMessage->m_EntryID.ToHex());
+  static_cast<CStringArray*>(pBucket)->Add(EntryText(*pFolder, *pMessage));
   if (KeyInRow()) {
-    // The row's members are the ones the open message would give, so the second pass need not
-    // open it; an empty key stands for one that cannot be built.
+    // The row's members are the ones the open message would give, so the second pass opens
+    // only the messages whose key print it met before in the bucket.
     CString key;
-    if (!BuildKeyFields(*pMessage, key)) key.Empty();
-    void* pKeys = NULL;
-    m_BucketKeys.Lookup(pKey, pKeys);
-    static_cast<CStringArray*>(pKeys)->Add(key);
+    void* pPrints = NULL;
+    m_BucketPrints.Lookup(pKey, pPrints);
+    static_cast<CKeyPrintArray*>(pPrints)->Add(BuildKeyFields(*pMessage, key) ? KeyPrint(key) : 0);
   }
   return TRUE;
+}
+
+ULONGLONG CDuplicateCheckDlg::KeyPrint(const CString& key) {
+  // 64-bit FNV-1a; 0 is kept for "no key".
+  ULONGLONG print = 14695981039346656037ULL;
+  const int nLength = key.GetLength();
+  LPCTSTR p = key;
+  for (int i = 0; i < nLength; ++i) {
+    print ^= ULONGLONG(static_cast<unsigned char>(p[i]));
+    print *= 1099511628211ULL;
+  }
+  return print != 0 ? print : 1;
 }
 
 BOOL CDuplicateCheckDlg::FindDuplicates(CKLVProgressDlg* pProgress) {
@@ -303,15 +337,22 @@ BOOL CDuplicateCheckDlg::FindDuplicates(CKLVProgressDlg* pProgress) {
     void* pKey = NULL;
     void* pBucket = NULL;
     m_Buckets.GetNextAssoc(pos, pKey, pBucket);
-    CString text;
-    text.Format("Searching for duplicates... %d of %d", k, nBuckets);
-    pProgress->SetText(text);
+    // The text and the bar follow every TOOL_BATCH_ROWS buckets and the last: each update
+    // waits on the window, and a large folder has thousands of buckets.
+    const BOOL bShow = k % TOOL_BATCH_ROWS == 1 || k == nBuckets;
+    if (bShow) {
+      CString text;
+      text.Format("Searching for duplicates... %d of %d", k, nBuckets);
+      pProgress->SetText(text);
+    }
     CStringArray* pEntries = static_cast<CStringArray*>(pBucket);
-    void* pKeys = NULL;
-    m_BucketKeys.Lookup(pKey, pKeys);
-    if (pEntries->GetSize() > 1 && !CompareBucket(pEntries, static_cast<CStringArray*>(pKeys), pProgress))
+    void* pPrints = NULL;
+    m_BucketPrints.Lookup(pKey, pPrints);
+    if (pEntries->GetSize() > 1 && !CompareBucket(pEntries, static_cast<CKeyPrintArray*>(pPrints), pProgress))
       return FALSE;
-    if (!pProgress->StepSecondary(1)) return FALSE;
+    // Where k single steps leave the bar: at most one short of its end.
+    if (bShow) pProgress->SetSecondaryPos(k < nBuckets ? k : nBuckets - 1);
+    if (pProgress->IsCancelled()) return FALSE;
   }
   return TRUE;
 }
@@ -359,38 +400,64 @@ BOOL CDuplicateCheckDlg::BuildKeyFields(CMapiMessage& message, CString& key) {
   return TRUE;
 }
 
-BOOL CDuplicateCheckDlg::CompareBucket(CStringArray* pBucket, CStringArray* pKeys, CKLVProgressDlg* pProgress) {
+BOOL CDuplicateCheckDlg::CompareBucket(CStringArray* pBucket, CKeyPrintArray* pPrints, CKLVProgressDlg* pProgress) {
   CMapStringToString seen;
+  // The index of the one entry with a print not met again so far, not yet opened; and the
+  // prints met twice, whose entries are all opened and compared by their full keys. An entry
+  // waits only while no other entry of its key comes, so taking it up late changes nothing.
+  CMap<ULONGLONG, ULONGLONG, INT_PTR, INT_PTR> waiting;
+  CMap<ULONGLONG, ULONGLONG, BOOL, BOOL> opened;
+  // A bucket's entries mostly share their folder: the last one found is kept.
+  CString lastFolderHex;
+  CMapiFolder* pLastFolder = NULL;
+  auto compare = [&](INT_PTR i) {
+    const CString& entry = pBucket->GetAt(i);
+    int dollar = entry.Find('$');
+    if (dollar < 0) return;
+    const CString folderHex = entry.Left(dollar);
+    if (pLastFolder == NULL || folderHex != lastFolderHex) {
+      pLastFolder = m_pViewer->FindChosenFolder(folderHex);
+      lastFolderHex = folderHex;
+    }
+    CMapiFolder* pFolder = pLastFolder;
+    if (!pFolder) return;
+    CMapiMessage message;
+    message.m_EntryID.FromHex(entry.Mid(dollar + 1));
+    if (!pFolder->OpenMessage(&message)) return;
+    CString key;
+    BOOL bKeyed = BuildKey(message, key);
+    pFolder->ReleaseMessage(&message);
+    if (!bKeyed) return;
+    CString stored;
+    if (seen.Lookup(key, stored)) {
+      if (stored != entry) {
+        m_pViewer->m_Pairs.Add(stored + "%" + entry);
+        seen.RemoveKey(key);
+      }
+    } else {
+      seen[key] = entry;
+    }
+  };
   for (INT_PTR i = 0; i < pBucket->GetSize(); ++i) {
     if (pProgress->IsCancelled()) return FALSE;
-    const CString entry = pBucket->GetAt(i);
-    int dollar = entry.Find('$');
-    if (dollar < 0) continue;
-    CMapiFolder* pFolder = m_pViewer->FindChosenFolder(entry.Left(dollar));
-    if (!pFolder) continue;
-    CMapiMessage message;
-    CString key;
-    BOOL bKeyed = FALSE;
-    if (pKeys != NULL) {
-      key = pKeys->GetAt(i);
-      bKeyed = !key.IsEmpty();
-    } else {
-      message.m_EntryID.FromHex(entry.Mid(dollar + 1));
-      if (!pFolder->OpenMessage(&message)) continue;
-      bKeyed = BuildKey(message, key);
+    if (pPrints == NULL) {
+      compare(i);
+      continue;
     }
-    if (bKeyed) {
-      CString stored;
-      if (seen.Lookup(key, stored)) {
-        if (stored != entry) {
-          m_pViewer->m_Pairs.Add(stored + "%" + entry);
-          seen.RemoveKey(key);
-        }
-      } else {
-        seen[key] = entry;
+    const ULONGLONG print = pPrints->GetAt(i);
+    if (print == 0) continue;
+    BOOL bOpened = FALSE;
+    if (!opened.Lookup(print, bOpened)) {
+      INT_PTR first = -1;
+      if (!waiting.Lookup(print, first)) {
+        waiting[print] = i;
+        continue;
       }
+      waiting.RemoveKey(print);
+      opened[print] = TRUE;
+      compare(first);
     }
-    pFolder->ReleaseMessage(&message);
+    compare(i);
   }
   return TRUE;
 }

@@ -7,10 +7,15 @@
 #include "dialogs/framework/CKLVDialog.h"
 #include "dialogs/framework/CKLVProgressDlg.h"
 #include "dialogs/tools/CDuplicateViewerDlg.h"
+#include "platform/mfc/CArray.h"
+#include "platform/mfc/CMap.h"
 #include "platform/mfc/CMapPtrToPtr.h"
 #include "platform/mfc/CMapStringToString.h"
 
 class CConfigZB;
+
+// The key prints of one bucket, in the order of its entries.
+typedef CArray<ULONGLONG, ULONGLONG> CKeyPrintArray;
 
 class CDuplicateCheckDlg : public CKLVDialog {
  public:
@@ -27,11 +32,13 @@ class CDuplicateCheckDlg : public CKLVDialog {
   BOOL ExamineFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress);
   BOOL AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* pMessage, CKLVProgressDlg* pProgress);
   BOOL FindDuplicates(CKLVProgressDlg* pProgress);
-  // pKeys, when the first pass kept them, holds each entry's key ("" for none) and spares
-  // opening the messages.
-  BOOL CompareBucket(CStringArray* pBucket, CStringArray* pKeys, CKLVProgressDlg* pProgress);
+  // pPrints, when the first pass kept them, holds a print of each entry's key (0 for none):
+  // only entries whose print comes twice are opened and compared by their full keys.
+  BOOL CompareBucket(CStringArray* pBucket, CKeyPrintArray* pPrints, CKLVProgressDlg* pProgress);
   // The checksum of the first pass: the sum of position times signed character code.
   static DWORD Checksum(const CString& text);
+  // A 64-bit print of a comparison key, never 0.
+  static ULONGLONG KeyPrint(const CString& key);
   void ClearBuckets();
 
   static CDuplicateCheckDlg* s_pCurrent;
@@ -49,8 +56,9 @@ class CDuplicateCheckDlg : public CKLVDialog {
   int m_nPrimary;
   // Checksum -> CStringArray* of entry texts, in scan order.
   CMapPtrToPtr m_Buckets;
-  // Checksum -> CStringArray* of the entries' keys when the contents rows hold every field.
-  CMapPtrToPtr m_BucketKeys;
+  // Checksum -> CKeyPrintArray* of the entries' key prints when the contents rows hold every
+  // field. Prints rather than the keys: a large folder's keys would double the scan's memory.
+  CMapPtrToPtr m_BucketPrints;
   CDuplicateViewerDlg* m_pViewer;
 
  private:

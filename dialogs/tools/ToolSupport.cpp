@@ -76,13 +76,11 @@ BOOL IsMessageSentByUser(CConfigZB* pConfig, CMapiMessage* pMessage, BOOL* pbSen
     tags.Add(PR_SENDER_ENTRYID);
     if (!pMessage->ReadProperties(TRUE, &tags) || pMessage->m_strSenderAddress.IsEmpty()) return FALSE;
   }
-  CString sender = pMessage->m_strSenderAddress;
-  sender.MakeUpper();
+  // Asked for every message scanned: compared in place rather than through upper-cased copies.
+  const CString& sender = pMessage->m_strSenderAddress;
   const CStringArray& own = pConfig->m_General.EmailAddresses;
   for (INT_PTR i = 0; i < own.GetSize(); ++i) {
-    CString address = own[i];
-    address.MakeUpper();
-    if (address == sender) {
+    if (own[i].GetLength() == sender.GetLength() && own[i].CompareNoCase(sender) == 0) {
       *pbSent = TRUE;
       break;
     }

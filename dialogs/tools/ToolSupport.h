@@ -51,11 +51,12 @@ BOOL IsMailFolder(const CMapiFolder& folder);
 
 // Gives the folder's message count to bar nBarId as its range, reads the contents 100 rows at
 // a time into the folder's loaded messages (emptied before each batch) and hands every message
-// to rVisit, which answers FALSE to end the reading (after Cancel, say). The bar moves once a
-// batch, so that the work does not wait on the window for every message. A main text, when
-// given, is shown once the count is read, for a tool that names the counting and the reading
-// apart. FALSE when the count or a batch cannot be read (shown over the progress window) or the
-// visitor ended it.
+// to rVisit, which answers FALSE to end the reading (after Cancel, say). The bar moves after
+// the first batch, then every TOOL_BAR_BATCHES batches and at the end, so that the work does
+// not wait on the window for every message or batch. A main text, when given, is shown once
+// the count is read, for a tool that names the counting and the reading apart. FALSE when the
+// count or a batch cannot be read (shown over the progress window) or the visitor ended it.
+enum { TOOL_BAR_BATCHES = 10 };
 template <class TVisitor>
 BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nBarId, CDWordArray* pExtraColumns,
                          TVisitor& rVisit, const CString& readingText = CString()) {
@@ -67,20 +68,27 @@ BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nB
   pProgress->SetBarRange(nBarId, nCount, 1);
   if (!readingText.IsEmpty()) pProgress->SetText(readingText);
   CMapiTable table;
-  for (int nDone = 0;;) {
+  int nShown = 0;
+  for (int nDone = 0, nBatch = 0;; ++nBatch) {
     int nTotal = 0;
     if (!folder.ReadMessages(table, &nTotal, TOOL_BATCH_ROWS, pExtraColumns, TRUE)) {
       ShowToolError(pProgress, folder.GetStatusText());
       return FALSE;
     }
-    if (folder.GetMessageCount() == 0) return TRUE;
+    if (folder.GetMessageCount() == 0) {
+      if (nShown != nDone) pProgress->SetBarPos(nBarId, nDone);
+      return TRUE;
+    }
     for (int i = 0; i < folder.GetMessageCount(); ++i)
       if (!rVisit(folder.GetMessage(i))) {
         folder.ClearMessages();
         return FALSE;
       }
     nDone += folder.GetMessageCount();
-    pProgress->SetBarPos(nBarId, nDone);
+    if (nBatch % TOOL_BAR_BATCHES == 0) {
+      pProgress->SetBarPos(nBarId, nDone);
+      nShown = nDone;
+    }
   }
 }
 

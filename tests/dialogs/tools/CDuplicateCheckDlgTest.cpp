@@ -79,28 +79,30 @@ TEST_F(DuplicateFinderTest, PlantedCopiesArePairedAndOneOfEachGoesToDeletedItems
 }
 
 // Without recipients (or body) among the criteria the keys come from the contents rows: copies
-// that differ only in recipients pair, a different sender or subject does not.
+// that differ only in recipients pair, a different sender or subject does not; of three copies
+// the first two pair, of four the third pairs with the fourth as well.
 TEST_F(DuplicateFinderTest, WithoutRecipientsCopiesPairByTheOtherFields) {
   zbtest::MailRecipe otherTo = Mail(3), otherSender = Mail(5), otherSubject = Mail(9, "Something else");
   otherTo.to = "someone.else@example.com";
   otherSender.from = "nobody@example.net";
-  Deliver("Archive", {Mail(1), Mail(2), Mail(3), otherTo, Mail(5), otherSender, Mail(9), otherSubject, Mail(1)});
+  Deliver("Archive", {Mail(1), Mail(2), Mail(3), otherTo, Mail(5), otherSender, Mail(9), otherSubject, Mail(1),
+                      Mail(20), Mail(21), Mail(20), Mail(21), Mail(20), Mail(21), Mail(21)});
   auto dlg = Open();
   dlg->m_pViewer->m_Folders.Add(Chosen("Archive"));
   driver_.On(kSetup, [](HWND w) {
     platform::Desktop::Check(w, 1104, false);
     return platform::Desktop::Click(w, IDOK);
   });
-  std::set<std::string> shown;
-  for (int k = 1; k <= 2; ++k) {
+  std::multiset<std::string> shown;
+  for (int k = 1; k <= 5; ++k) {
     driver_.Look(kViewer, [&shown](HWND w) { shown.insert(platform::Desktop::ControlText(w, 1157)); });
     driver_.Click(kViewer, kDeleteDuplicate);
   }
   EXPECT_EQ(dlg->DoModal(), IDOK);
   for (auto& b : driver_.Boxes()) ADD_FAILURE() << b;
   EXPECT_FALSE(driver_.ranOut);
-  EXPECT_EQ(shown, (std::set<std::string>{"Message 1", "Message 3"}));
-  EXPECT_EQ(Count("Deleted Items"), 2);
+  EXPECT_EQ(shown, (std::multiset<std::string>{"Message 1", "Message 3", "Message 20", "Message 21", "Message 21"}));
+  EXPECT_EQ(Count("Deleted Items"), 5);
 }
 
 TEST_F(DuplicateFinderTest, CriteriaAndFoldersAreKeptBetweenOpenings) {
