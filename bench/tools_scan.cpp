@@ -1,24 +1,34 @@
-// Benchmark of two mail management tools on a folder of 100,000 messages, each run through its
-// windows as a user would, against the floor of reading the same columns with plain SQLite
-// from the store file: the duplicate finder (sender, subject and time sent, with 500 planted
-// pairs) and the domain and sender scan (every sender and domain of received mail). Prints
-// messages per second and the growth of peak memory of each, with the ratios, and checks that
-// the tools found exactly the planted pairs and the senders and domains counted here.
+// Benchmark of two mail management tools on one large folder, each run through its windows as a
+// user would, against the floor of reading the same columns with plain SQLite from the store
+// file at the store's own durability: the duplicate finder (sender, subject and time sent, with
+// one planted copy in every 200 messages) and the domain and sender scan (every sender and
+// domain of received mail). For each folder size it prints the time of each, the ratio, the
+// cost per message and the growth of peak memory, and checks that the tools found exactly the
+// planted pairs and the senders and domains counted here.
+//
+//   tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders]
+//
+// Sizes default to 10000 and 100000 (1000000 runs in a few minutes). Each run is repeated
+// (default 3 times, ours and the floor one after the other) and the fastest of each is shown,
+// since the machine may be shared; memory is that of the first run. --zone sets the simulated
+// machine's time zone (default UTC) to see the cost of daylight-saving corrections.
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "bench/StoreDurability.h"
 #include "dialogs/tools/CDomainScanDlg.h"
 #include "dialogs/tools/CDuplicateCheckDlg.h"
 #include "dialogs/tools/ToolSupport.h"
@@ -35,8 +45,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-const int kMessages = 100000;
-const int kPairs = 500;
 const int64_t kFileTimeBase = 133500000000000000LL;  // early 2024
 
 // A memory figure of this process in kilobytes: "VmHWM:" the peak since the last reset,
@@ -61,20 +69,23 @@ void Check(int rc, sqlite3* db) {
 
 std::string Sender(int k) { return "user" + std::to_string(k % 997) + "@dom" + std::to_string(k % 101) + ".example"; }
 
-// 100,000 received messages; the last kPairs repeat the sender, subject and time of earlier ones.
-void Fill(sqlite3* db, int64_t folder) {
+// `count` received messages; one in 200 (the last ones) repeats the sender, subject and time
+// of an earlier one. Returns the number of copies.
+int Fill(sqlite3* db, int64_t folder, int count, int64_t keyBase) {
+  const int copies = count / 200;
   Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
   sqlite3_stmt *msg = nullptr, *prop = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO messages(folder, ekey) VALUES(?, ?)", -1, &msg, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO mprops(msg, pid, tag, value) VALUES(?, ?, ?, ?)", -1, &prop, nullptr);
-  for (int n = 0; n < kMessages; ++n) {
-    const int k = n < kMessages - kPairs ? n : (n - (kMessages - kPairs)) * 37;  // a copy of message k
+  for (int n = 0; n < count; ++n) {
+    const int k = n < count - copies ? n : (n - (count - copies)) * 37;  // a copy of message k
     sqlite3_bind_int64(msg, 1, folder);
-    sqlite3_bind_int64(msg, 2, (int64_t(n) << 8) | 0x55);
+    sqlite3_bind_int64(msg, 2, ((keyBase + int64_t(n)) << 8) | 0x55);
     Check(sqlite3_step(msg), db);
     sqlite3_reset(msg);
     const int64_t id = sqlite3_last_insert_rowid(db);
     const std::string subject = "Message number " + std::to_string(k), sender = Sender(k);
+    const std::string body = "Hello,\r\n\r\nthis is message " + std::to_string(k) + std::string(200, '.') + "\r\n";
     auto put = [&](ULONG tag, auto bind) {
       sqlite3_bind_int64(prop, 1, id);
       sqlite3_bind_int64(prop, 2, PROP_ID(tag));
@@ -83,20 +94,29 @@ void Fill(sqlite3* db, int64_t folder) {
       Check(sqlite3_step(prop), db);
       sqlite3_reset(prop);
     };
-    put(PR_SUBJECT, [&] { sqlite3_bind_text(prop, 4, subject.c_str(), -1, SQLITE_TRANSIENT); });
-    put(PR_SENDER_EMAIL_ADDRESS, [&] { sqlite3_bind_text(prop, 4, sender.c_str(), -1, SQLITE_TRANSIENT); });
-    put(PR_SENDER_ADDRTYPE, [&] { sqlite3_bind_text(prop, 4, "SMTP", -1, SQLITE_STATIC); });
-    put(PR_CLIENT_SUBMIT_TIME, [&] { sqlite3_bind_int64(prop, 4, kFileTimeBase + int64_t(k) * 10000000LL); });
-    put(PR_MESSAGE_DELIVERY_TIME, [&] { sqlite3_bind_int64(prop, 4, kFileTimeBase + int64_t(n) * 10000000LL); });
-    put(PR_MESSAGE_FLAGS, [&] { sqlite3_bind_int64(prop, 4, 1); });
+    auto text = [&](ULONG tag, const std::string& value) {
+      put(tag, [&] { sqlite3_bind_text(prop, 4, value.c_str(), -1, SQLITE_TRANSIENT); });
+    };
+    auto number = [&](ULONG tag, int64_t value) { put(tag, [&] { sqlite3_bind_int64(prop, 4, value); }); };
+    text(PR_SUBJECT, subject);
+    text(PR_SENDER_NAME, "User " + std::to_string(k % 997));
+    text(PR_SENDER_EMAIL_ADDRESS, sender);
+    text(PR_SENDER_ADDRTYPE, "SMTP");
+    text(PR_MESSAGE_CLASS, "IPM.Note");
+    text(PR_BODY, body);
+    number(PR_CLIENT_SUBMIT_TIME, kFileTimeBase + int64_t(k) * 10000000LL);
+    number(PR_MESSAGE_DELIVERY_TIME, kFileTimeBase + int64_t(n) * 10000000LL);
+    number(PR_MESSAGE_FLAGS, 1);
+    number(PR_MESSAGE_SIZE, 2048);
   }
   sqlite3_finalize(msg);
   sqlite3_finalize(prop);
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  return copies;
 }
 
-// Reads the named columns of every message of the folder in keyset batches of 100 and hands
-// each message's values to visit.
+// Reads the named columns of every message of the folder in keyset batches of 100, each batch
+// in one read transaction, and hands each message's values to visit.
 template <class TVisit>
 void PlainRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& tags, TVisit visit) {
   sqlite3_stmt *page = nullptr, *col = nullptr;
@@ -170,20 +190,82 @@ class BenchDriver : public platform::DesktopDriver {
   int m_setup, m_result;
 };
 
-// Memory ratios below a floor of 1 MB say little: the floor then shows as 1 MB.
-void Report(const char* work, double ours, double floor, long oursKb, long floorKb) {
-  const long floorForRatio = floorKb < 1024 ? 1024 : floorKb;
-  std::printf("%-28s %12.0f %12.0f %7.2f %10ld %10ld %7.2f\n", work, kMessages / ours, kMessages / floor, ours / floor,
-              oursKb, floorKb, double(oursKb) / double(floorForRatio));
+// One measured run: its time and the growth of peak memory over the resident size before it.
+struct Run {
+  double seconds = 0;
+  long kb = 0;
+};
+
+// Memory freed by earlier runs goes back to the system first, so that each run's growth is its own.
+template <class TWork>
+Run Measure(TWork work) {
+  malloc_trim(0);
+  ResetPeak();
+  const long base = ResidentKb();
+  const auto start = Clock::now();
+  Run run;
+  work(run);  // sets run.seconds and run.kb itself when it measures in a window
+  if (run.seconds == 0) run.seconds = Seconds(start);
+  if (run.kb == 0) run.kb = PeakKb() - base;
+  else run.kb -= base;
+  return run;
+}
+
+struct Figures {
+  Run ours, floor;
+};
+
+// Runs both `repeat` times, ours first; the fastest time of each, the memory of the first run.
+template <class TOurs, class TFloor>
+Figures Compare(int repeat, TOurs ours, TFloor floor) {
+  Figures f;
+  for (int r = 0; r < repeat; ++r) {
+    Run o = Measure(ours), p = Measure(floor);
+    if (r == 0) {
+      f.ours = o;
+      f.floor = p;
+    }
+    f.ours.seconds = std::min(f.ours.seconds, o.seconds);
+    f.floor.seconds = std::min(f.floor.seconds, p.seconds);
+  }
+  return f;
+}
+
+// Memory ratios below a floor of 1 MB say little: the floor then counts as 1 MB.
+void Report(const char* work, int size, const Figures& f) {
+  const long floorForRatio = f.floor.kb < 1024 ? 1024 : f.floor.kb;
+  std::printf("%-24s %9d %9.0f %9.0f %6.2f %9.2f %9.2f %9ld %9ld %6.2f\n", work, size, f.ours.seconds * 1000,
+              f.floor.seconds * 1000, f.ours.seconds / f.floor.seconds, f.ours.seconds * 1e6 / size,
+              f.floor.seconds * 1e6 / size, f.ours.kb, f.floor.kb, double(f.ours.kb) / double(floorForRatio));
+  std::fflush(stdout);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<int> sizes;
+  int repeat = 3;
+  std::string zone = "UTC", only;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--zone" && i + 1 < argc) zone = argv[++i];
+    else if (arg == "--only" && i + 1 < argc) only = argv[++i];
+    else if (std::atoi(arg.c_str()) > 0) sizes.push_back(std::atoi(arg.c_str()));
+    else {
+      std::fprintf(stderr, "usage: tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders]\n");
+      return 2;
+    }
+  }
+  if (sizes.empty()) sizes = {10000, 100000};
+  const bool duplicates = only.empty() || only == "duplicates", senders = only.empty() || only == "senders";
+
   char tmpl[] = "/tmp/zbbench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) return 1;
   platform::MachineRoot::Use(dir);
+  platform::MachineRoot::SetSetting("TimeZone", zone);
+  platform::MachineRoot::ApplyTimeZone();
   platform::EnsureRichEditClasses();
   platform::Profiles::Create("Bench", "Bench User", "bench@example.com", true);
   platform::ProfileInfo info;
@@ -195,100 +277,111 @@ int main() {
   if (!config.m_Session.LogonProfile("Bench") || !config.m_Session.EnumStores()) return 1;
   CMsgStore* store = config.m_Session.GetDefaultStore();
   if (!store || !store->LoadFolders(FALSE, TRUE)) return 1;
-  CMapiFolder* big = nullptr;
-  store->CreateSubfolder("Big", &big, FALSE, nullptr, TRUE);
-  int64_t folderId = 0;
-  std::memcpy(&folderId, big->m_EntryID.GetData() + 24, 8);  // the folder number of the entry ID
 
+  // The floor reads through a connection of its own at the durability the store itself uses.
   sqlite3* db = nullptr;
   sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &db);
   sqlite3_busy_timeout(db, 30000);
-  std::printf("Filling a folder with %d messages (%d of them copies)...\n", kMessages, kPairs);
-  Fill(db, folderId);
+  const std::string durability = zbbench::UseStoreDurability(db, platform::Profiles::StoreFile(info.stores[0].path));
+  std::printf("floor: plain SQLite on the store file, %s; time zone %s; fastest of %d runs, memory of the first;\n"
+              "times in ms, per message in us, memory growth in KB\n",
+              durability.c_str(), zone.c_str(), repeat);
+  std::printf("%-24s %9s %9s %9s %6s %9s %9s %9s %9s %6s\n", "work", "messages", "ours", "floor", "ratio", "ours/msg",
+              "floor/msg", "ours KB", "floor KB", "ratio");
   int failures = 0;
+  int64_t keyBase = 1;
+  for (int size : sizes) {
+    CMapiFolder* big = nullptr;
+    const CString name = "Big " + CString(std::to_string(size).c_str());
+    if (!store->CreateSubfolder(name, &big, FALSE, nullptr, TRUE) || !big) return 1;
+    int64_t folderId = 0;
+    std::memcpy(&folderId, big->m_EntryID.GetData() + 24, 8);  // the folder number of the entry ID
+    const int copies = Fill(db, folderId, size, keyBase);
+    keyBase += size;
+    Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
 
-  // ---- Duplicate finder: checksum buckets of subject and time, then the full key ----------
-  ResetPeak();
-  long base = ResidentKb();
-  auto start = Clock::now();
-  size_t plainPairs = 0;
-  {
-    std::unordered_map<std::string, int> seen;
-    PlainRead(db, folderId, {PR_SUBJECT, PR_CLIENT_SUBMIT_TIME, PR_SENDER_EMAIL_ADDRESS},
-              [&](int64_t, const std::vector<std::string>& v) {
-                std::string key = v[0] + '\x1f' + v[1] + '\x1f' + v[2];
-                if (++seen[key] == 2) ++plainPairs;
-              });
-  }
-  const double floorDup = Seconds(start);
-  const long floorDupKb = PeakKb() - base;
+    if (duplicates) {
+      INT_PTR pairs = 0;
+      size_t plainPairs = 0;
+      auto ours = [&](Run& run) {
+        CDuplicateCheckDlg dlg(nullptr);
+        dlg.m_pConfig = &config;
+        dlg.SetupControls();
+        dlg.m_bRecipient = 0;  // the generated mail has no recipient table to compare
+        CMapiFolder chosen;
+        chosen.CopyIdentity(*big);
+        config.m_Session.OpenFolder(&chosen, nullptr);
+        chosen.ReadProperties();
+        dlg.m_pViewer->m_Folders.RemoveAll();
+        dlg.m_pViewer->m_Folders.Add(std::move(chosen));
+        BenchDriver driver(159, 160);
+        driver.onResult = [&](HWND) { pairs = dlg.m_pViewer->m_Pairs.GetSize(); };
+        dlg.DoModal();
+        for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
+        run.seconds = driver.seconds;
+        run.kb = driver.peakKb;
+      };
+      // The floor keeps each key with the message that had it first, as a finder must.
+      auto floor = [&](Run&) {
+        std::unordered_map<std::string, int64_t> seen;
+        plainPairs = 0;
+        PlainRead(db, folderId, {PR_SUBJECT, PR_CLIENT_SUBMIT_TIME, PR_SENDER_EMAIL_ADDRESS},
+                  [&](int64_t id, const std::vector<std::string>& v) {
+                    std::string key = v[0] + '\x1f' + v[1] + '\x1f' + v[2];
+                    auto [at, added] = seen.emplace(std::move(key), id);
+                    if (!added && at->second != 0) {
+                      ++plainPairs;
+                      at->second = 0;
+                    }
+                  });
+      };
+      Report("duplicate finder", size, Compare(repeat, ours, floor));
+      if (pairs != copies || plainPairs != size_t(copies)) {
+        std::printf("duplicate pairs: %ld found, %zu by plain reading, %d planted\n", long(pairs), plainPairs, copies);
+        ++failures;
+      }
+    }
 
-  ResetPeak();
-  base = ResidentKb();
-  INT_PTR pairs = 0;
-  {
-    CDuplicateCheckDlg dlg(nullptr);
-    dlg.m_pConfig = &config;
-    dlg.SetupControls();
-    dlg.m_bRecipient = 0;  // the generated mail has no recipient table to compare
-    CMapiFolder chosen;
-    chosen.CopyIdentity(*big);
-    config.m_Session.OpenFolder(&chosen, nullptr);
-    chosen.ReadProperties();
-    dlg.m_pViewer->m_Folders.Add(std::move(chosen));
-    BenchDriver driver(159, 160);
-    driver.onResult = [&](HWND) { pairs = dlg.m_pViewer->m_Pairs.GetSize(); };
-    dlg.DoModal();
-    for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
-    std::printf("%-28s %12s %12s %7s %10s %10s %7s\n", "work", "ours msg/s", "SQLite msg/s", "ratio", "ours KB",
-                "SQLite KB", "ratio");
-    Report("duplicate finder", driver.seconds, floorDup, driver.peakKb - base, floorDupKb);
-  }
-  if (pairs != kPairs || plainPairs != size_t(kPairs)) {
-    std::printf("duplicate pairs: %ld found, %zu by plain reading, %d planted\n", long(pairs), plainPairs, kPairs);
-    ++failures;
-  }
-
-  // ---- Domain and sender scan -------------------------------------------------------------
-  ResetPeak();
-  base = ResidentKb();
-  start = Clock::now();
-  std::unordered_set<std::string> plainSenders, plainDomains;
-  PlainRead(db, folderId, {PR_SENDER_EMAIL_ADDRESS}, [&](int64_t, const std::vector<std::string>& v) {
-    std::string address = v[0];
-    for (char& c : address) c = char(tolower(c));
-    size_t at = address.find('@');
-    if (at == std::string::npos) return;
-    plainDomains.insert(address.substr(at));
-    plainSenders.insert(address);
-  });
-  const double floorScan = Seconds(start);
-  const long floorScanKb = PeakKb() - base;
-
-  ResetPeak();
-  base = ResidentKb();
-  INT_PTR senders = 0, domains = 0;
-  {
-    CDomainScanDlg dlg(nullptr);
-    dlg.m_pConfig = &config;
-    BindFolderControls(&dlg, &dlg.m_bIncludeSubfolders);
-    CMapiFolder chosen;
-    chosen.CopyIdentity(*big);
-    config.m_Session.OpenFolder(&chosen, nullptr);
-    dlg.m_Folders.Add(std::move(chosen));
-    BenchDriver driver(245, 244);
-    driver.onResult = [&](HWND results) {
-      domains = INT_PTR(::SendDlgItemMessageA(results, 1279, LVM_GETITEMCOUNT, 0, 0));
-      senders = INT_PTR(::SendDlgItemMessageA(results, 1280, LVM_GETITEMCOUNT, 0, 0));
-    };
-    dlg.DoModal();
-    for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
-    Report("domain and sender scan", driver.seconds, floorScan, driver.peakKb - base, floorScanKb);
-  }
-  if (senders != INT_PTR(plainSenders.size()) || domains != INT_PTR(plainDomains.size())) {
-    std::printf("domain scan: %ld senders and %ld domains, counted here %zu and %zu\n", long(senders), long(domains),
-                plainSenders.size(), plainDomains.size());
-    ++failures;
+    if (senders) {
+      INT_PTR senderCount = 0, domainCount = 0;
+      std::unordered_set<std::string> plainSenders, plainDomains;
+      auto ours = [&](Run& run) {
+        CDomainScanDlg dlg(nullptr);
+        dlg.m_pConfig = &config;
+        BindFolderControls(&dlg, &dlg.m_bIncludeSubfolders);
+        CMapiFolder chosen;
+        chosen.CopyIdentity(*big);
+        config.m_Session.OpenFolder(&chosen, nullptr);
+        dlg.m_Folders.Add(std::move(chosen));
+        BenchDriver driver(245, 244);
+        driver.onResult = [&](HWND results) {
+          domainCount = INT_PTR(::SendDlgItemMessageA(results, 1279, LVM_GETITEMCOUNT, 0, 0));
+          senderCount = INT_PTR(::SendDlgItemMessageA(results, 1280, LVM_GETITEMCOUNT, 0, 0));
+        };
+        dlg.DoModal();
+        for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
+        run.seconds = driver.seconds;
+        run.kb = driver.peakKb;
+      };
+      auto floor = [&](Run&) {
+        plainSenders.clear();
+        plainDomains.clear();
+        PlainRead(db, folderId, {PR_SENDER_EMAIL_ADDRESS}, [&](int64_t, const std::vector<std::string>& v) {
+          std::string address = v[0];
+          for (char& c : address) c = char(tolower(c));
+          size_t at = address.find('@');
+          if (at == std::string::npos) return;
+          plainDomains.insert(address.substr(at));
+          plainSenders.insert(address);
+        });
+      };
+      Report("domain and sender scan", size, Compare(repeat, ours, floor));
+      if (senderCount != INT_PTR(plainSenders.size()) || domainCount != INT_PTR(plainDomains.size())) {
+        std::printf("domain scan: %ld senders and %ld domains, counted here %zu and %zu\n", long(senderCount),
+                    long(domainCount), plainSenders.size(), plainDomains.size());
+        ++failures;
+      }
+    }
   }
 
   sqlite3_close(db);
