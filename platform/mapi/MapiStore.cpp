@@ -221,9 +221,7 @@ HRESULT StoreObj::OpenById(const std::string& eid, ULONG flags, ULONG* type, LPU
     return S_OK;
   }
   auto rec = std::make_shared<MessageRecord>();
-  int64_t id = 0, folder = 0;
-  HRESULT hr = db_->FindMessage(e->key, id, folder);
-  if (SUCCEEDED(hr)) hr = db_->LoadMessage(id, *rec);
+  HRESULT hr = db_->LoadMessageByKey(e->key, *rec);
   if (hr == MAPI_E_NOT_FOUND) return Report(MAPI_E_NOT_FOUND, "The message no longer exists.");
   if (FAILED(hr)) return Report(hr, db_->LastError());
   *out = static_cast<IMessage*>(new MessageObj(this, rec, writable));

@@ -802,6 +802,27 @@ HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, P
   return S_OK;
 }
 
+HRESULT StoreDb::LoadMessageByKey(int64_t key, MessageRecord& out) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  // The row and its properties from one snapshot, under one lock of the file.
+  StoreTxn txn(*this, false);
+  HRESULT hr = txn.Status();
+  if (FAILED(hr)) return hr;
+  sqlite3_stmt* st = Stmt("SELECT id, folder FROM messages WHERE ekey=?");
+  {
+    StmtScope scope{st};
+    sqlite3_bind_int64(st, 1, key);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) return MAPI_E_NOT_FOUND;
+    if (rc != SQLITE_ROW) return Fail("find a message");
+    out.id = sqlite3_column_int64(st, 0);
+    out.folder = sqlite3_column_int64(st, 1);
+    out.key = key;
+  }
+  if (FAILED(hr = ReadAllMessageProps(out.id, out.props))) return hr;
+  return txn.Commit();
+}
+
 HRESULT StoreDb::LoadMessage(int64_t id, MessageRecord& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   sqlite3_stmt* st = Stmt("SELECT folder, ekey FROM messages WHERE id=?");
@@ -1075,10 +1096,12 @@ HRESULT StoreDb::AllMessageIds(int64_t folder, std::vector<int64_t>& out) {
   return hr;
 }
 
-HRESULT StoreDb::ResolveMessages(int64_t from, const std::vector<std::string>& eids, std::vector<int64_t>& ids) {
+HRESULT StoreDb::ResolveMessages(int64_t from, const std::vector<std::string>& eids, std::vector<int64_t>& ids,
+                                 std::vector<int64_t>* keys) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   ids.clear();
   ids.reserve(eids.size());
+  if (keys) keys->clear();
   for (const auto& raw : eids) {
     auto e = Parse(raw.data(), raw.size());
     if (!e || e->kind != EntryKind::kMessage) return MAPI_E_INVALID_ENTRYID;
@@ -1087,35 +1110,37 @@ HRESULT StoreDb::ResolveMessages(int64_t from, const std::vector<std::string>& e
     if (FAILED(hr)) return hr;
     if (folder != from) return MAPI_E_NOT_FOUND;
     ids.push_back(id);
+    if (keys) keys->push_back(e->key);
   }
   return S_OK;
 }
 
 HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& eids, int64_t to, bool move) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  FolderRecord target;
-  HRESULT hr = GetFolder(to, target);
-  if (FAILED(hr)) return hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr;
   StoreTxn txn(*this);
-  if (FAILED(hr = txn.Status())) return hr;
-  std::vector<int64_t> ids;
-  if (FAILED(hr = ResolveMessages(from, eids, ids))) return hr;
+  HRESULT hr = txn.Status();
+  if (FAILED(hr)) return hr;
+  FolderRecord target;
+  if (FAILED(hr = GetFolder(to, target))) return hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr;
+  std::vector<int64_t> ids, old_keys;
+  if (FAILED(hr = ResolveMessages(from, eids, ids, &old_keys))) return hr;
   std::string detail;  // old key, new key per message, for followers of the change log
   if (move) {
-    sqlite3_stmt* upd = Stmt("UPDATE messages SET folder=?, ekey=? WHERE id=?");
-    for (int64_t id : ids) {
-      int64_t old_key = 0;
-      if (FAILED(hr = MessageKey(id, from, old_key))) return hr;
+    // A message named twice in the list has left the folder by its second turn: not found.
+    sqlite3_stmt* upd = Stmt("UPDATE messages SET folder=?, ekey=? WHERE id=? AND folder=?");
+    for (size_t k = 0; k < ids.size(); ++k) {
       const int64_t key = NewKey();
       StmtScope scope{upd};
       sqlite3_bind_int64(upd, 1, to);
       sqlite3_bind_int64(upd, 2, key);
-      sqlite3_bind_int64(upd, 3, id);
+      sqlite3_bind_int64(upd, 3, ids[k]);
+      sqlite3_bind_int64(upd, 4, from);
       if (sqlite3_step(upd) != SQLITE_DONE) {
         hr = Fail("move a message");
         return hr;
       }
-      PutU64(detail, static_cast<uint64_t>(old_key));
+      if (sqlite3_changes(db_) != 1) return MAPI_E_NOT_FOUND;
+      PutU64(detail, static_cast<uint64_t>(old_keys[k]));
       PutU64(detail, static_cast<uint64_t>(key));
     }
   } else {

@@ -121,6 +121,7 @@ class StoreDb {
   // Messages.
   HRESULT FindMessage(int64_t key, int64_t& id, int64_t& folder);
   HRESULT LoadMessage(int64_t id, MessageRecord& out);  // properties only
+  HRESULT LoadMessageByKey(int64_t key, MessageRecord& out);  // the same by entry ID key
   HRESULT LoadRecipients(MessageRecord& m);
   HRESULT LoadAttachments(MessageRecord& m);
   HRESULT SaveMessage(MessageRecord& m);  // inserts when m.id == 0
@@ -151,9 +152,10 @@ class StoreDb {
 
   // Moves or copies messages (entry IDs of this store, all in `from`) into `to` of this store.
   HRESULT MoveCopyWithin(int64_t from, const std::vector<std::string>& eids, int64_t to, bool move);
-  // Resolves entry IDs of messages in `from` to their row numbers (MAPI_E_NOT_FOUND when one is
-  // not there).
-  HRESULT ResolveMessages(int64_t from, const std::vector<std::string>& eids, std::vector<int64_t>& ids);
+  // Resolves entry IDs of messages in `from` to their row numbers and entry ID keys
+  // (MAPI_E_NOT_FOUND when one is not there).
+  HRESULT ResolveMessages(int64_t from, const std::vector<std::string>& eids, std::vector<int64_t>& ids,
+                          std::vector<int64_t>* keys = nullptr);
   // Whole messages for a copy into another store, and their insertion there.
   HRESULT ExportMessages(const std::vector<int64_t>& ids, std::vector<MessageRecord>& out);
   // `log` false: the caller logs the change itself (a copy within the store).
