@@ -3,9 +3,9 @@
 // runs at each size in a process of its own (so that its peak memory is its own): the folder is
 // filled, the pass runs, then its floor does the same work the simplest way on a folder filled
 // alike (the archive's floor runs first, as the archive pass walks every folder of the store).
-// Prints the messages moved by each, the seconds and microseconds per message of each, their
-// ratio and the peak memory, then how the per-message cost grew from the smallest size to the
-// largest.
+// Prints the messages moved by each, the seconds and microseconds per message of each by the
+// wall clock and by CPU time (steadier on a shared machine), their ratios and the peak memory,
+// then how the per-message cost grew from the smallest size to the largest.
 //
 //   rules      the Management Rules pass: three rules (a sender domain, words in the subject, an
 //              old sender by its own age) move 30% of the Inbox; the floor reads batches of 100
@@ -56,6 +56,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// CPU seconds of this process (user and system), which other work on a shared machine does not
+// inflate as it does the wall clock.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 long PeakKilobytes() {
   rusage usage{};
@@ -229,7 +238,7 @@ BOOL CountClerkAction(CConfigZB*, CMapiFolder*, CMapiMessagePtrArray*, BOOL, BOO
 
 struct Outcome {
   int oursMoved = 0, floorMoved = 0;
-  double ours = 0, floor = 0;
+  double ours = 0, floor = 0, oursCpu = 0, floorCpu = 0;
   long peakKb = 0;
   int ok = 0;
   char durability[120] = {};
@@ -277,20 +286,21 @@ class CBench {
         Fill(m_db, FolderNumber(config.m_InboxFolder), m_nCount, 0);
         Fill(m_db, m_PlainInbox, m_nCount, int64_t(1) << 36);
       }
-      if (ok && m_strPass == "archive") {
-        auto start = Clock::now();
+      auto floor = [&] {
+        const auto start = Clock::now();
+        const double cpu = CpuSeconds();
         out.floorMoved = Floor();
         out.floor = Seconds(start);
-      }
-      auto start = Clock::now();
+        out.floorCpu = CpuSeconds() - cpu;
+      };
+      if (ok && m_strPass == "archive") floor();
+      const auto start = Clock::now();
+      const double cpu = CpuSeconds();
       out.oursMoved = ok ? Ours() : -1;
       out.ours = Seconds(start);
+      out.oursCpu = CpuSeconds() - cpu;
       out.peakKb = PeakKilobytes();
-      if (ok && m_strPass != "archive") {
-        start = Clock::now();
-        out.floorMoved = Floor();
-        out.floor = Seconds(start);
-      }
+      if (ok && m_strPass != "archive") floor();
       ok = ok && Verify(out);
       sqlite3_close(m_db);
       CKLVRule::SetMoveCallback(nullptr);
@@ -611,16 +621,20 @@ int main(int argc, char** argv) {
   int result = 0;
   for (const std::string& pass : passes) {
     std::printf("%s, against plain SQLite on the same store file\n", Heading(pass));
-    const char* columns = "%-9s %9s %9s %9s %9s %9s %9s %7s %9s\n";
-    std::printf(columns, "messages", "moved", "ours (s)", "us/msg", "floor mv", "floor (s)", "us/msg", "ratio", "peak KB");
+    // Wall clock seconds and microseconds per message, then CPU microseconds per message.
+    const char* columns = "%-8s %7s %8s %7s %7s %8s %8s %7s %7s %6s %6s %9s\n";
+    std::printf(columns, "messages", "moved", "ours s", "us/msg", "cpu us", "floor mv", "floor s", "us/msg", "cpu us",
+                "ratio", "cpu r", "peak KB");
     double first = 0, last = 0;
     for (int count : sizes) {
       Outcome out;
       const bool ok = RunChild(pass, count, out);
       if (count == sizes.front()) std::printf("(floor at %s)\n", out.durability);
       const double ours = out.ours * 1e6 / count, floor = out.floor * 1e6 / count;
-      std::printf("%-9d %9d %9.2f %9.1f %9d %9.2f %9.1f %7.2f %9ld%s\n", count, out.oursMoved, out.ours, ours,
-                  out.floorMoved, out.floor, floor, out.ours / out.floor, out.peakKb, ok ? "" : "  FAILED");
+      std::printf("%-8d %7d %8.2f %7.1f %7.1f %8d %8.2f %7.1f %7.1f %6.2f %6.2f %9ld%s\n", count, out.oursMoved,
+                  out.ours, ours, out.oursCpu * 1e6 / count, out.floorMoved, out.floor, floor,
+                  out.floorCpu * 1e6 / count, out.ours / out.floor, out.oursCpu / out.floorCpu, out.peakKb,
+                  ok ? "" : "  FAILED");
       std::fflush(stdout);
       if (count == sizes.front()) first = ours;
       last = ours;

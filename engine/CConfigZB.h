@@ -223,7 +223,8 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   BOOL CheckMessageAgainstRules(CMapiFolder& folder, CMapiMessage& message, CKLVRule* rule, const CString& tracePath,
                                 BOOL bDebug);
   BOOL CheckSingleMessage(CMapiFolder& folder, CMapiMessage& message);
-  BOOL IsSentByMe(CMapiMessage& message, BOOL* pbSent);
+  // bAllRead: every property of the message has just been read, so nothing missing is read again.
+  BOOL IsSentByMe(CMapiMessage& message, BOOL* pbSent, BOOL bAllRead = FALSE);
   BOOL IsSenderInRules(CMapiMessage& message);
   // A new file of its own in the user's temporary folder (the name, a random part, the
   // extension), then shown in Notepad; FALSE, with the reason shown, when it cannot be written

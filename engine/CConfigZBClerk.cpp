@@ -240,7 +240,7 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
       CString failure;
       if (!working.OpenMessage(&message))
         failure = working.GetStatusText();
-      else if (!IsSentByMe(message, &bSent) || !message.ReadProperties(TRUE, NULL) ||
+      else if (!message.ReadProperties(TRUE, NULL) || !IsSentByMe(message, &bSent, TRUE) ||
                (bSent && !message.ReadRecipients(NULL)))
         failure = message.GetStatusText();
       if (!failure.IsEmpty()) {

@@ -315,7 +315,7 @@ BOOL CConfigZB::CheckMessageAgainstRules(CMapiFolder& folder, CMapiMessage& mess
       report = "Subject: " + message.m_strSubject + "\nReceived: " + FormatDateTime(message.m_DeliveryTime) + "\n\n";
     if (bDebug) WriteLog("Checking if message was sent...");
     BOOL bSent = FALSE;
-    if (!IsSentByMe(message, &bSent)) {
+    if (!IsSentByMe(message, &bSent, TRUE)) {
       report += m_Status.GetText();
       break;
     }
@@ -391,9 +391,9 @@ BOOL CConfigZB::CheckSingleMessage(CMapiFolder& folder, CMapiMessage& message) {
                                   FALSE);
 }
 
-BOOL CConfigZB::IsSentByMe(CMapiMessage& message, BOOL* pbSent) {
+BOOL CConfigZB::IsSentByMe(CMapiMessage& message, BOOL* pbSent, BOOL bAllRead) {
   *pbSent = FALSE;
-  if (message.m_SenderEntryID.IsEmpty() || message.m_strSenderAddress.IsEmpty()) {
+  if (!bAllRead && (message.m_SenderEntryID.IsEmpty() || message.m_strSenderAddress.IsEmpty())) {
     CPropArray props;
     CDWordArray tags;
     tags.Add(0x0C1A001E);

@@ -417,7 +417,21 @@ HRESULT StoreDb::Fail(const char* what) {
 }
 
 HRESULT StoreDb::Exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? S_OK : Fail("run a statement");
+  // One statement whose text stays (transaction control, settings), kept prepared as the
+  // others are: a pass begins and commits a transaction for every batch and every move.
+  sqlite3_stmt*& st = stmts_[sql];
+  if (!st && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    st = nullptr;
+    stmts_.erase(sql);
+    return Fail("run a statement");
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  const HRESULT hr = rc == SQLITE_DONE ? S_OK : Fail("run a statement");
+  sqlite3_reset(st);
+  return hr;
 }
 
 HRESULT StoreDb::Begin(bool write) {
