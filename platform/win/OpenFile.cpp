@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/win/Clock.h"
 #include "platform/win/FileSupport.h"
 #include "platform/win/PathMap.h"
 #include "platform/win/WinFiles.h"
@@ -51,7 +52,18 @@ DWORD OpenFile::Open(std::string_view windows_path, unsigned access, unsigned sh
   fd_ = fd;
   windows_path_ = std::string(windows_path);
   linux_path_ = p;
+  if (created || (exists && (disposition == kCreateAlways || disposition == kTruncateExisting))) StampWrite();
   return ERROR_SUCCESS;
+}
+
+void OpenFile::StampWrite() {
+  if (fd_ < 0 || !Clock::IsVirtual()) return;
+  const int64_t micros = Clock::NowUnixMicros();
+  struct timespec now;
+  now.tv_sec = time_t(micros / 1000000);
+  now.tv_nsec = long(micros % 1000000) * 1000;
+  const struct timespec times[2] = {now, now};
+  ::futimens(fd_, times);
 }
 
 void OpenFile::Close() {
@@ -82,6 +94,7 @@ DWORD OpenFile::Write(const void* buffer, uint32_t size) {
     if (n < 0) return errno == EBADF ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
     done += uint32_t(n);
   }
+  if (size) StampWrite();
   return ERROR_SUCCESS;
 }
 
@@ -107,7 +120,9 @@ DWORD OpenFile::Size(uint64_t* size) const {
 
 DWORD OpenFile::SetSize(uint64_t size) {
   if (fd_ < 0) return ERROR_INVALID_HANDLE;
-  return ::ftruncate(fd_, off_t(size)) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno == EINVAL ? EBADF : errno);
+  if (::ftruncate(fd_, off_t(size)) != 0) return ErrorFromErrno(errno == EINVAL ? EBADF : errno);
+  StampWrite();
+  return ERROR_SUCCESS;
 }
 
 DWORD OpenFile::Flush() {

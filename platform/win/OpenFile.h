@@ -50,6 +50,10 @@ class OpenFile {
   const std::filesystem::path& LinuxPath() const { return linux_path_; }
 
  private:
+  // A program on a virtual clock leaves its own time on what it writes, as the file system
+  // leaves the machine's time.
+  void StampWrite();
+
   int fd_ = -1;
   FileShareLock lock_;
   std::string windows_path_;

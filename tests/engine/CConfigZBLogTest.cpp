@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/CConfigZB.h"
+#include "platform/win/Clock.h"
 #include "tests/engine/OperationsLogFixture.h"
 
 namespace {
@@ -58,6 +59,30 @@ TEST_F(OperationsLogTest, StartsAfreshPastItsLimitOrOnAnotherDay) {
   text = Read();
   EXPECT_EQ(CountLines(text), 1);
   EXPECT_NE(text.find("today"), std::string::npos);
+}
+
+// On a virtual clock the log's own write time is virtual too: the lines of one virtual day stay
+// together, and the first write of the next day starts the log afresh.
+TEST_F(OperationsLogTest, OnAVirtualClockKeepsTheDaysLinesUntilTheNextDay) {
+  const int64_t noon = 1796126400LL * 1000000;  // 2026-12-01 12:00 UTC
+  platform::Clock::MakeVirtual(noon);
+  struct Restore {
+    ~Restore() { platform::Clock::MakeReal(); }
+  } restore;
+  CConfigZB config;
+  config.WriteLog("first day, noon");
+  platform::Clock::Advance(6 * 3600 * 1000);
+  config.WriteLog("first day, evening");
+  std::string text = Read();
+  EXPECT_EQ(CountLines(text), 2) << text;
+  EXPECT_NE(text.find("12/1/2026"), std::string::npos) << text;
+
+  platform::Clock::Advance(12 * 3600 * 1000);
+  config.WriteLog("second day");
+  text = Read();
+  EXPECT_EQ(CountLines(text), 1) << text;
+  EXPECT_NE(text.find("12/2/2026"), std::string::npos) << text;
+  EXPECT_NE(text.find("second day"), std::string::npos) << text;
 }
 
 }  // namespace

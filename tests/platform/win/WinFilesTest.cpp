@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/win/Clock.h"
 #include "platform/win/FileShareLock.h"
 #include "platform/win/FileSupport.h"
 #include "platform/win/MachineRoot.h"
@@ -380,6 +381,47 @@ TEST(WinFiles, FileHandlesReadWriteAndReportTheirCodes) {
   EXPECT_EQ(past.dwLowDateTime, got.dwLowDateTime);
   EXPECT_EQ(past.dwHighDateTime, got.dwHighDateTime);
   EXPECT_TRUE(CloseHandle(h));
+}
+
+// A program on a virtual clock finds its own time on what it wrote, by handle and by search;
+// what it only reads keeps the time it had.
+TEST(WinFiles, WritesOnAVirtualClockCarryItsTime) {
+  zbtest::ScopedTestRoot root;
+  Write(root.Path() / "drive_c" / "old.txt", "old");
+  const int64_t virtualSeconds = 1893456000;  // 2030-01-01
+  platform::Clock::MakeVirtual(virtualSeconds * 1000000);
+  struct Restore {
+    ~Restore() { platform::Clock::MakeReal(); }
+  } restore;
+  auto seconds = [](const FILETIME& t) {
+    return int64_t((uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 10000000) - 11644473600LL;
+  };
+  auto found = [&](const char* path) {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA(path, &d);
+    EXPECT_NE(INVALID_HANDLE_VALUE, h);
+    FindClose(h);
+    return seconds(d.ftLastWriteTime);
+  };
+
+  HANDLE h = CreateFileA("C:\\log.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_EQ(found("C:\\log.txt"), virtualSeconds);  // made
+  platform::Clock::Advance(3600 * 1000);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "line", 4, &n, nullptr));
+  FILETIME written;
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &written));
+  EXPECT_EQ(seconds(written), virtualSeconds + 3600);
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_EQ(found("C:\\log.txt"), virtualSeconds + 3600);
+
+  h = CreateFileA("C:\\old.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  char buf[8];
+  ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_LT(found("C:\\old.txt"), virtualSeconds);
 }
 
 }  // namespace
