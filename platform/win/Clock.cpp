@@ -23,10 +23,14 @@ struct ClockState {
   std::atomic<int64_t> virtual_micros{0};
   // Tick count base so that a virtual clock's ticks continue from the real ones.
   std::atomic<int64_t> virtual_tick_base_micros{0};
-  // The control file's three numbers, mapped shared: the time the clock may not pass (Unix
+  // The control file's numbers, mapped shared: the time the clock may not pass (Unix
   // microseconds, 0 for none), which whoever watches the clock moves on; the clock's time,
-  // which the clock keeps there for them; and the pace, which the watcher sets.
+  // which the clock keeps there for them; the pace, which the watcher sets; and in a file of
+  // five, the mode, which the watcher sets, and the limit a sleep is held at now.
   int64_t* control = nullptr;
+  int control_count = 0;
+  // Sleeps held at the limit now.
+  std::atomic<int> held{0};
   SteadyClock::time_point start = SteadyClock::now();
 };
 
@@ -43,20 +47,34 @@ bool VirtualForThisProgram() {
   return strcasecmp(slash ? slash + 1 : path, only) == 0;
 }
 
-int64_t* MapControl(const char* path) {
+constexpr int kControlLimit = 0, kControlTime = 1, kControlPace = 2, kControlMode = 3, kControlHeld = 4;
+
+// Maps the control file of three or five numbers; `*count` gets how many it has.
+int64_t* MapControl(const char* path, int* count) {
   const int fd = ::open(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   void* map = MAP_FAILED;
-  if (::fstat(fd, &st) == 0 && st.st_size >= 24)
-    map = ::mmap(nullptr, 24, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  *count = 0;
+  if (::fstat(fd, &st) == 0 && st.st_size >= 24) {
+    *count = st.st_size >= 40 ? 5 : 3;
+    map = ::mmap(nullptr, size_t(*count) * 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
   ::close(fd);
   return map == MAP_FAILED ? nullptr : static_cast<int64_t*>(map);
 }
 
-void Publish(ClockState& s) {
-  if (s.control) __atomic_store_n(&s.control[1], s.virtual_micros.load(), __ATOMIC_RELAXED);
+int64_t ControlValue(const ClockState& s, int index) {
+  return s.control && index < s.control_count ? __atomic_load_n(&s.control[index], __ATOMIC_RELAXED) : 0;
 }
+
+void SetControlValue(ClockState& s, int index, int64_t value) {
+  if (s.control && index < s.control_count) __atomic_store_n(&s.control[index], value, __ATOMIC_RELAXED);
+}
+
+bool Stepped(const ClockState& s) { return s.is_virtual && (ControlValue(s, kControlMode) & Clock::kStepped); }
+
+void Publish(ClockState& s) { SetControlValue(s, kControlTime, s.virtual_micros.load()); }
 
 ClockState& State() {
   static ClockState* s = [] {
@@ -65,7 +83,7 @@ ClockState& State() {
       st->virtual_micros = std::atoll(env) * 1000000LL;
       st->is_virtual = true;
       if (const char* control = std::getenv("ZB_VIRTUAL_CLOCK_CONTROL"); control && *control)
-        st->control = MapControl(control);
+        st->control = MapControl(control, &st->control_count);
       Publish(*st);
     }
     return st;
@@ -123,21 +141,21 @@ void Clock::Advance(int64_t millis) {
 
 bool Clock::UseControl(const std::string& path) {
   ClockState& s = State();
-  s.control = path.empty() ? nullptr : MapControl(path.c_str());
+  s.control = path.empty() ? nullptr : MapControl(path.c_str(), &s.control_count);
   Publish(s);
   return path.empty() || s.control;
 }
 
 int64_t Clock::Jump(int64_t millis) {
   ClockState& s = State();
-  const int64_t pace = s.control ? __atomic_load_n(&s.control[2], __ATOMIC_RELAXED) : 1;
+  const int64_t pace = s.control ? ControlValue(s, kControlPace) : 1;
   return pace > 1 ? millis * pace : millis;
 }
 
 bool Clock::MayJump(int64_t millis) {
   ClockState& s = State();
   if (!s.is_virtual || !s.control) return true;
-  const int64_t limit = __atomic_load_n(&s.control[0], __ATOMIC_RELAXED);
+  const int64_t limit = ControlValue(s, kControlLimit);
   return limit <= 0 || s.virtual_micros.load() + millis * 1000 <= limit;
 }
 
@@ -145,7 +163,18 @@ void Clock::SleepMillis(uint32_t millis) {
   if (IsVirtual()) {
     std::this_thread::yield();
     const int64_t jump = Jump(millis);
-    while (!MayJump(jump)) std::this_thread::sleep_for(kHeldSlice);
+    if (!MayJump(jump)) {
+      ClockState& s = State();
+      ++s.held;
+      // Shows only a limit that holds this sleep, never one that has just let it go.
+      for (;;) {
+        const int64_t limit = ControlValue(s, kControlLimit);
+        if (limit <= 0 || s.virtual_micros.load() + jump * 1000 <= limit) break;
+        SetControlValue(s, kControlHeld, limit);
+        std::this_thread::sleep_for(kHeldSlice);
+      }
+      if (--s.held == 0) SetControlValue(s, kControlHeld, 0);
+    }
     Advance(jump);
     return;
   }
@@ -160,6 +189,16 @@ bool Clock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& l
   }
   if (!IsVirtual()) return cv.wait_for(lock, std::chrono::milliseconds(millis), ready);
   if (ready()) return true;
+  ClockState& s = State();
+  if (Stepped(s)) {
+    const int64_t end = s.virtual_micros.load() + Jump(millis) * 1000;
+    const auto realEnd = SteadyClock::now() + std::chrono::milliseconds(millis);
+    // Until the watcher leaves the mode; the wait then goes on as any other.
+    while (Stepped(s)) {
+      if (cv.wait_for(lock, kHeldSlice, ready)) return true;
+      if (s.virtual_micros.load() >= end || SteadyClock::now() >= realEnd) return ready();
+    }
+  }
   if (cv.wait_for(lock, kVirtualSlice, ready)) return true;
   const int64_t jump = Jump(millis);
   while (!MayJump(jump))

@@ -14,6 +14,9 @@ namespace platform {
 
 class Clock {
  public:
+  // The control file's mode bits.
+  static constexpr int64_t kStepped = 1;
+
   // Microseconds since 1970-01-01 UTC.
   static int64_t NowUnixMicros();
   // Milliseconds since an arbitrary start; what GetTickCount reports (it wraps as a DWORD).
@@ -22,13 +25,19 @@ class Clock {
   // Makes the clock virtual, starting at `unix_micros` (keeps the current time when 0).
   // A process whose environment holds ZB_VIRTUAL_CLOCK=<unix seconds> starts virtual; with
   // ZB_VIRTUAL_CLOCK_PROGRAM=<file name> only the processes of that program do.
-  // ZB_VIRTUAL_CLOCK_CONTROL=<Linux path> names a file of three 64-bit numbers that another
-  // process may watch and change at any time: the time in Unix microseconds the clock may not
-  // pass (0 for none; a sleep or wait that would pass it is held in real time until it moves
-  // on, so that the watcher sets how fast a program lives through its weeks); kept there by
-  // the clock, its time; and the pace (a sleep or timed-out wait moves the clock that many
-  // times its length, so that a program that waits a minute between its rounds makes fewer
-  // rounds in a simulated month; 0 or 1 for none).
+  // ZB_VIRTUAL_CLOCK_CONTROL=<Linux path> names a file of 64-bit numbers that another process
+  // may watch and change at any time: the time in Unix microseconds the clock may not pass (0
+  // for none; a sleep or wait that would pass it is held in real time until it moves on, so
+  // that the watcher sets how fast a program lives through its weeks); kept there by the
+  // clock, its time; and the pace (a sleep or timed-out wait moves the clock that many times
+  // its length, so that a program that waits a minute between its rounds makes fewer rounds
+  // in a simulated month; 0 or 1 for none). A file of five numbers adds two more: the mode,
+  // which the watcher sets (kStepped: only sleeps move the clock; a timed wait that runs out
+  // leaves it where it is, ending once the clock has passed its end or its length has passed
+  // in real time, so that threads waiting for something to happen do not move the program's
+  // time while its worker sleeps between rounds); and, kept there by the clock, the limit a
+  // sleep is held at now (0 when none is), so that the watcher knows the program has done
+  // all it can before that limit.
   static void MakeVirtual(int64_t unix_micros = 0);
   static void MakeReal();
   static bool IsVirtual();

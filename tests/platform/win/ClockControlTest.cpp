@@ -1,5 +1,6 @@
 // A virtual clock held by its control file: sleeps and timed-out waits that would pass the
-// limit wait in real time until the watcher moves it, and the clock shows its time there.
+// limit wait in real time until the watcher moves it, and the clock shows its time there; in
+// the stepped mode only sleeps move it, and a held sleep shows the limit it waits on.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -25,8 +27,8 @@ class ClockControlTest : public ::testing::Test {
     path_ = (root_.Path() / "clock").string();
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 24), 0);
-    control_ = static_cast<int64_t*>(::mmap(nullptr, 24, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_EQ(::ftruncate(fd, 40), 0);
+    control_ = static_cast<int64_t*>(::mmap(nullptr, 40, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     ::close(fd);
     ASSERT_NE(control_, MAP_FAILED);
     Clock::MakeVirtual(kStart);
@@ -35,11 +37,13 @@ class ClockControlTest : public ::testing::Test {
   void TearDown() override {
     Clock::UseControl("");
     Clock::MakeReal();
-    ::munmap(control_, 24);
+    ::munmap(control_, 40);
   }
   int64_t Shown() const { return __atomic_load_n(&control_[1], __ATOMIC_RELAXED); }
   void Limit(int64_t micros) { __atomic_store_n(&control_[0], micros, __ATOMIC_RELAXED); }
   void Pace(int64_t pace) { __atomic_store_n(&control_[2], pace, __ATOMIC_RELAXED); }
+  void Mode(int64_t mode) { __atomic_store_n(&control_[3], mode, __ATOMIC_RELAXED); }
+  int64_t HeldAt() const { return __atomic_load_n(&control_[4], __ATOMIC_RELAXED); }
 
   zbtest::ScopedTestRoot root_;
   std::string path_;
@@ -95,6 +99,46 @@ TEST_F(ClockControlTest, AWaitHeldAtTheLimitStillEndsWhenItsConditionHolds) {
   cv.notify_all();
   waiter.join();
   EXPECT_EQ(Clock::NowUnixMicros(), kStart);
+}
+
+TEST_F(ClockControlTest, SteppedOnlySleepsMoveTheClockAndAHeldSleepShowsItsLimit) {
+  Mode(Clock::kStepped);
+  Pace(60);
+  std::mutex mu;
+  std::condition_variable cv;
+  {
+    // A wait that runs out leaves the time alone.
+    std::unique_lock<std::mutex> lock(mu);
+    EXPECT_FALSE(Clock::WaitFor(cv, lock, 20, [] { return false; }));
+    EXPECT_EQ(Clock::NowUnixMicros(), kStart);
+  }
+  // A long wait ends as soon as a sleep has taken the clock past its end.
+  const auto began = std::chrono::steady_clock::now();
+  std::thread waiter([&] {
+    std::unique_lock<std::mutex> lock(mu);
+    EXPECT_FALSE(Clock::WaitFor(cv, lock, 5000, [] { return false; }));  // 5 minutes at this pace
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Clock::SleepMillis(6000);
+  waiter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
+  EXPECT_EQ(Clock::NowUnixMicros(), kStart + 360000000);
+
+  // A sleep past the limit shows that limit while it is held, and nothing once it goes on.
+  const int64_t limit = kStart + 400000000;
+  Limit(limit);
+  std::atomic<bool> slept{false};
+  std::thread sleeper([&] {
+    Clock::SleepMillis(1000);
+    slept = true;
+  });
+  for (int k = 0; k < 2000 && HeldAt() != limit; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(HeldAt(), limit);
+  EXPECT_FALSE(slept);
+  Limit(limit + 100000000);
+  sleeper.join();
+  EXPECT_EQ(HeldAt(), 0);
+  EXPECT_EQ(Clock::NowUnixMicros(), kStart + 420000000);
 }
 
 }  // namespace
