@@ -6,8 +6,7 @@
 # mailbox before and after is shown as tables and as an HTML page.
 #   scripts/demo.sh [MAILBOX...]
 # Environment: ZB_DEMO_DIR (default build/demo) for the machine root and the report,
-# ZB_DEMO_COUNT and ZB_DEMO_DAYS for the size of the generated mailbox and the days to run,
-# ZB_DEMO_SECONDS for the real time those days take.
+# ZB_DEMO_COUNT and ZB_DEMO_DAYS for the size of the generated mailbox and the days to run.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -54,5 +53,4 @@ else
   start=(--start "$(date -u -d "$end 12:00" +%s)" --spam "You have WON" --spam "Best prices!!!"
          --rule "Morning briefing")
 fi
-exec "$bin/zbdemo" --profile Demo --out "$out" --days "${ZB_DEMO_DAYS:-30}" \
-  --seconds "${ZB_DEMO_SECONDS:-60}" "${start[@]}"
+exec "$bin/zbdemo" --profile Demo --out "$out" --days "${ZB_DEMO_DAYS:-30}" "${start[@]}"

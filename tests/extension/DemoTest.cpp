@@ -1,17 +1,23 @@
 // The demo end to end on a small mailbox given on the command line: the product is installed by
 // its setup, the client runs with the windows answered as a user does while the engine lives
 // through some days, every message is delivered or named as refused, the tables agree with the
-// stores, and the report page shows its charts and links the window pictures.
+// stores, and the report page shows its charts, each day's operations log and the window
+// pictures. The default demo gives the same tables on every run, and its page loads in a real
+// browser with its charts drawn.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/TestRoot.h"
 
@@ -52,6 +58,24 @@ std::map<std::string, long> AfterCounts(const std::string& table) {
   return counts;
 }
 
+// The progress lines' dates, in order.
+std::vector<std::string> ProgressDates(const std::string& out) {
+  std::vector<std::string> dates;
+  std::regex line(R"(\n  day +\d+  (\d{4}-\d\d-\d\d) )");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) dates.push_back((*it)[1]);
+  return dates;
+}
+
+// Whether the dates follow each other day by day, each once.
+bool DayByDay(const std::vector<std::string>& dates) {
+  for (size_t k = 1; k < dates.size(); ++k) {
+    std::tm a{}, b{};
+    if (!strptime(dates[k - 1].c_str(), "%Y-%m-%d", &a) || !strptime(dates[k].c_str(), "%Y-%m-%d", &b)) return false;
+    if (timegm(&b) - timegm(&a) != 86400) return false;
+  }
+  return !dates.empty();
+}
+
 std::map<std::string, long> DumpCounts(const std::string& dump) {
   std::map<std::string, long> counts;
   std::regex row(R"re(^( +)folder "([^"]*)" \((\d+) messages)re");
@@ -85,7 +109,7 @@ TEST(DemoTest, GivenMailboxIsDeliveredKeptInOrderAndReported) {
   std::ofstream(mail / "broken.eml") << std::string("\0\1not mail", 10);
 
   const std::string env = "ZB_DEMO_PREBUILT=1 ZB_BUILD_DIR='" + std::string(ZB_BINARY_DIR) + "' ZB_DEMO_DIR='" +
-                          dir.string() + "' ZB_DEMO_DAYS=3 ZB_DEMO_SECONDS=3 ";
+                          dir.string() + "' ZB_DEMO_DAYS=3 ";
   const std::string out =
       RunCommand(env + "bash '" + std::string(ZB_SOURCE_DIR) + "/scripts/demo.sh' '" + (mail / "inbox.mbox").string() +
               "' '" + (mail / "maildir").string() + "' '" + (mail / "one.eml").string() + "' '" +
@@ -108,6 +132,11 @@ TEST(DemoTest, GivenMailboxIsDeliveredKeptInOrderAndReported) {
   EXPECT_TRUE(std::regex_search(out, std::regex(R"(archived by year \(20\d\d\) +\d+)"))) << out;
   EXPECT_TRUE(std::regex_search(out, std::regex(R"(all stores +242 +242)"))) << out;
 
+  // A progress line for each day reached, each day once; the page keeps each day's log.
+  const auto dates = ProgressDates(out);
+  EXPECT_EQ(dates.size(), 4u) << out;
+  EXPECT_TRUE(DayByDay(dates)) << out;
+
   // The after column is what the stores hold.
   const std::string dump = RunCommand("ZB_MACHINE_ROOT='" + (dir / "machine").string() + "' " + bin + "zbdump --profile Demo", &code);
   ASSERT_EQ(code, 0) << dump;
@@ -123,6 +152,7 @@ TEST(DemoTest, GivenMailboxIsDeliveredKeptInOrderAndReported) {
   std::smatch png;
   ASSERT_TRUE(std::regex_search(html, png, std::regex("href='(window-[^']*wizard[^']*\\.png)'"))) << html;
   EXPECT_TRUE(fs::exists(dir / png[1].str()));
+  for (const auto& date : dates) EXPECT_NE(html.find("<summary>" + date + ": "), std::string::npos) << date;
 }
 
 TEST(DemoTest, GeneratedMailboxTakesTheMainRoadToARuleThatMovesTheSendersMail) {
@@ -130,12 +160,14 @@ TEST(DemoTest, GeneratedMailboxTakesTheMainRoadToARuleThatMovesTheSendersMail) {
   const fs::path dir = root.Path() / "demo";
   int code = -1;
   const std::string out = RunCommand("ZB_DEMO_PREBUILT=1 ZB_BUILD_DIR='" + std::string(ZB_BINARY_DIR) + "' ZB_DEMO_DIR='" +
-                                         dir.string() + "' ZB_DEMO_COUNT=600 ZB_DEMO_DAYS=2 ZB_DEMO_SECONDS=2 bash '" +
+                                         dir.string() + "' ZB_DEMO_COUNT=600 ZB_DEMO_DAYS=2 bash '" +
                                          std::string(ZB_SOURCE_DIR) + "/scripts/demo.sh'",
                                      &code);
   ASSERT_EQ(code, 0) << out;
   // A message selected, the button pressed, the clerk prompt and the rule window answered...
-  EXPECT_NE(out.find("\"Morning briefing\": Create Management Rule answered"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Morning briefing\": Create Management Rule answered, into the new folder \"City Gazette\""),
+            std::string::npos)
+      << out;
   bool prompt = false, creation = false;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -146,6 +178,113 @@ TEST(DemoTest, GeneratedMailboxTakesTheMainRoadToARuleThatMovesTheSendersMail) {
   // ... and the next pass moved the sender's mail under the new rule.
   const std::string history = Read(dir / "machine/drive_c/Program Files/Kelvanta/ZB - User - Demo - History.dat");
   EXPECT_NE(history.find("$$$City Gazette$$$"), std::string::npos) << history << out;
+}
+
+// What a run printed that must be the same on every run: the progress, the tables, the history
+// and what the user did, with the real times taken out; and the number of window pictures.
+std::string Comparable(const std::string& out) {
+  const size_t from = out.find("Letting the engine run"), to = out.find("\nLogs\n");
+  if (from == std::string::npos || to == std::string::npos) return out;
+  std::smatch pictures;
+  std::regex_search(out, pictures, std::regex(R"(window pictures +(\d+))"));
+  return std::regex_replace(out.substr(from, to - from), std::regex(R"(\( *[0-9.]+s\))"), "") + "\npictures " +
+         pictures[1].str();
+}
+
+// The runs of at least 40 screenshot rows that hold the charts' bar colours, by how many such
+// pixels each holds: the charts' bodies (their legends' swatches are lower).
+std::vector<long> ChartBands(const fs::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  const unsigned colours[] = {0x4e79a7, 0xf28e2b, 0xe15759, 0x76b7b2, 0x59a14f, 0xedc948, 0xb07aa1, 0x9c755f, 0xbab0ac};
+  auto isBar = [&](const unsigned char* p) {
+    for (unsigned c : colours)
+      if (std::abs(int(p[0]) - int(c >> 16)) <= 2 && std::abs(int(p[1]) - int((c >> 8) & 0xff)) <= 2 &&
+          std::abs(int(p[2]) - int(c & 0xff)) <= 2)
+        return true;
+    return false;
+  };
+  std::vector<long> bands;
+  long rows = 0, pixels = 0;
+  for (unsigned y = 0; y <= image.height; ++y) {
+    long n = 0;
+    for (unsigned x = 0; y < image.height && x < image.width; ++x) n += isBar(&rgb[(size_t(y) * image.width + x) * 3]);
+    if (n) {
+      ++rows;
+      pixels += n;
+      continue;
+    }
+    if (rows >= 40) bands.push_back(pixels);
+    rows = pixels = 0;
+  }
+  return bands;
+}
+
+// The page in headless Chromium: no script or load error on its console, and a screenshot
+// with both charts drawn.
+void CheckInBrowser(const fs::path& page, const fs::path& work) {
+  const std::string browser = "/usr/bin/chromium";
+  ASSERT_TRUE(fs::exists(browser)) << "Chromium is missing: scripts/install-deps.sh installs it";
+  const fs::path shot = work / "page.png";
+  int code = -1;
+  const std::string log = RunCommand(
+      "timeout 120 " + browser +
+          " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking"
+          " --disable-component-update --disable-sync --disable-dev-shm-usage --user-data-dir='" +
+          (work / "browser").string() + "' --enable-logging=stderr --v=0 --window-size=1000,1400 --screenshot='" +
+          shot.string() + "' 'file://" + page.string() + "' </dev/null",
+      &code);
+  ASSERT_EQ(code, 0) << log;
+  // The page itself says on the console what it could not load; a script error shows there too.
+  EXPECT_EQ(log.find(":CONSOLE"), std::string::npos) << log;
+  const auto bands = ChartBands(shot);
+  ASSERT_GE(bands.size(), 2u) << log;
+  EXPECT_GT(bands[0], 5000);
+  EXPECT_GT(bands[1], 5000);
+}
+
+TEST(DemoTest, DefaultRunGivesTheSameTablesEveryTimeAndItsPageLoadsInABrowser) {
+  zbtest::ScopedTestRoot root;
+  // Two runs side by side, each on a machine busy with the other. The sanitized build, some
+  // times slower, runs a smaller mailbox for fewer days.
+#ifdef ZB_SANITIZED
+  const std::string size = "ZB_DEMO_COUNT=2000 ZB_DEMO_DAYS=8 ";
+#else
+  const std::string size;
+#endif
+  std::string out[2];
+  int code[2] = {-1, -1};
+  std::thread runs[2];
+  for (int k = 0; k < 2; ++k)
+    runs[k] = std::thread([&, k] {
+      out[k] = RunCommand("ZB_DEMO_PREBUILT=1 ZB_BUILD_DIR='" + std::string(ZB_BINARY_DIR) + "' ZB_DEMO_DIR='" +
+                              (root.Path() / ("demo" + std::to_string(k))).string() + "' " + size + "bash '" +
+                              std::string(ZB_SOURCE_DIR) + "/scripts/demo.sh'",
+                          &code[k]);
+    });
+  for (auto& run : runs) run.join();
+  ASSERT_EQ(code[0], 0) << out[0];
+  ASSERT_EQ(code[1], 0) << out[1];
+  EXPECT_EQ(Comparable(out[0]), Comparable(out[1]));
+
+  // Each day reached once, its log kept on the page with each pass's lines.
+  const auto dates = ProgressDates(out[0]);
+  EXPECT_EQ(dates.front(), "2026-12-01") << out[0];
+  EXPECT_TRUE(DayByDay(dates)) << out[0];
+  const std::string html = Read(root.Path() / "demo0" / "report.html");
+  std::smatch log;
+  ASSERT_TRUE(std::regex_search(html, log, std::regex("<summary>" + dates[1] + ": (\\d+) lines</summary>"))) << html;
+  EXPECT_GT(std::stol(log[1]), 1);
+  // One kind of thing the user did on one line, however often.
+  EXPECT_TRUE(std::regex_search(out[0], std::regex(R"(\n  Interactive Clerk prompts answered with a rule that files the )"
+                                                   R"(correspondent's mail into a new folder of their own: \d+ times\n)")))
+      << out[0];
+
+  CheckInBrowser(root.Path() / "demo0" / "report.html", root.Path());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // zbdemo: runs the installed product on a prepared machine as a new user would and reports what
 // it did. It starts the mail client host on the profile, answers the start-up wizard, turns on
 // the default rules, the yearly archive and the monthly folders in their windows, lets the tray
-// program's engine live through DAYS days (default 30) of virtual time in about SECONDS seconds
-// (default 60), closes the client and compares the
-// mailbox before and after: text tables on standard output and one HTML page with a chart of
-// the mailbox by age and folder and a picture of each window that opened.
-//   zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N] [--seconds N]
+// program's engine live through DAYS days (default 30) of virtual time, closes the client and
+// compares the mailbox before and after: text tables on standard output and one HTML page with
+// a chart of the mailbox by age and folder, the operations log of each day and a picture of
+// each window that opened.
+// The tray program's clock moves in step with its engine: each half day begins only once the
+// engine has finished its round and waits for the next one, and the windows it opened are
+// answered, so the same mailbox gives the same run however busy the machine is.
+//   zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N]
 //          [--spam SUBJECT]... [--rule SUBJECT]
 // With --spam the user also selects the Inbox message of that subject and adds its domain to the
 // spam rules; with --rule the user selects that message, presses the "Create Management Rule"
@@ -40,6 +43,7 @@
 #include <vector>
 
 #include "platform/mapi/MapiObjects.h"
+#include "platform/win/Clock.h"
 #include "platform/win/DesktopControls.h"
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/MachineRoot.h"
@@ -62,10 +66,26 @@ using SteadyClock = std::chrono::steady_clock;
 const char kClient[] = "C:\\Program Files\\Microsoft Office\\OFFICE11\\OUTLOOK.EXE";
 const char kTrayProgram[] = "KLVSZB.exe";
 const int64_t kDay = 86400;
+const int64_t kHalfDay = kDay / 2;
+const char kTrayWindowTitle[] = "Kelvanta Zorbel";
+// The mailbox's top folders made during the run, counted as one.
+const char kNewFolders[] = "new folders";
+// The windows the user answers, by their templates, and the controls they use.
+const int kManagementRulesTemplate = 143;
+const int kGlobalSettingsTemplate = 133;
+const int kRuleCreationTemplate = 167;
+const int kRuleFolderBrowse = 3;
+const int kClerkPromptTemplate = 182;
+const int kClerkTemplate = 183;
+const int kAddToSpamTemplate = 190;
+const int kWizardTemplate = 195;
+const int kNewFolderTemplate = 220;
+const int kNewFolderNameEdit = 1066;
+const int kPickerNewButton = 1023;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N] [--seconds N]\n"
+               "usage: zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N]\n"
                "              [--spam SUBJECT]... [--rule SUBJECT]\n");
   return 2;
 }
@@ -94,10 +114,11 @@ int64_t UnixTime(const PropMap& p, ULONG tag) {
   return filetime ? filetime / 10000000LL - 11644473600LL : 0;
 }
 
+// The date on the machine's calendar (its time zone).
 std::string Day(int64_t unix) {
   const time_t t = static_cast<time_t>(unix);
   std::tm tm{};
-  gmtime_r(&t, &tm);
+  localtime_r(&t, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return buf;
@@ -228,7 +249,15 @@ class DemoUser : public platform::DesktopDriver {
   void OnWindowShown(const platform::DesktopWindow& window) override {
     std::lock_guard<std::mutex> lock(mu_);
     shown_.push_back(window);
+    if (window.templateId || window.messageBox) open_.push_back(window.hwnd);
     cv_.notify_all();
+  }
+
+  // Whether every dialog and box shown so far has closed, and none waits to be answered.
+  bool AllClosed() {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_.erase(std::remove_if(open_.begin(), open_.end(), [](HWND h) { return !IsWindow(h); }), open_.end());
+    return open_.empty() && shown_.empty();
   }
 
   // The next window shown, waiting at most `millis`.
@@ -244,6 +273,7 @@ class DemoUser : public platform::DesktopDriver {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<platform::DesktopWindow> shown_;
+  std::vector<HWND> open_;
 };
 
 bool Enabled(HWND dialog, int id) {
@@ -300,34 +330,54 @@ class Demo {
   fs::path out;
   int64_t start = 0;
   int days = 30;
-  int seconds = 60;  // real time for the days of the run
   std::vector<std::string> spamSubjects;  // messages the user adds to the spam rules
   std::string ruleSubject;                // the message the user makes a Management Rule for
 
   int Run();
 
  private:
+  // The clock control file's numbers (see platform/win/Clock.h).
+  enum { kLimit, kTime, kPace, kMode, kHeldAt, kControlCount };
+  int64_t Control(int index) const { return control_ ? __atomic_load_n(&control_[index], __ATOMIC_RELAXED) : 0; }
+  void SetControl(int index, int64_t value) {
+    if (control_) __atomic_store_n(&control_[index], value, __ATOMIC_RELAXED);
+  }
   bool PrepareClock();
   bool StartClient();
   bool Send(const std::string& line);
-  int64_t VirtualNow() const { return control_ ? __atomic_load_n(&control_[1], __ATOMIC_RELAXED) / 1000000 : 0; }
-  void SetPace(int64_t value) {
-    if (control_) __atomic_store_n(&control_[2], value, __ATOMIC_RELAXED);
-  }
-  // The tray program's clock does not pass `unix`.
-  void HoldClockAt(int64_t unix) {
-    if (control_) __atomic_store_n(&control_[0], unix * 1000000, __ATOMIC_RELAXED);
-  }
+  // The tray program's clock does not pass `unix` (0: no limit).
+  void HoldClockAt(int64_t unix) { SetControl(kLimit, unix * 1000000); }
+  // Moves the limit to `unix` and answers the windows that open until the engine has done all
+  // it can before it: its worker sleeps held there, and every window has closed.
+  bool ReachLimit(int64_t unix);
+  // Waits until every window shown has closed and the tray program's window thread has
+  // finished what their closing started.
+  bool Settle(int millis);
+  // What the user did, by kind; repeats of a kind are shown as one line with their count.
+  void Note(const std::string& kind, const std::string& name = std::string());
+  // Keeps the operations log as it stands, as the log of the day it was last written.
+  void KeepDayLog();
   // Answers windows until `done` holds or `millis` pass; whether `done` held.
   bool Answer(int millis, const std::function<bool()>& done);
   void Handle(const platform::DesktopWindow& window);
   void TakePicture(HWND hwnd, const std::string& title);
   void AnswerWizard(HWND hwnd);
   void AnswerManagementRules(HWND hwnd);
+  // Presses a Browse button and waits for the folder picker it opens; its tree control's id.
+  bool OpenPicker(HWND dialog, int browseId, platform::DesktopWindow* picker, int* tree);
+  // Waits for a window of `templateId`, answering the others meanwhile.
+  bool WaitForWindow(int templateId, int millis, platform::DesktopWindow* out);
   // Presses a Browse button and chooses the item at `path` of the tree in the picker it opens.
   bool PickInTree(HWND dialog, int browseId, const std::string& path, const std::string& what);
+  // Presses a Browse button and, in the picker, makes a new folder under `parent` with the
+  // name the picker offers (the rule's correspondent) through its New Folder window, or takes
+  // the folder of that name when there is one; the folder's name, empty when none was chosen.
+  std::string NewFolderInPicker(HWND dialog, int browseId, const std::string& parent, bool pictures);
+  // The Interactive Clerk's prompt and the rule window it opens.
+  void AnswerClerkPrompt(HWND hwnd);
+  std::string AnswerRuleCreation(HWND hwnd, bool pictures);
   void AnswerGlobalSettings(HWND hwnd);
-  void AnswerOther(const platform::DesktopWindow& window);
+  void AnswerBox(const platform::DesktopWindow& window);
   bool OpenFromMenu(const std::string& item, int templateId);
   void MarkSpam(const std::string& subject);
   void MainRoad();
@@ -345,23 +395,31 @@ class Demo {
   HANDLE client_ = nullptr;
   std::vector<Picture> pictures_;
   std::set<int> answered_;  // templates handled at least once
-  std::vector<std::string> steps_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> steps_;  // kind, names
+  std::vector<std::pair<std::string, std::string>> dayLogs_;             // date, text
+  int clerkPrompts_ = 0;
   bool wizardDone_ = false;
   std::string store_;  // the mailbox's store
+  std::set<std::string> firstFolders_;  // the mailbox's top folders before the run
+  // The mailbox's top folder of `folder` (a path), or kNewFolders for one made during the run.
+  std::string TopFolder(const std::string& folder) const;
   std::set<std::string> defaultTargets_;  // the default rules' folders, as the window names them
 };
 
 bool Demo::PrepareClock() {
   controlPath_ = out / "clock";
+  const size_t size = kControlCount * sizeof(int64_t);
   int fd = ::open(controlPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::ftruncate(fd, 24) != 0) return false;
-  void* map = ::mmap(nullptr, 24, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (fd < 0 || ::ftruncate(fd, off_t(size)) != 0) return false;
+  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
   if (map == MAP_FAILED) return false;
   control_ = static_cast<int64_t*>(map);
-  // While the user sets things up, the tray program lives through its first minutes only.
-  HoldClockAt(start + 600);
-  __atomic_store_n(&control_[1], start * 1000000, __ATOMIC_RELAXED);
+  // Only the engine's sleeps move the time, and while the user sets things up, it stands at
+  // the start: the engine's first round waits for the user.
+  SetControl(kMode, platform::Clock::kStepped);
+  HoldClockAt(start);
+  SetControl(kTime, start * 1000000);
   return true;
 }
 
@@ -417,11 +475,22 @@ bool Demo::Send(const std::string& line) {
 }
 
 void Demo::TakePicture(HWND hwnd, const std::string& title) {
+  // Give the window's owner a moment to fill it before it is drawn.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string name;
   for (char c : title) name += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '-';
   char file[128];
   std::snprintf(file, sizeof file, "window-%02zu-%s.png", pictures_.size() + 1, name.substr(0, 40).c_str());
   if (Desktop::SaveWindowPicture(hwnd, (out / file).string())) pictures_.push_back({title, file});
+}
+
+void Demo::Note(const std::string& kind, const std::string& name) {
+  for (auto& [known, names] : steps_)
+    if (known == kind) {
+      names.push_back(name);
+      return;
+    }
+  steps_.push_back({kind, {name}});
 }
 
 bool Demo::Answer(int millis, const std::function<bool()>& done) {
@@ -438,20 +507,32 @@ bool Demo::Answer(int millis, const std::function<bool()>& done) {
 void Demo::Handle(const platform::DesktopWindow& window) {
   // The client's own windows are not for the user to answer here.
   if (!window.templateId && !window.messageBox) return;
-  // Give the window's owner a moment to fill it before it is drawn.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string title = window.text.empty() ? std::string("window") : window.text;
-  if (window.templateId == 195) {
+  if (window.messageBox) {
+    AnswerBox(window);
+  } else if (window.templateId == kWizardTemplate) {
     AnswerWizard(window.hwnd);
-  } else if (window.templateId == 143) {
+  } else if (window.templateId == kManagementRulesTemplate) {
     TakePicture(window.hwnd, title);
     AnswerManagementRules(window.hwnd);
-  } else if (window.templateId == 133) {
+  } else if (window.templateId == kGlobalSettingsTemplate) {
     TakePicture(window.hwnd, title);
     AnswerGlobalSettings(window.hwnd);
+  } else if (window.templateId == kClerkTemplate || window.templateId == kClerkPromptTemplate) {
+    AnswerClerkPrompt(window.hwnd);
+  } else if (window.templateId == kRuleCreationTemplate) {
+    // The rule window an Interactive Clerk prompt opened.
+    const std::string folder = AnswerRuleCreation(window.hwnd, clerkPrompts_ <= 1);
+    if (folder.empty())
+      Note("Interactive Clerk prompts answered with a rule, its folder NOT made");
+    else
+      Note("Interactive Clerk prompts answered with a rule that files the correspondent's mail into a new folder of "
+           "their own",
+           folder);
   } else {
-    TakePicture(window.hwnd, window.messageBox ? title + " - " + window.boxText : title);
-    AnswerOther(window);
+    TakePicture(window.hwnd, title);
+    Note("window \"" + window.text + "\" closed with OK");
+    Desktop::Click(window.hwnd, IDOK);
   }
   if (window.templateId) answered_.insert(window.templateId);
 }
@@ -469,38 +550,100 @@ void Demo::AnswerWizard(HWND hwnd) {
     }
     if (!Desktop::Click(hwnd, 3)) break;
   }
-  steps_.push_back("start-up wizard answered with what it offers");
+  Note("start-up wizard answered with what it offers");
   wizardDone_ = true;
 }
 
-bool Demo::PickInTree(HWND dialog, int browseId, const std::string& path, const std::string& what) {
+bool Demo::WaitForWindow(int templateId, int millis, platform::DesktopWindow* out) {
+  const auto until = SteadyClock::now() + std::chrono::milliseconds(millis);
+  while (SteadyClock::now() < until) {
+    if (!user_.Next(out, 100)) continue;
+    if (out->templateId == templateId && !out->messageBox) return true;
+    Handle(*out);
+  }
+  return false;
+}
+
+bool Demo::OpenPicker(HWND dialog, int browseId, platform::DesktopWindow* picker, int* tree) {
   HWND holder = HolderOf(dialog, browseId);
   if (!holder || !Desktop::Click(holder, browseId)) return false;
-  platform::DesktopWindow picker;
   const auto until = SteadyClock::now() + std::chrono::seconds(20);
   for (;;) {
     if (SteadyClock::now() > until) return false;
-    if (!user_.Next(&picker, 200)) continue;
-    if (picker.templateId && !picker.messageBox) break;
-    Handle(picker);
+    if (!user_.Next(picker, 200)) continue;
+    if (picker->templateId && !picker->messageBox) break;
+    Handle(*picker);
   }
-  // The picker fills its tree as it opens.
-  bool chosen = false;
-  for (int k = 0; k < 100 && !chosen; ++k) {
-    platform::DesktopWindow described;
-    int tree = 0;
-    if (Desktop::Describe(picker.hwnd, &described))
-      for (const auto& c : described.controls)
-        if (c.className == "SysTreeView32") tree = c.id;
-    chosen = tree && platform::DesktopControls::FindTreeItem(picker.hwnd, tree, path) &&
-             platform::DesktopControls::SelectTreeItem(picker.hwnd, tree, path);
-    if (!chosen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  *tree = 0;
+  platform::DesktopWindow described;
+  if (Desktop::Describe(picker->hwnd, &described))
+    for (const auto& c : described.controls)
+      if (c.className == "SysTreeView32") *tree = c.id;
+  return *tree != 0;
+}
+
+// Waits a while for a window to close once it has been answered.
+void WaitClosed(HWND hwnd) {
+  for (int k = 0; k < 1000 && IsWindow(hwnd); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// Selects the item at `path` of a picker's tree, which the picker fills as it opens.
+bool SelectInTree(HWND picker, int tree, const std::string& path) {
+  for (int k = 0; k < 100; ++k) {
+    if (platform::DesktopControls::FindTreeItem(picker, tree, path) &&
+        platform::DesktopControls::SelectTreeItem(picker, tree, path))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return false;
+}
+
+bool Demo::PickInTree(HWND dialog, int browseId, const std::string& path, const std::string& what) {
+  platform::DesktopWindow picker;
+  int tree = 0;
+  if (!OpenPicker(dialog, browseId, &picker, &tree)) return false;
+  const bool chosen = SelectInTree(picker.hwnd, tree, path);
   TakePicture(picker.hwnd, "Choosing " + what);
   Desktop::Click(picker.hwnd, chosen ? IDOK : IDCANCEL);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  WaitClosed(picker.hwnd);
   return chosen;
+}
+
+std::string Demo::NewFolderInPicker(HWND dialog, int browseId, const std::string& parent, bool pictures) {
+  platform::DesktopWindow picker;
+  int tree = 0;
+  if (!OpenPicker(dialog, browseId, &picker, &tree)) return std::string();
+  std::string name;
+  platform::DesktopWindow named;
+  if (SelectInTree(picker.hwnd, tree, parent) && Desktop::Click(picker.hwnd, kPickerNewButton) &&
+      WaitForWindow(kNewFolderTemplate, 20000, &named)) {
+    // The window offers the correspondent's name; a folder of that name made before is taken.
+    name = Desktop::ControlText(named.hwnd, kNewFolderNameEdit);
+    const bool exists = !name.empty() && platform::DesktopControls::FindTreeItem(picker.hwnd, tree, parent + "\\" + name);
+    if (pictures) TakePicture(named.hwnd, "New Folder");
+    Desktop::Click(named.hwnd, name.empty() || exists ? IDCANCEL : IDOK);
+    WaitClosed(named.hwnd);
+    if (!name.empty() && !SelectInTree(picker.hwnd, tree, parent + "\\" + name)) name.clear();
+  }
+  if (pictures) TakePicture(picker.hwnd, "Choosing the rule's folder");
+  Desktop::Click(picker.hwnd, name.empty() ? IDCANCEL : IDOK);
+  WaitClosed(picker.hwnd);
+  return name;
+}
+
+void Demo::AnswerClerkPrompt(HWND hwnd) {
+  // The prompt offers a rule for the correspondent's mail; the user takes it. The first
+  // prompt's windows are pictured, the others are alike.
+  if (++clerkPrompts_ == 1) TakePicture(hwnd, "Zorbel Interactive Clerk");
+  Desktop::Click(hwnd, IDOK);
+}
+
+std::string Demo::AnswerRuleCreation(HWND hwnd, bool pictures) {
+  if (pictures) TakePicture(hwnd, "Management Rule Creation");
+  const std::string folder = NewFolderInPicker(hwnd, kRuleFolderBrowse, store_, pictures);
+  if (pictures) TakePicture(hwnd, "Management Rule Creation, filled");
+  Desktop::Click(hwnd, IDOK);
+  return folder;
 }
 
 void Demo::AnswerManagementRules(HWND hwnd) {
@@ -513,9 +656,8 @@ void Demo::AnswerManagementRules(HWND hwnd) {
   TakePicture(hwnd, "Management Rules, default rules");
   ShowTab(hwnd, 1009, 2);
   bool archive = CheckIn(hwnd, 150) && PickInTree(hwnd, 1057, "Desktop\\Mail Archive", "the folder for the yearly files");
-  steps_.push_back(std::string("Management Rules: default rules for the Inbox ") + (inbox ? "on" : "NOT SET") +
-                   ", for Sent Items " + (sent ? "on" : "NOT SET") + ", yearly archive files " +
-                   (archive ? "on" : "NOT SET"));
+  Note(std::string("Management Rules: default rules for the Inbox ") + (inbox ? "on" : "NOT SET") + ", for Sent Items " +
+       (sent ? "on" : "NOT SET") + ", yearly archive files " + (archive ? "on" : "NOT SET"));
   TakePicture(hwnd, "Management Rules, archive");
   Desktop::Click(hwnd, IDOK);
 }
@@ -528,36 +670,39 @@ void Demo::AnswerGlobalSettings(HWND hwnd) {
   HWND holder = HolderOf(hwnd, 1287);
   bool fast = holder && platform::DesktopControls::SetTrackbar(holder, 1287, 4);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  steps_.push_back(std::string("Global Settings: monthly sub-folders ") + (on ? "on" : "NOT SET") +
-                   ", faster background processing " + (fast ? "on" : "NOT SET"));
+  Note(std::string("Global Settings: monthly sub-folders ") + (on ? "on" : "NOT SET") +
+       ", faster background processing " + (fast ? "on" : "NOT SET"));
   TakePicture(hwnd, "Global Settings, processing");
   Desktop::Click(hwnd, IDOK);
 }
 
-void Demo::AnswerOther(const platform::DesktopWindow& window) {
-  if (window.messageBox) {
-    steps_.push_back("box \"" + window.boxText + "\" answered");
-    for (int id : {IDYES, IDOK})
-      for (const auto& c : window.controls)
-        if (c.id == id) {
-          Desktop::Click(window.hwnd, id);
-          return;
-        }
-    for (const auto& c : window.controls)
-      if (c.className == "BUTTON") {
-        Desktop::Click(window.hwnd, c.id);
-        return;
-      }
-    return;
+void Demo::AnswerBox(const platform::DesktopWindow& window) {
+  // A question asked again differs only in whom its first paragraph names: one kind, and only
+  // the first one is pictured.
+  std::string kind = window.boxText, name;
+  if (const size_t cut = kind.find("\n\n"); cut != std::string::npos) {
+    name = kind.substr(0, cut);
+    kind = kind.substr(cut + 2);
+    if (const size_t from = name.rfind(" from "); from != std::string::npos) name = name.substr(from + 6);
+    if (!name.empty() && name.back() == '.') name.pop_back();
   }
-  steps_.push_back("window \"" + window.text + "\" closed with OK");
-  Desktop::Click(window.hwnd, IDOK);
+  int answer = 0;
+  std::string text;
+  for (int id : {IDYES, IDOK})
+    for (const auto& c : window.controls)
+      if (!answer && c.id == id) answer = id, text = c.text;
+  for (const auto& c : window.controls)
+    if (!answer && c.className == "BUTTON") answer = c.id, text = c.text;
+  text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+  kind = "box \"" + kind + "\" answered " + text;
+  const bool first = std::none_of(steps_.begin(), steps_.end(), [&](const auto& s) { return s.first == kind; });
+  if (first) TakePicture(window.hwnd, (window.text.empty() ? std::string("box") : window.text) + " - " + window.boxText);
+  Note(kind, name);
+  if (answer) Desktop::Click(window.hwnd, answer);
 }
 
 bool Demo::OpenFromMenu(const std::string& item, int templateId) {
   Send("menu \"&Zorbel 6.0\" \"" + item + "\"");
-  const size_t before = answered_.count(templateId);
-  (void)before;
   answered_.erase(templateId);
   if (Answer(20000, [&] { return answered_.count(templateId) > 0; })) return true;
   Say("  the window of \"%s\" did not open\n", item.c_str());
@@ -569,24 +714,17 @@ void Demo::MarkSpam(const std::string& subject) {
   Send("select \"" + subject + "\"");
   Send("menu \"&Zorbel 6.0\" \"&Add to SPAM Rules...\"");
   platform::DesktopWindow window;
-  const auto until = SteadyClock::now() + std::chrono::seconds(20);
-  while (SteadyClock::now() < until) {
-    if (!user_.Next(&window, 200)) continue;
-    if (window.templateId != 190) {
-      Handle(window);
-      continue;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string sender = TextIn(window.hwnd, 1069);
-    const bool domain = CheckIn(window.hwnd, 1192);
-    TakePicture(window.hwnd, "Add to SPAM Rules: " + subject);
-    Desktop::Click(window.hwnd, IDOK);
-    steps_.push_back("\"" + subject + "\" from " + sender + ": its domain added to the spam rules" +
-                     (domain ? "" : " (NOT SET)"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (!WaitForWindow(kAddToSpamTemplate, 20000, &window)) {
+    Note("\"" + subject + "\": the Add to SPAM Rules window did not open");
     return;
   }
-  steps_.push_back("\"" + subject + "\": the Add to SPAM Rules window did not open");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string sender = TextIn(window.hwnd, 1069);
+  const bool domain = CheckIn(window.hwnd, 1192);
+  TakePicture(window.hwnd, "Add to SPAM Rules: " + subject);
+  Desktop::Click(window.hwnd, IDOK);
+  Note("\"" + subject + "\" from " + sender + ": its domain added to the spam rules" + (domain ? "" : " (NOT SET)"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 void Demo::MainRoad() {
@@ -594,70 +732,136 @@ void Demo::MainRoad() {
   // follow; the rule's folder is a new folder named after the sender under the mailbox.
   Send("select \"" + ruleSubject + "\"");
   Send("button \"Create Management Rule\"");
-  bool made = false;
-  const auto until = SteadyClock::now() + std::chrono::seconds(20);
   platform::DesktopWindow window;
-  while (SteadyClock::now() < until) {
-    if (!user_.Next(&window, 200)) {
-      if (made) break;
+  std::string folder;
+  if (WaitForWindow(kRuleCreationTemplate, 20000, &window)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    folder = AnswerRuleCreation(window.hwnd, true);
+  }
+  Note("\"" + ruleSubject + "\": Create Management Rule " +
+       (folder.empty() ? std::string("made no rule") : "answered, into the new folder \"" + folder + "\""));
+}
+
+bool Demo::Settle(int millis) {
+  const auto until = SteadyClock::now() + std::chrono::milliseconds(millis);
+  for (;;) {
+    platform::DesktopWindow window;
+    if (user_.Next(&window, 0)) {
+      Handle(window);
       continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (window.templateId == 167) {
-      TakePicture(window.hwnd, "Management Rule Creation");
-      made = PickInTree(window.hwnd, 3, store_ + "\\Old E-mail", "the rule's folder");
-      TakePicture(window.hwnd, "Management Rule Creation, filled");
-      Desktop::Click(window.hwnd, IDOK);
-    } else {
-      Handle(window);
-    }
+    if (user_.AllClosed()) break;
+    if (SteadyClock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  steps_.push_back("\"" + ruleSubject + "\": Create Management Rule " + (made ? "answered" : "made no rule"));
+  // A message through the tray program's window thread comes back once that thread has
+  // finished what the closing of its windows started (the engine let go on, say).
+  if (HWND tray = FindWindowA(nullptr, kTrayWindowTitle)) SendMessageA(tray, WM_NULL, 0, 0);
+  return true;
+}
+
+bool Demo::ReachLimit(int64_t unix) {
+  HoldClockAt(unix);
+  const auto until = SteadyClock::now() + std::chrono::minutes(10);
+  while (SteadyClock::now() < until) {
+    if (WaitForSingleObject(client_, 0) == WAIT_OBJECT_0) return false;
+    platform::DesktopWindow window;
+    if (user_.Next(&window, 2)) {
+      Handle(window);
+      continue;
+    }
+    if (Control(kHeldAt) == unix * 1000000 && Settle(60000) && Control(kHeldAt) == unix * 1000000) return true;
+  }
+  return false;
+}
+
+void Demo::KeepDayLog() {
+  const fs::path log = DataFolder() / "ZB - General Operations.log";
+  struct stat st {};
+  if (::stat(log.c_str(), &st) != 0) return;
+  std::ifstream in(log, std::ios::binary);
+  std::stringstream read;
+  read << in.rdbuf();
+  std::string text = read.str();
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  // The tray program's file times are on its clock: the log's time names its day.
+  const std::string date = Day(st.st_mtim.tv_sec);
+  if (dayLogs_.empty() || dayLogs_.back().first != date) {
+    dayLogs_.push_back({date, text});
+    return;
+  }
+  // The same day's log grown since, or started afresh by a program on another clock (the
+  // client's lines are on the machine's real time).
+  std::string& kept = dayLogs_.back().second;
+  if (text.compare(0, kept.size(), kept) == 0)
+    kept = text;
+  else if (kept.find(text) == std::string::npos)
+    kept += text;
+}
+
+// The next midnight after `unix` on the machine's calendar.
+int64_t NextMidnight(int64_t unix) {
+  const time_t t = static_cast<time_t>(unix);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  tm.tm_mday += 1;
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return int64_t(std::mktime(&tm));
 }
 
 void Demo::LiveThroughDays() {
   const int64_t end = start + days * kDay;
-  const int64_t from = std::max(VirtualNow(), start);
   // The engine's wait of half a minute between its rounds lasts half a day: a month is some
   // sixty rounds rather than tens of thousands.
-  SetPace(1440);
-  int64_t shownDay = -1;
-  Snapshot counts;
+  SetControl(kPace, 1440);
   const auto began = SteadyClock::now();
-  while (VirtualNow() < end) {
-    // The days pass at an even pace in real time; the engine does in them what it can.
-    const double secs = std::chrono::duration<double>(SteadyClock::now() - began).count();
-    // Past the end by a little, so that a long wait that ends after it is not held for ever.
-    HoldClockAt(std::min(end + kDay, from + int64_t(double(end - from) * secs / std::max(seconds, 1))));
-    platform::DesktopWindow window;
-    if (user_.Next(&window, 200)) Handle(window);
-    if (WaitForSingleObject(client_, 0) == WAIT_OBJECT_0) {
-      Say("  the mail client ended early\n");
-      break;
-    }
-    const int64_t day = (VirtualNow() - start) / kDay;
-    if (day == shownDay) continue;
-    shownDay = day;
+  int64_t next = start;  // a moment of the first day not shown yet
+  int dayNumber = 0;
+  auto show = [&] {
+    Snapshot counts;
     TakeSnapshot(profile, false, &counts);
     std::string line;
+    int64_t newFolders = 0;
     for (const auto& f : counts.folders) {
-      const bool mailbox = f.path.compare(0, counts.defaultStore.size() + 1, counts.defaultStore + "\\") == 0;
-      if (mailbox && f.depth == 1 && f.count)
+      const bool mailbox = f.path.compare(0, store_.size() + 1, store_ + "\\") == 0;
+      if (mailbox && TopFolder(f.path) == kNewFolders)
+        newFolders += f.count;
+      else if (mailbox && f.depth == 1 && f.count)
         line += "  " + f.path.substr(f.path.rfind('\\') + 1) + " " + std::to_string(f.count);
-      else if (f.depth == 0 && f.path != counts.defaultStore)
+      else if (f.depth == 0 && f.path != store_)
         line += "  [" + f.path + "] " + std::to_string(f.count);
     }
-    Say("  day %2lld  %s  (%4.1fs)%s\n", static_cast<long long>(day), Day(VirtualNow()).c_str(), secs, line.c_str());
+    if (newFolders) line += "  " + std::string(kNewFolders) + " " + std::to_string(newFolders);
+    const double secs = std::chrono::duration<double>(SteadyClock::now() - began).count();
+    Say("  day %2d  %s  (%4.1fs)%s\n", dayNumber++, Day(next).c_str(), secs, line.c_str());
+    KeepDayLog();
+    next = NextMidnight(next);
+  };
+  // The user has done what was planned for the start before the engine's first round.
+  Settle(60000);
+  for (int64_t limit = start + kHalfDay; limit <= end; limit += kHalfDay) {
+    if (!ReachLimit(limit)) {
+      Say("  the engine did not finish its round before %s\n", Day(limit).c_str());
+      return;
+    }
+    // A day is over once the clock has reached its midnight: each shown once, with its log.
+    while (next <= limit && NextMidnight(next) <= limit) show();
   }
-  SetPace(1);
-  HoldClockAt(0);
+  // The last day; its log grows once more as the client closes.
+  if (next < end) show();
 }
 
 bool Demo::CloseClient() {
   Send("close");
   ::close(script_);
   script_ = -1;
+  // The engine stays where it is until the client has gone, so that it starts no round more;
+  // then the tray program's clock is let go to follow it out.
   bool ended = Answer(60000, [&] { return WaitForSingleObject(client_, 0) == WAIT_OBJECT_0; });
+  SetControl(kPace, 1);
+  SetControl(kMode, 0);
+  HoldClockAt(0);
   // The tray program follows the client out.
   auto trayRunning = [] {
     for (const auto& p : platform::ListProcesses()) {
@@ -670,6 +874,15 @@ bool Demo::CloseClient() {
   CloseHandle(client_);
   client_ = nullptr;
   return ended;
+}
+
+std::string Demo::TopFolder(const std::string& folder) const {
+  const size_t slash = folder.find('\\');
+  const size_t next = slash == std::string::npos ? slash : folder.find('\\', slash + 1);
+  const std::string top = folder.substr(0, next);
+  if (slash != std::string::npos && folder.compare(0, slash, store_) == 0 && !firstFolders_.count(top))
+    return kNewFolders;
+  return top.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 fs::path Demo::DataFolder() const {
@@ -697,6 +910,8 @@ int Demo::Run() {
     return 1;
   }
   store_ = before.defaultStore;
+  for (const auto& f : before.folders)
+    if (f.depth == 1 && f.path.compare(0, store_.size() + 1, store_ + "\\") == 0) firstFolders_.insert(f.path);
   if (!PrepareClock()) {
     Say("zbdemo: cannot make the clock control file in %s\n", out.c_str());
     return 1;
@@ -704,14 +919,17 @@ int Demo::Run() {
   Say("Starting the mail client; the tray program's clock starts at %s\n", Day(start).c_str());
   if (!StartClient()) return 1;
   if (!Answer(60000, [&] { return wizardDone_; })) Say("  the start-up wizard did not open\n");
-  OpenFromMenu("&Management Rules...", 143);
-  OpenFromMenu("&Global Settings...", 133);
+  // The engine starts once the wizard is over and waits at its first step for the user.
+  if (!ReachLimit(start)) Say("  the engine did not start\n");
+  OpenFromMenu("&Management Rules...", kManagementRulesTemplate);
+  OpenFromMenu("&Global Settings...", kGlobalSettingsTemplate);
   for (const auto& subject : spamSubjects) MarkSpam(subject);
   if (!ruleSubject.empty()) MainRoad();
   Say("Letting the engine run for %d days of virtual time\n", days);
   LiveThroughDays();
   Say("Closing the mail client\n");
   if (!CloseClient()) Say("  the client or the tray program did not end in time\n");
+  KeepDayLog();
   Snapshot after;
   TakeSnapshot(profile, true, &after);
   Report(before, after);
@@ -844,11 +1062,17 @@ void Demo::Report(const Snapshot& before, const Snapshot& after) {
   if (history.empty()) Say("  (none: no Management Rule has moved a message)\n");
 
   Say("\nWhat the user did\n");
-  for (const auto& step : steps_) Say("  %s\n", step.c_str());
+  for (const auto& [kind, names] : steps_) {
+    const std::string& name = names.front();
+    if (names.size() > 1)
+      Say("  %s: %zu times\n", kind.c_str(), names.size());
+    else
+      Say("  %s%s%s\n", kind.c_str(), name.empty() ? "" : ": ", name.c_str());
+  }
 
   WriteHtml(before, after, passRows, history);
   Say("\nLogs\n");
-  Say("  operations log   %s\n", (DataFolder() / "ZB - General Operations.log").c_str());
+  Say("  operations log   %s (each day's on the page)\n", (DataFolder() / "ZB - General Operations.log").c_str());
   Say("  mail client      %s\n", hostLog_.c_str());
   Say("  machine root     %s\n", platform::MachineRoot::Path().c_str());
   Say("  window pictures  %zu in %s\n", pictures_.size(), out.c_str());
@@ -902,13 +1126,13 @@ std::string Chart(const Snapshot& snap, int64_t now, const std::string& title,
 
 void Demo::WriteHtml(const Snapshot& before, const Snapshot& after,
                      const std::vector<std::pair<std::string, int64_t>>& passes, const std::vector<std::string>& history) {
-  // Places: the default store's top folders, and each archive file as one.
+  // Places: the default store's top folders that were there before, the folders made since as
+  // one, and each archive file as one.
   auto placeOf = [&](const std::string& folder) {
     const size_t slash = folder.find('\\');
     const std::string store = folder.substr(0, slash);
     if (store != after.defaultStore && store != before.defaultStore) return "archive " + store;
-    const size_t next = folder.find('\\', slash + 1);
-    return folder.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+    return TopFolder(folder);
   };
   std::vector<std::string> places;
   std::map<std::string, int64_t> sizes;
@@ -928,7 +1152,10 @@ void Demo::WriteHtml(const Snapshot& before, const Snapshot& after,
   html << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>Mailbox of " << Html(profile)
        << "</title>\n<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
           "td,th{border:1px solid #ccc;padding:2px 8px;text-align:right}td:first-child{text-align:left;"
-          "white-space:pre}img{max-width:420px;border:1px solid #999;margin:4px}</style></head><body>\n";
+          "white-space:pre}img{max-width:420px;border:1px solid #999;margin:4px}</style>\n"
+          // A picture or file the page cannot load is said on the browser's console.
+          "<script>addEventListener('error',function(e){if(e.target!==window)"
+          "console.error('not loaded: '+(e.target.src||e.target.href))},true)</script></head><body>\n";
   html << "<h1>Mailbox of profile " << Html(profile) << "</h1>\n<p>From " << Day(start) << " to " << Day(start + days * kDay)
        << " (" << days << " days of the engine, in virtual time).</p>\n";
   html << Chart(before, start, "Before: messages by age and folder", placeOf, places, maxBar);
@@ -951,11 +1178,27 @@ void Demo::WriteHtml(const Snapshot& before, const Snapshot& after,
   for (size_t k = history.size() > 10 ? history.size() - 10 : 0; k < history.size(); ++k)
     html << Html(HistoryText(history[k])) << "\n";
   html << "</pre>\n<h2>What the user did</h2>\n<ul>";
-  for (const auto& step : steps_) html << "<li>" << Html(step) << "</li>";
+  for (const auto& [kind, names] : steps_) {
+    if (names.size() == 1) {
+      html << "<li>" << Html(kind) << (names.front().empty() ? "" : ": ") << Html(names.front()) << "</li>";
+      continue;
+    }
+    std::string named;
+    for (const auto& name : names)
+      if (!name.empty()) named += (named.empty() ? "" : ", ") + Html(name);
+    html << "<li><details><summary>" << Html(kind) << ": " << names.size() << " times</summary>" << named
+         << "</details></li>";
+  }
   html << "</ul>\n<h2>Windows</h2>\n";
   for (const auto& p : pictures_)
     html << "<a href='" << Html(p.file) << "'><img src='" << Html(p.file) << "' alt='" << Html(p.title) << "' title='"
          << Html(p.title) << "'></a>\n";
+  html << "<h2>Operations log, day by day</h2>\n";
+  for (const auto& [date, text] : dayLogs_) {
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    html << "<details><summary>" << date << ": " << lines << (lines == 1 ? " line" : " lines") << "</summary><pre>"
+         << Html(text) << "</pre></details>\n";
+  }
   html << "<h2>Logs</h2>\n<ul><li>operations log: " << Html((DataFolder() / "ZB - General Operations.log").string())
        << "</li><li>mail client: " << Html(hostLog_.string()) << "</li></ul>\n</body></html>\n";
 }
@@ -972,11 +1215,10 @@ int main(int argc, char** argv) {
     else if (a == "--out" && value) demo.out = fs::absolute(argv[++k]);
     else if (a == "--start" && value) demo.start = std::atoll(argv[++k]);
     else if (a == "--days" && value) demo.days = std::atoi(argv[++k]);
-    else if (a == "--seconds" && value) demo.seconds = std::atoi(argv[++k]);
     else if (a == "--spam" && value) demo.spamSubjects.push_back(argv[++k]);
     else if (a == "--rule" && value) demo.ruleSubject = argv[++k];
     else return Usage();
   }
-  if (demo.profile.empty() || demo.out.empty() || demo.days < 0 || demo.seconds < 1) return Usage();
+  if (demo.profile.empty() || demo.out.empty() || demo.days < 0) return Usage();
   return demo.Run();
 }
