@@ -68,7 +68,7 @@ const char kTrayProgram[] = "KLVSZB.exe";
 const int64_t kDay = 86400;
 const int64_t kHalfDay = kDay / 2;
 const char kTrayWindowTitle[] = "Kelvanta Zorbel";
-// The mailbox's top folders made during the run, counted as one.
+// The mailbox's top folders that the user's rules made during the run, counted as one.
 const char kNewFolders[] = "new folders";
 // The windows the user answers, by their templates, and the controls they use.
 const int kManagementRulesTemplate = 143;
@@ -401,7 +401,8 @@ class Demo {
   bool wizardDone_ = false;
   std::string store_;  // the mailbox's store
   std::set<std::string> firstFolders_;  // the mailbox's top folders before the run
-  // The mailbox's top folder of `folder` (a path), or kNewFolders for one made during the run.
+  // The mailbox's top folder of `folder` (a path), or kNewFolders for one the user's rules made
+  // during the run.
   std::string TopFolder(const std::string& folder) const;
   std::set<std::string> defaultTargets_;  // the default rules' folders, as the window names them
 };
@@ -880,9 +881,11 @@ std::string Demo::TopFolder(const std::string& folder) const {
   const size_t slash = folder.find('\\');
   const size_t next = slash == std::string::npos ? slash : folder.find('\\', slash + 1);
   const std::string top = folder.substr(0, next);
-  if (slash != std::string::npos && folder.compare(0, slash, store_) == 0 && !firstFolders_.count(top))
-    return kNewFolders;
-  return top.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string name = top.substr(slash == std::string::npos ? 0 : slash + 1);
+  // The default rules' folder is the product's own, made when they first move mail.
+  const bool made = slash != std::string::npos && folder.compare(0, slash, store_) == 0 && !firstFolders_.count(top) &&
+                    !defaultTargets_.count(name) && !defaultTargets_.count(top);
+  return made ? kNewFolders : name;
 }
 
 fs::path Demo::DataFolder() const {
