@@ -1,6 +1,7 @@
 // Owner-drawn list boxes: the item height of each box and WM_DRAWITEM per visible item.
 #include "platform/win/ControlPaint.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -23,14 +24,18 @@ int ItemHeight(HWND hwnd) {
   return it == Heights().end() ? kDefaultItemHeight : it->second;
 }
 
-void PaintOwnerDrawn(HWND hwnd) {
+}  // namespace
+
+namespace platform {
+
+void PaintOwnerDrawnItems(HWND hwnd, HDC dc) {
   HWND parent = GetParent(hwnd);
   RECT client{};
   GetClientRect(hwnd, &client);
   const int height = ItemHeight(hwnd);
   const int count = int(SendMessageA(hwnd, LB_GETCOUNT, 0, 0));
-  HDC dc = GetDC(hwnd);
-  for (int i = 0; i < count && i * height < client.bottom; ++i) {
+  const int top = std::max(0, int(SendMessageA(hwnd, LB_GETTOPINDEX, 0, 0)));
+  for (int i = top; i < count && (i - top) * height < client.bottom; ++i) {
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_LISTBOX;
     dis.CtlID = UINT(GetDlgCtrlID(hwnd));
@@ -39,21 +44,20 @@ void PaintOwnerDrawn(HWND hwnd) {
     dis.itemState = SendMessageA(hwnd, LB_GETSEL, WPARAM(i), 0) > 0 ? ODS_SELECTED : 0;
     dis.hwndItem = hwnd;
     dis.hDC = dc;
-    dis.rcItem = RECT{0, i * height, client.right, (i + 1) * height};
+    dis.rcItem = RECT{0, (i - top) * height, client.right, (i - top + 1) * height};
     dis.itemData = ULONG_PTR(SendMessageA(hwnd, LB_GETITEMDATA, WPARAM(i), 0));
     if (parent) SendMessageA(parent, WM_DRAWITEM, WPARAM(dis.CtlID), LPARAM(&dis));
   }
-  ReleaseDC(hwnd, dc);
 }
-
-}  // namespace
-
-namespace platform {
 
 bool ListBoxPaintMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
     case WM_PAINT:
-      if (GetWindowLongPtrA(hwnd, GWL_STYLE) & LBS_OWNERDRAWFIXED) PaintOwnerDrawn(hwnd);
+      if (GetWindowLongPtrA(hwnd, GWL_STYLE) & LBS_OWNERDRAWFIXED) {
+        HDC dc = GetDC(hwnd);
+        PaintOwnerDrawnItems(hwnd, dc);
+        ReleaseDC(hwnd, dc);
+      }
       *result = 0;
       return true;
     case LB_SETITEMHEIGHT: {

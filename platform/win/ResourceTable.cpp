@@ -39,12 +39,20 @@ const std::map<std::string, DWORD>& StyleNames() {
       {"BS_PUSHBUTTON", BS_PUSHBUTTON}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
       {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX}, {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_3STATE", BS_3STATE},
       {"BS_AUTO3STATE", BS_AUTO3STATE}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
-      {"BS_OWNERDRAW", BS_OWNERDRAW},
+      {"BS_OWNERDRAW", BS_OWNERDRAW}, {"BS_LEFTTEXT", BS_LEFTTEXT}, {"BS_LEFT", BS_LEFT}, {"BS_RIGHT", BS_RIGHT},
+      {"BS_CENTER", BS_CENTER}, {"BS_TOP", BS_TOP}, {"BS_BOTTOM", BS_BOTTOM}, {"BS_VCENTER", BS_VCENTER},
+      {"BS_PUSHLIKE", BS_PUSHLIKE}, {"BS_MULTILINE", BS_MULTILINE}, {"ES_CENTER", ES_CENTER}, {"ES_RIGHT", ES_RIGHT},
       {"ES_LEFT", ES_LEFT}, {"ES_MULTILINE", ES_MULTILINE}, {"ES_UPPERCASE", ES_UPPERCASE},
       {"ES_PASSWORD", ES_PASSWORD}, {"ES_AUTOVSCROLL", ES_AUTOVSCROLL}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
       {"ES_READONLY", ES_READONLY}, {"ES_WANTRETURN", ES_WANTRETURN}, {"ES_NUMBER", ES_NUMBER},
       {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_ICON", SS_ICON},
-      {"SS_BITMAP", SS_BITMAP}, {"SS_NOTIFY", SS_NOTIFY}, {"SS_SUNKEN", SS_SUNKEN},
+      {"SS_BITMAP", SS_BITMAP}, {"SS_NOTIFY", SS_NOTIFY}, {"SS_SUNKEN", SS_SUNKEN}, {"SS_BLACKRECT", SS_BLACKRECT},
+      {"SS_GRAYRECT", SS_GRAYRECT}, {"SS_WHITERECT", SS_WHITERECT}, {"SS_BLACKFRAME", SS_BLACKFRAME},
+      {"SS_GRAYFRAME", SS_GRAYFRAME}, {"SS_WHITEFRAME", SS_WHITEFRAME}, {"SS_SIMPLE", SS_SIMPLE},
+      {"SS_LEFTNOWORDWRAP", SS_LEFTNOWORDWRAP}, {"SS_ETCHEDHORZ", SS_ETCHEDHORZ}, {"SS_ETCHEDVERT", SS_ETCHEDVERT},
+      {"SS_ETCHEDFRAME", SS_ETCHEDFRAME}, {"SS_NOPREFIX", SS_NOPREFIX}, {"SS_CENTERIMAGE", SS_CENTERIMAGE},
+      {"SS_EDITCONTROL", SS_EDITCONTROL}, {"SS_ENDELLIPSIS", SS_ENDELLIPSIS}, {"SS_PATHELLIPSIS", SS_PATHELLIPSIS},
+      {"SS_WORDELLIPSIS", SS_WORDELLIPSIS}, {"LBS_DISABLENOSCROLL", LBS_DISABLENOSCROLL},
       {"LBS_NOTIFY", LBS_NOTIFY}, {"LBS_SORT", LBS_SORT}, {"LBS_OWNERDRAWFIXED", LBS_OWNERDRAWFIXED},
       {"LBS_HASSTRINGS", LBS_HASSTRINGS}, {"LBS_MULTIPLESEL", LBS_MULTIPLESEL},
       {"LBS_EXTENDEDSEL", LBS_EXTENDEDSEL}, {"LBS_NOINTEGRALHEIGHT", LBS_NOINTEGRALHEIGHT},
@@ -56,6 +64,7 @@ const std::map<std::string, DWORD>& StyleNames() {
       {"TVS_LINESATROOT", TVS_LINESATROOT}, {"TVS_SHOWSELALWAYS", TVS_SHOWSELALWAYS},
       {"TVS_CHECKBOXES", TVS_CHECKBOXES}, {"UDS_SETBUDDYINT", UDS_SETBUDDYINT}, {"UDS_AUTOBUDDY", UDS_AUTOBUDDY},
       {"UDS_ALIGNRIGHT", UDS_ALIGNRIGHT}, {"UDS_ARROWKEYS", UDS_ARROWKEYS}, {"UDS_HORZ", UDS_HORZ},
+      {"TCS_MULTILINE", TCS_MULTILINE},
       {"TBS_VERT", TBS_VERT}, {"TBS_AUTOTICKS", TBS_AUTOTICKS}, {"SBS_HORZ", SBS_HORZ}, {"SBS_VERT", SBS_VERT},
       {"DTS_SHOWNONE", DTS_SHOWNONE}, {"DTS_UPDOWN", DTS_UPDOWN}, {"ACS_CENTER", ACS_CENTER},
       {"ACS_TRANSPARENT", ACS_TRANSPARENT}, {"ACS_AUTOPLAY", ACS_AUTOPLAY},
@@ -176,7 +185,8 @@ void AddFolder(ResourceTable& table, const fs::path& folder) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    if (!table.AddText(text.str(), f.filename().string(), &error)) std::fprintf(stderr, "resources: %s\n", error.c_str());
+    if (!table.AddText(text.str(), f.filename().string(), &error, folder.string()))
+      std::fprintf(stderr, "resources: %s\n", error.c_str());
   }
 }
 
@@ -216,7 +226,8 @@ std::string ResourceTable::Folder() {
   return ZB_RESOURCE_DIR;
 }
 
-bool ResourceTable::AddText(const std::string& text, const std::string& sourceName, std::string* error) {
+bool ResourceTable::AddText(const std::string& text, const std::string& sourceName, std::string* error,
+                            const std::string& folder) {
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
@@ -341,7 +352,7 @@ bool ResourceTable::AddText(const std::string& text, const std::string& sourceNa
       for (size_t k = 2; k < t.size(); ++k) {
         long long v;
         if (t[k].quoted)
-          img->file = t[k].text;
+          img->file = folder.empty() ? t[k].text : (fs::path(folder) / t[k].text).string();
         else if (ToInt(t[k], &v))
           nums.push_back(v);
         else

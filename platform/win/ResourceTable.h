@@ -56,7 +56,7 @@ struct ImageResource {
   std::string type;  // "ICON", "CURSOR", "BITMAP", "AVI"
   int cx = 0, cy = 0;
   int hotX = 0, hotY = 0;
-  std::string file;
+  std::string file;  // the picture file, with the folder of its declaration
 };
 
 class ResourceTable {
@@ -67,8 +67,10 @@ class ResourceTable {
 
   // Parses resource text and adds what it declares (a later declaration of the same type and
   // id replaces the earlier one). Returns false and the first error ("name:line: reason")
-  // when the text has errors; the resources before the error are kept.
-  bool AddText(const std::string& text, const std::string& sourceName, std::string* error);
+  // when the text has errors; the resources before the error are kept. A picture file that an
+  // image names is taken relative to folder (when given).
+  bool AddText(const std::string& text, const std::string& sourceName, std::string* error,
+               const std::string& folder = "");
 
   // Lookups: nullptr with *error ERROR_RESOURCE_TYPE_NOT_FOUND (no resource of that type at
   // all) or ERROR_RESOURCE_NAME_NOT_FOUND (none with that id).

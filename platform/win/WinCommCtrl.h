@@ -53,6 +53,8 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 #define NM_DBLCLK (NM_FIRST - 3)
 
 // ---- Tab control ----------------------------------------------------------------------------
+// Without TCS_MULTILINE the tabs stay in one row, with scroll arrows when they do not fit.
+#define TCS_MULTILINE 0x0200
 #define TCM_FIRST 0x1300
 #define TCM_GETITEMCOUNT (TCM_FIRST + 4)
 #define TCM_GETITEMA (TCM_FIRST + 5)

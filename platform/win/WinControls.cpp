@@ -8,7 +8,9 @@
 #include <strings.h>
 
 #include "platform/win/ControlPaint.h"
+#include "platform/win/PictureIcons.h"
 #include "platform/win/WinCommCtrl.h"
+#include "platform/win/WinResources.h"
 #include "platform/win/WinWindows.h"
 #include "platform/win/WindowManager.h"
 
@@ -126,14 +128,48 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+struct StaticState : platform::ControlState {
+  HANDLE image = nullptr;
+  UINT type = IMAGE_ICON;
+};
+
+// Shows an image; returns the one it replaces.
+HANDLE SetStaticImage(HWND hwnd, UINT type, HANDLE image) {
+  auto state = StateOf<StaticState>(hwnd);
+  HANDLE old = state->image;
+  state->image = image;
+  state->type = type;
+  return old;
+}
+
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == STM_SETICON) {
-    HICON old = reinterpret_cast<HICON>(DefWindowProcA(hwnd, WM_SETICON, ICON_BIG, LPARAM(wParam)));
-    return reinterpret_cast<LRESULT>(old);
-  }
-  if (msg == STM_GETICON) {
-    auto w = WindowManager::Snapshot(hwnd);
-    return w ? reinterpret_cast<LRESULT>(w->icons[ICON_BIG]) : 0;
+  switch (msg) {
+    case WM_CREATE: {
+      // An image control names its image in its text; it takes the image's size.
+      const DWORD style = StyleOf(hwnd), type = style & SS_TYPEMASK;
+      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      if ((type == SS_ICON || type == SS_BITMAP) && cs && cs->lpszName && cs->lpszName[0] == '#') {
+        const UINT kind = type == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
+        HANDLE image = LoadImageA(cs->hInstance, cs->lpszName, kind, 0, 0, LR_DEFAULTCOLOR);
+        int cx = 0, cy = 0;
+        if (image && platform::PictureIcons::Size(image, &cx, &cy)) {
+          SetStaticImage(hwnd, kind, image);
+          if (!(style & SS_CENTERIMAGE))
+            SetWindowPos(hwnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+      }
+      break;
+    }
+    case STM_SETICON:
+      return reinterpret_cast<LRESULT>(SetStaticImage(hwnd, IMAGE_ICON, reinterpret_cast<HANDLE>(wParam)));
+    case STM_SETIMAGE:
+      return reinterpret_cast<LRESULT>(SetStaticImage(hwnd, UINT(wParam), reinterpret_cast<HANDLE>(lParam)));
+    case STM_GETICON:
+    case STM_GETIMAGE: {
+      auto state = StateOf<StaticState>(hwnd);
+      const UINT want = msg == STM_GETICON ? IMAGE_ICON : UINT(wParam);
+      return state->type == want ? reinterpret_cast<LRESULT>(state->image) : 0;
+    }
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -2,6 +2,7 @@
 // message boxes, popup menu choices, the notification area, cursor and foreground window.
 #include "platform/win/WinDesktop.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,7 +16,9 @@
 
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/MachineRoot.h"
+#include "platform/win/PictureCanvas.h"
 #include "platform/win/ResourceTable.h"
+#include "platform/win/TextLayout.h"
 #include "platform/win/WinErrors.h"
 #include "platform/win/WinResources.h"
 #include "platform/win/WindowManager.h"
@@ -230,6 +233,65 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
   for (const auto& b : buttons)
     if (b.id == id) EndDialog(hwnd, id);
   return TRUE;
+}
+
+// The box's template, laid out as Windows lays a message box out: the text wrapped at a
+// readable width, the icon of its kind on its left, the buttons in a row below.
+platform::DialogTemplate BoxTemplate(const std::string& text, const std::string& caption, UINT type) {
+  constexpr int kMargin = 15, kMaxText = 420, kIcon = 32, kButton = 75, kButtonHeight = 23, kGap = 8;
+  platform::PictureCanvas measure(1, 1, 0);
+  const auto lines = platform::TextLayout::Lines(measure, platform::PictureFont{}, text, kMaxText,
+                                                 DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  int textWidth = 0;
+  for (const auto& line : lines) textWidth = std::max(textWidth, line.width);
+  const int textHeight = int(lines.size()) * platform::PictureCanvas::LineHeight();
+  const int icons[] = {0, 32513, 32514, 32515, 32516};  // hand, question, exclamation, asterisk
+  const UINT iconKind = (type & MB_ICONMASK) >> 4;
+  const int icon = iconKind < 5 ? icons[iconKind] : 0;
+  const auto buttons = ButtonsOf(type);
+  const int row = int(buttons.size()) * kButton + int(buttons.size() - 1) * kGap;
+  const int textX = kMargin + (icon ? kIcon + 12 : 0);
+  const int width = std::max(textX + textWidth, row) + kMargin + 1;
+  const int contentHeight = std::max(textHeight, icon ? kIcon : 0);
+  const int buttonsY = kMargin + contentHeight + 18;
+  // Pixels to dialog units (6 x 13 pixels for 4 x 8 units), rounded up.
+  auto dx = [](int px) { return (px * 4 + 5) / 6; };
+  auto dy = [](int px) { return (px * 8 + 12) / 13; };
+  platform::DialogTemplate tmpl;
+  tmpl.caption = caption;
+  tmpl.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  tmpl.cx = dx(width);
+  tmpl.cy = dy(buttonsY + kButtonHeight + 12);
+  platform::DialogControl label;
+  label.id = 0xFFFF;
+  label.className = "STATIC";
+  label.text = text;
+  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+  label.x = dx(textX), label.cx = dx(textWidth + 2);
+  label.y = dy(kMargin + (contentHeight - textHeight) / 2), label.cy = dy(textHeight + 1);
+  tmpl.controls.push_back(label);
+  const int def = DefaultAnswer(type);
+  int x = width - kMargin - row;
+  for (const auto& button : buttons) {
+    platform::DialogControl b;
+    b.id = button.id;
+    b.className = "BUTTON";
+    b.text = button.text;
+    b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    b.x = dx(x), b.y = dy(buttonsY), b.cx = 50, b.cy = 14;
+    tmpl.controls.push_back(b);
+    x += kButton + kGap;
+  }
+  if (icon) {
+    platform::DialogControl sign;
+    sign.id = 20;
+    sign.className = "STATIC";
+    sign.text = "#" + std::to_string(icon);
+    sign.style = WS_CHILD | WS_VISIBLE | SS_ICON;
+    sign.x = dx(kMargin), sign.y = dy(kMargin), sign.cx = dx(kIcon), sign.cy = dy(kIcon);
+    tmpl.controls.push_back(sign);
+  }
+  return tmpl;
 }
 
 void LogBox(HWND owner, UINT type, int answer, const std::string& caption, const std::string& text) {
@@ -526,29 +588,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   }
   const std::string text = lpText ? lpText : "";
   const std::string caption = lpCaption ? lpCaption : "Error";
-  platform::DialogTemplate tmpl;
-  tmpl.caption = caption;
-  tmpl.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  tmpl.cx = 60 + 55 * int(buttons.size());
-  tmpl.cy = 60;
-  platform::DialogControl label;
-  label.id = 0xFFFF;
-  label.className = "STATIC";
-  label.text = text;
-  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT;
-  label.x = 10, label.y = 10, label.cx = tmpl.cx - 20, label.cy = 20;
-  tmpl.controls.push_back(label);
-  const int def = DefaultAnswer(uType);
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    platform::DialogControl b;
-    b.id = buttons[i].id;
-    b.className = "BUTTON";
-    b.text = buttons[i].text;
-    b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    b.x = 10 + 55 * int(i), b.y = 38, b.cx = 50, b.cy = 14;
-    tmpl.controls.push_back(b);
-  }
-  HWND box = platform::CreateDialogFromTemplate(tmpl, nullptr, hWnd, BoxProc, 0);
+  HWND box = platform::CreateDialogFromTemplate(BoxTemplate(text, caption, uType), nullptr, hWnd, BoxProc, 0);
   if (!box) return 0;
   SetWindowLongPtrA(box, DWLP_USER, LONG_PTR(uType));
   {

@@ -1,5 +1,5 @@
 // The recording GDI: objects and device contexts in tables of this process, and the per-window
-// draw log that takes every drawing call.
+// draw log that takes every drawing call; contexts of window pictures draw into the picture.
 #include "platform/win/WinGdi.h"
 
 #include <algorithm>
@@ -9,7 +9,11 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/win/PictureCanvas.h"
+#include "platform/win/PictureDC.h"
+#include "platform/win/PictureIcons.h"
 #include "platform/win/ResourceTable.h"
+#include "platform/win/TextLayout.h"
 #include "platform/win/WinErrors.h"
 #include "platform/win/WinResources.h"
 
@@ -31,6 +35,10 @@ struct DeviceContext {
   COLORREF text = RGB(0, 0, 0);
   COLORREF bk = RGB(255, 255, 255);
   int bkMode = OPAQUE;
+  // A context of a window picture: where its origin lies on the picture and what it may touch.
+  platform::PictureCanvas* canvas = nullptr;
+  POINT origin{};
+  RECT clip{};
 };
 
 struct Gdi {
@@ -95,11 +103,12 @@ DeviceContext* Context(HDC hdc) {
   return it == G().contexts.end() ? nullptr : it->second.get();
 }
 
-HDC NewContext(HWND hwnd, bool memory) {
+HDC NewContext(HWND hwnd, bool memory, platform::PictureCanvas* canvas = nullptr) {
   std::lock_guard<std::mutex> lock(G().mu);
   auto dc = std::make_unique<DeviceContext>();
   dc->hwnd = hwnd;
   dc->memory = memory;
+  dc->canvas = canvas;
   dc->font = Stock(SYSTEM_FONT);
   dc->brush = Stock(WHITE_BRUSH);
   HDC h = reinterpret_cast<HDC>(dc.get());
@@ -115,20 +124,76 @@ bool IsResourceBitmap(HGDIOBJ h, int* id) {
   return true;
 }
 
-// Lock held. The extent of a text in the context's font by the fixed rule.
-SIZE Extent(const DeviceContext& dc, int count) {
+// Lock held.
+LOGFONTA FontOf(const DeviceContext& dc) {
   GdiObject* font = Object(dc.font);
-  LOGFONTA f = font ? font->font : DefaultFont();
-  LONG height = std::labs(f.lfHeight ? f.lfHeight : 11);
-  LONG width = std::max<LONG>(1, height * 6 / 11) + (f.lfWeight >= FW_BOLD ? 1 : 0);
-  return SIZE{width * count, height + 2};
+  return font ? font->font : DefaultFont();
 }
+
+// The picture's font for a logical font: a positive height is the cell's, of which the em is
+// some 11 parts in 13.
+platform::PictureFont PictureFontOf(const LOGFONTA& f) {
+  platform::PictureFont font;
+  if (f.lfHeight < 0) font.size = int(-f.lfHeight);
+  else if (f.lfHeight > 0) font.size = std::max(1, int(f.lfHeight) * 11 / 13);
+  font.bold = f.lfWeight >= 600;
+  font.underline = f.lfUnderline != 0;
+  return font;
+}
+
+// What drawing on a context needs, copied under the lock so that drawing runs without it.
+struct DrawState {
+  platform::PictureCanvas* canvas = nullptr;
+  POINT origin{};
+  RECT clip{};
+  LOGFONTA font{};
+  COLORREF text = 0, bk = 0;
+  int bkMode = OPAQUE;
+  bool memory = false;
+
+  platform::PictureFont PictureFont() const { return PictureFontOf(font); }
+  // The extent of a text: in a picture by its font, elsewhere by the fixed rule.
+  SIZE Extent(const std::string& s) const {
+    if (canvas) {
+      const platform::PictureFont f = PictureFont();
+      return SIZE{canvas->TextWidth(s, f), platform::PictureCanvas::LineHeight(f)};
+    }
+    LONG height = std::labs(font.lfHeight ? font.lfHeight : 11);
+    LONG width = std::max<LONG>(1, height * 6 / 11) + (font.lfWeight >= FW_BOLD ? 1 : 0);
+    return SIZE{width * LONG(s.size()), height + 2};
+  }
+  uint32_t Rgb(COLORREF c) const {
+    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+  }
+};
+
+// Lock taken. False for an unknown context.
+bool StateOf(HDC hdc, DrawState* out) {
+  std::lock_guard<std::mutex> lock(G().mu);
+  DeviceContext* dc = Context(hdc);
+  if (!dc) return false;
+  out->canvas = dc->canvas;
+  out->origin = dc->origin;
+  out->clip = dc->clip;
+  out->font = FontOf(*dc);
+  out->text = dc->text;
+  out->bk = dc->bk;
+  out->bkMode = dc->bkMode;
+  out->memory = dc->memory;
+  return true;
+}
+
+// A picture's clip scope for a context's drawing.
+struct PictureClip : platform::PictureCanvas::ClipScope {
+  explicit PictureClip(const DrawState& s)
+      : ClipScope(*s.canvas, s.clip.left, s.clip.top, s.clip.right - s.clip.left, s.clip.bottom - s.clip.top) {}
+};
 
 int Length(const char* text, int count) { return count < 0 ? int(text ? std::strlen(text) : 0) : count; }
 
-// Lock held. A record with the context's state; nullptr for a memory context.
+// Lock held. A record with the context's state; nullptr for a memory or picture context.
 platform::DrawRecord* Record(DeviceContext& dc, const char* op) {
-  if (dc.memory) return nullptr;
+  if (dc.memory || dc.canvas) return nullptr;
   auto& log = G().logs[dc.hwnd];
   log.emplace_back();
   platform::DrawRecord& r = log.back();
@@ -136,8 +201,7 @@ platform::DrawRecord* Record(DeviceContext& dc, const char* op) {
   r.textColor = dc.text;
   r.bkColor = dc.bk;
   r.bkMode = dc.bkMode;
-  GdiObject* font = Object(dc.font);
-  LOGFONTA f = font ? font->font : DefaultFont();
+  LOGFONTA f = FontOf(dc);
   r.fontFace = f.lfFaceName;
   r.fontHeight = f.lfHeight;
   r.fontWeight = f.lfWeight;
@@ -308,62 +372,102 @@ int SetBkMode(HDC hdc, int mode) { return Swap(hdc, &DeviceContext::bkMode, mode
 int GetBkMode(HDC hdc) { return Read(hdc, &DeviceContext::bkMode, 0); }
 
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE lpSize) {
-  std::lock_guard<std::mutex> lock(G().mu);
-  DeviceContext* dc = Context(hdc);
-  if (!dc || !lpSize) return Fail(ERROR_INVALID_HANDLE);
-  *lpSize = Extent(*dc, Length(lpString, c));
+  DrawState state;
+  if (!StateOf(hdc, &state) || !lpSize) return Fail(ERROR_INVALID_HANDLE);
+  *lpSize = state.Extent(std::string(lpString ? lpString : "", size_t(Length(lpString, c))));
   return TRUE;
 }
 
 int DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format) {
+  DrawState state;
+  if (!StateOf(hdc, &state) || !lprc) return 0;
+  const std::string text(lpchText ? lpchText : "", size_t(Length(lpchText, cchText)));
+  const int lineHeight = int(state.Extent("").cy);
+  if (format & DT_CALCRECT) {
+    int width = 0;
+    auto lines = platform::TextLayout::Lines(text, int(lprc->right - lprc->left), format,
+                                             [&](const std::string& s) { return int(state.Extent(s).cx); });
+    for (const auto& line : lines) width = std::max(width, line.width);
+    lprc->right = lprc->left + width;
+    lprc->bottom = lprc->top + lineHeight * LONG(lines.size());
+    return lineHeight * int(lines.size());
+  }
+  if (state.canvas) {
+    const RECT at{lprc->left + state.origin.x, lprc->top + state.origin.y, lprc->right + state.origin.x,
+                  lprc->bottom + state.origin.y};
+    const uint32_t bk = state.Rgb(state.bk);
+    PictureClip clip(state);
+    return platform::TextLayout::Draw(*state.canvas, text, at, format, state.Rgb(state.text), state.PictureFont(),
+                                      state.bkMode == OPAQUE ? &bk : nullptr);
+  }
   std::lock_guard<std::mutex> lock(G().mu);
   DeviceContext* dc = Context(hdc);
-  if (!dc || !lprc) return 0;
-  int length = Length(lpchText, cchText);
-  SIZE size = Extent(*dc, length);
-  if (format & DT_CALCRECT) {
-    lprc->right = lprc->left + size.cx;
-    lprc->bottom = lprc->top + size.cy;
-    return size.cy;
-  }
+  if (!dc) return 0;
   if (platform::DrawRecord* r = Record(*dc, "DrawText")) {
-    r->text.assign(lpchText ? lpchText : "", size_t(length));
+    r->text = text;
     r->rect = *lprc;
     r->format = format;
   }
-  return size.cy;
+  return lineHeight;
 }
 
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
+  DrawState state;
+  if (!StateOf(hdc, &state)) return Fail(ERROR_INVALID_HANDLE);
+  const std::string text(lpString ? lpString : "", size_t(Length(lpString, c)));
+  const SIZE size = state.Extent(text);
+  if (state.canvas) {
+    PictureClip clip(state);
+    x += state.origin.x;
+    y += state.origin.y;
+    if (state.bkMode == OPAQUE) state.canvas->Fill(x, y, size.cx, size.cy, state.Rgb(state.bk));
+    state.canvas->Text(x, y, text, state.Rgb(state.text), 0, state.PictureFont());
+    return TRUE;
+  }
   std::lock_guard<std::mutex> lock(G().mu);
   DeviceContext* dc = Context(hdc);
   if (!dc) return Fail(ERROR_INVALID_HANDLE);
-  int length = Length(lpString, c);
-  SIZE size = Extent(*dc, length);
   if (platform::DrawRecord* r = Record(*dc, "TextOut")) {
-    r->text.assign(lpString ? lpString : "", size_t(length));
+    r->text = text;
     r->rect = RECT{x, y, x + size.cx, y + size.cy};
   }
   return TRUE;
 }
 
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-  std::lock_guard<std::mutex> lock(G().mu);
-  DeviceContext* dc = Context(hDC);
-  GdiObject* brush = Object(hbr);
-  if (!dc || !lprc || !brush) return 0;
-  if (platform::DrawRecord* r = Record(*dc, "FillRect")) {
-    r->rect = *lprc;
-    r->brushColor = brush->color;
+  DrawState state;
+  COLORREF color = 0;
+  {
+    std::lock_guard<std::mutex> lock(G().mu);
+    DeviceContext* dc = Context(hDC);
+    GdiObject* brush = Object(hbr);
+    if (!dc || !lprc || !brush) return 0;
+    color = brush->color;
+    if (platform::DrawRecord* r = Record(*dc, "FillRect")) {
+      r->rect = *lprc;
+      r->brushColor = color;
+    }
+  }
+  if (StateOf(hDC, &state) && state.canvas) {
+    PictureClip clip(state);
+    state.canvas->Fill(lprc->left + state.origin.x, lprc->top + state.origin.y, lprc->right - lprc->left,
+                       lprc->bottom - lprc->top, state.Rgb(color));
   }
   return 1;
 }
 
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
   int id = platform::ResourceIdOf(hIcon);
+  DrawState state;
+  if (!StateOf(hDC, &state) || !id) return Fail(ERROR_INVALID_HANDLE);
+  if (state.canvas) {
+    PictureClip clip(state);
+    platform::PictureIcons::Draw(*state.canvas, X + state.origin.x, Y + state.origin.y, 32, 32, hIcon);
+    return TRUE;
+  }
   std::lock_guard<std::mutex> lock(G().mu);
   DeviceContext* dc = Context(hDC);
-  if (!dc || !id) return Fail(ERROR_INVALID_HANDLE);
+  if (!dc) return Fail(ERROR_INVALID_HANDLE);
   if (platform::DrawRecord* r = Record(*dc, "DrawIcon")) {
     r->rect = RECT{X, Y, X + 32, Y + 32};
     r->iconId = id;
@@ -382,6 +486,16 @@ std::vector<DrawRecord> DrawLog(HWND hwnd) {
 void ClearDrawLog(HWND hwnd) {
   std::lock_guard<std::mutex> lock(G().mu);
   G().logs.erase(hwnd);
+}
+
+HDC CreatePictureDC(PictureCanvas* canvas, int originX, int originY, const RECT& clip) {
+  if (!canvas) return nullptr;
+  HDC hdc = NewContext(nullptr, false, canvas);
+  std::lock_guard<std::mutex> lock(G().mu);
+  DeviceContext* dc = Context(hdc);
+  dc->origin = POINT{originX, originY};
+  dc->clip = clip;
+  return hdc;
 }
 
 }  // namespace platform

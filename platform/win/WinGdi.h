@@ -3,7 +3,8 @@
 // DrawIcon) is not rendered but appended to the draw log of the window, with the state it was
 // drawn in, so that tests can read what an owner-drawn control drew. Text is measured by a
 // fixed rule: each character is |lfHeight| * 6 / 11 pixels wide (at least 1; 6 for the default
-// font of height 11, bold adds 1) and a line is |lfHeight| + 2 pixels high.
+// font of height 11, bold adds 1) and a line is |lfHeight| + 2 pixels high. The contexts of a
+// window picture (platform/win/PictureDC.h) render instead, and measure in the picture's font.
 #pragma once
 
 #include <string>
@@ -121,7 +122,10 @@ int GetBkMode(HDC hdc);
 #define DT_NOCLIP 0x00000100
 #define DT_CALCRECT 0x00000400
 #define DT_NOPREFIX 0x00000800
+#define DT_EDITCONTROL 0x00002000
+#define DT_PATH_ELLIPSIS 0x00004000
 #define DT_END_ELLIPSIS 0x00008000
+#define DT_WORD_ELLIPSIS 0x00040000
 
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE lpSize);
 // Logs the text in the rectangle; with DT_CALCRECT only sets the rectangle's right and bottom

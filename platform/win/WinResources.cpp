@@ -2,6 +2,8 @@
 #include "platform/win/WinResources.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -30,11 +32,15 @@ std::map<std::pair<std::string, int>, std::unique_ptr<Image>>& Images() {
 constexpr int kSystemIdFirst = 32512;
 
 HANDLE LoadImageById(HINSTANCE instance, LPCSTR name, const char* type) {
-  if (!IS_INTRESOURCE(name)) {
+  int id = 0;
+  if (IS_INTRESOURCE(name)) {
+    id = int(reinterpret_cast<uintptr_t>(name));
+  } else if (name && name[0] == '#' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    id = std::atoi(name + 1);  // "#<id>" names a resource by its number
+  } else {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  int id = int(reinterpret_cast<uintptr_t>(name));
   // The system's own icons and cursors need no resource of the program.
   if (instance || id < kSystemIdFirst) {
     DWORD error = 0;

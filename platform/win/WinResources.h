@@ -18,7 +18,8 @@
 #define IDC_WAIT MAKEINTRESOURCE(32514)
 #define IDC_HAND MAKEINTRESOURCE(32649)
 
-// Loading the same id twice gives the same handle; these handles need no freeing.
+// A name is an id (MAKEINTRESOURCE) or its text "#<id>". Loading the same id twice gives the
+// same handle; these handles need no freeing.
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
 HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);

@@ -1,7 +1,7 @@
 // Pictures of windows: a top-level window of this process drawn as it would look on a screen,
-// at its layout (title bar, controls with their texts, check states, list, tree and tab
-// contents, progress bars), saved as a PNG file. Desktop::SaveWindowPicture reaches windows of
-// other processes through the window station; the owning process draws.
+// at its layout (title bar with its icon, and the controls as platform/win/ControlPainter.h
+// draws them), saved as a PNG file. Desktop::SaveWindowPicture reaches windows of other
+// processes through the window station; the owning process draws.
 #pragma once
 
 #include <string>

@@ -1,8 +1,9 @@
 // Tests of the hot-spot list box: a rule-like description drawn with its links as the recorded
-// drawing shows them, the hand cursor and selection over a line's recorded hot spot, and the
-// click that calls the window back while it is busy.
+// drawing and a picture of the window show them, the hand cursor and selection over a line's
+// recorded hot spot, and the click that calls the window back while it is busy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "rules/CKLVRuleCondition.h"
 #include "tests/dialogs/framework/FrameworkTestSupport.h"
 #include "platform/win/ControlPaint.h"
+#include "platform/win/DesktopDriver.h"
+#include "platform/win/PictureCanvas.h"
+#include "tests/support/TestPng.h"
 #include "tests/support/TestResources.h"
 
 namespace {
@@ -119,6 +123,35 @@ TEST_F(CKLVListBoxHotSpotsTest, ConditionLinesDrawTheirHotSpotsAsLinksWithTheirJ
   ASSERT_TRUE(first.IsComplete());
   Paint();
   EXPECT_EQ(RGB(0, 0, 255), Drawn(0)[1].textColor);
+}
+
+TEST_F(CKLVListBoxHotSpotsTest, APictureShowsTheWordsWithTheirLinksAndNoMarkers) {
+  CExtraStringArray extras;
+  AddLine(extras.AddString("move to %Archive% after %30 days%"));
+  AddLine(extras.AddString("where the message is $old$"));
+  const std::string path = (m_root.Path() / "rule.png").string();
+  ASSERT_TRUE(platform::Desktop::SaveWindowPicture(m_window->m_hWnd, path));
+  zbtest::Png png;
+  ASSERT_TRUE(zbtest::ReadPng(path, &png));
+  RECT dialog{}, list{};
+  ::GetWindowRect(m_window->m_hWnd, &dialog);
+  ::GetWindowRect(m_pHotSpots->m_hWnd, &list);
+  const int x = 1 + list.left - dialog.left, y = 22 + list.top - dialog.top, w = list.right - list.left;
+  const int row = int(m_pHotSpots->SendMessage(LB_GETITEMHEIGHT, 0, 0));
+  platform::PictureCanvas measure(1, 1, 0);
+  // The link starts right after the words before it, underlined in blue.
+  int firstBlue = -1, longestBlue = 0;
+  for (int xx = x; xx < x + w && firstBlue < 0; ++xx)
+    if (png.Count(xx, y, 1, row, zbtest::IsBlue)) firstBlue = xx - x;
+  for (int yy = y; yy < y + row; ++yy) longestBlue = std::max(longestBlue, png.Count(x, yy, w, 1, zbtest::IsBlue));
+  EXPECT_NEAR(firstBlue, measure.TextWidth("move to "), 2);
+  EXPECT_GE(longestBlue, measure.TextWidth("Archive") + measure.TextWidth("30 days") - 2);
+  // A line without links is the plain words, as wide as they are without their "$" signs.
+  int lastInk = -1;
+  for (int xx = x; xx < x + w; ++xx)
+    if (png.Ink(xx, y + row, 1, row, 0xFFFFFF, 0xFFFFFF)) lastInk = xx - x;
+  EXPECT_NEAR(lastInk, measure.TextWidth("where the message is old"), 2);
+  EXPECT_EQ(png.Count(x, y + row, w, row, zbtest::IsBlue), 0);
 }
 
 TEST_F(CKLVListBoxHotSpotsTest, OnlyTheLastHotSpotOfALineAnswersTheMouse) {

@@ -125,6 +125,10 @@ TEST(GdiControlsTest, TextIsMeasuredByTheFixedRuleAndOnlyDrawnTextIsLogged) {
   dc.DrawText("abc", &calc, DT_CALCRECT);
   EXPECT_EQ(calc.right, 49);
   EXPECT_EQ(calc.bottom, 34);
+  RECT wrapped{10, 10, 10 + 13 * 7, 10};  // room for "one two" in the bold font
+  dc.DrawText("one two three", &wrapped, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_EQ(wrapped.right, 10 + 13 * 7);
+  EXPECT_EQ(wrapped.bottom, 10 + 2 * 24);
   EXPECT_TRUE(platform::DrawLog(frame.m_hWnd).empty());
   dc.TextOut(5, 6, "Zorbel");
   auto log = platform::DrawLog(frame.m_hWnd);

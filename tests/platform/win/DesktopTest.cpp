@@ -86,9 +86,10 @@ TEST(DesktopTest, InProcessDriverAnswersBoxesWithOwner) {
   EXPECT_EQ(box.className, "#32770");
   EXPECT_EQ(box.owner, owner);
   EXPECT_EQ(box.boxText, "Remove the rule?\nIt processes 3 folders.");
-  ASSERT_EQ(box.controls.size(), 3u);  // the text and two buttons
+  ASSERT_EQ(box.controls.size(), 4u);  // the text, two buttons and the warning sign
   EXPECT_EQ(box.controls[1].id, IDYES);
   EXPECT_EQ(box.controls[2].text, "&No");
+  EXPECT_EQ(box.controls[3].style & SS_TYPEMASK, DWORD(SS_ICON));
   EXPECT_TRUE(IsWindowEnabled(owner));  // enabled again after the box
   auto boxes = Desktop::Boxes();
   ASSERT_EQ(boxes.size(), 1u);
