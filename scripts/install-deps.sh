@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
       sqlite3 tzdata libgmime-3.0-dev libsodium-dev
-      libfreetype-dev libpng-dev fonts-dejavu-core
+      libfreetype-dev libpng-dev fonts-dejavu-core fonts-dejavu-extra
       chromium  # the demo's test opens the demo's page in a real browser
       clang libclang-rt-14-dev llvm)  # clang and llvm: the sanitized build and the fuzz targets
 missing=()
