@@ -80,6 +80,7 @@ const int kClerkTemplate = 183;
 const int kAddToSpamTemplate = 190;
 const int kWizardTemplate = 195;
 const int kNewFolderTemplate = 220;
+const int kSpamRulesTemplate = 224;
 const int kNewFolderNameEdit = 1066;
 const int kPickerNewButton = 1023;
 
@@ -927,6 +928,7 @@ int Demo::Run() {
   OpenFromMenu("&Management Rules...", kManagementRulesTemplate);
   OpenFromMenu("&Global Settings...", kGlobalSettingsTemplate);
   for (const auto& subject : spamSubjects) MarkSpam(subject);
+  OpenFromMenu("&Spam Rules...", kSpamRulesTemplate);
   if (!ruleSubject.empty()) MainRoad();
   Say("Letting the engine run for %d days of virtual time\n", days);
   LiveThroughDays();
