@@ -102,17 +102,32 @@ std::string PartBytes(GMimePart* part) {
   return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : "";
 }
 
+// Whether GMime's reading of a text part's bytes as UTF-8 would give them back unchanged: plain
+// ASCII in a charset that extends it, or valid UTF-8 with no charset named (nothing is
+// converted then). Either way without NUL, where GMime's text would end.
+bool ReadsAsItself(GMimePart* part, const std::string& bytes) {
+  if (bytes.find('\0') != std::string::npos) return false;
+  GMimeContentType* ct = g_mime_object_get_content_type(GMIME_OBJECT(part));
+  const char* charset = ct ? g_mime_content_type_get_parameter(ct, "charset") : nullptr;
+  if (!charset) return CodePage::IsValidUtf8(bytes);
+  const std::string name = Upper(charset);
+  return (name == "US-ASCII" || name == "UTF-8" || name == "ISO-8859-1") &&
+         std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The text of a text part as UTF-8; a charset GMime does not know is read in the 8-bit code
-// page rather than lost.
+// page rather than lost. Most parts read as themselves, which spares a charset converter each.
 std::string PartText(GMimePart* part) {
+  std::string bytes = PartBytes(part);
   if (GMIME_IS_TEXT_PART(part)) {
+    if (ReadsAsItself(part, bytes)) return bytes;
     char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
     if (text) {
       GFreeText hold{text};
       if (CodePage::IsValidUtf8(text)) return text;
     }
   }
-  return CodePage::AnsiToUtf8(PartBytes(part));
+  return CodePage::AnsiToUtf8(bytes);
 }
 
 std::string StripHtml(const std::string& html) {

@@ -741,19 +741,24 @@ HRESULT StoreDb::ReadAllMessageProps(int64_t id, PropMap& out) {
 
 namespace {
 
-// Up to kMaxInList columns in one statement (the statement texts stay, so their prepared
-// statements are cached by address like every other): `head` followed by "IN (?,...,?)" for n
-// columns at [n].
+// Statement texts that repeat one item up to kMaxInList times (the texts stay, so their prepared
+// statements are cached by address like every other): [n] is `head`, then `item` n times
+// separated by commas, then `tail`.
 constexpr size_t kMaxInList = 32;
-std::vector<std::string>* InListTexts(const char* head) {
+std::vector<std::string>* RepeatedTexts(const char* head, const char* item, const char* tail) {
   auto* texts = new std::vector<std::string>(kMaxInList + 1);
   for (size_t n = 1; n <= kMaxInList; ++n) {
     std::string& t = (*texts)[n];
-    t = std::string(head) + " IN (?";
-    for (size_t k = 1; k < n; ++k) t += ",?";
-    t += ")";
+    t = head;
+    for (size_t k = 0; k < n; ++k) t += (k ? "," : "") + std::string(item);
+    t += tail;
   }
   return texts;
+}
+
+// `head` followed by "IN (?,...,?)" for n columns at [n].
+std::vector<std::string>* InListTexts(const char* head) {
+  return RepeatedTexts((std::string(head) + " IN (").c_str(), "?", ")");
 }
 
 }  // namespace
@@ -900,29 +905,51 @@ HRESULT StoreDb::LoadAttachments(MessageRecord& m) {
   return S_OK;
 }
 
-HRESULT StoreDb::WriteProps(int64_t msg, const PropMap& props, bool replace_all) {
-  if (replace_all) {
+HRESULT StoreDb::WriteProps(int64_t msg, const PropMap& props, PropWrite how) {
+  if (how == PropWrite::kReplaceAll) {
     sqlite3_stmt* del = Stmt("DELETE FROM mprops WHERE msg=?");
     StmtScope scope{del};
     sqlite3_bind_int64(del, 1, msg);
     if (sqlite3_step(del) != SQLITE_DONE) return Fail("write a message");
   }
-  sqlite3_stmt* ins = Stmt("INSERT OR REPLACE INTO mprops(msg, pid, tag, value) VALUES(?, ?, ?, ?)");
-  for (const auto& [pid, p] : props) {
-    if (p.Type() == PT_ERROR || p.Type() == PT_OBJECT) continue;
+  std::vector<std::pair<ULONG, const Prop*>> rows;
+  rows.reserve(props.size());
+  for (const auto& [pid, p] : props)
+    if (p.Type() != PT_ERROR && p.Type() != PT_OBJECT) rows.emplace_back(pid, &p);
+  auto bind = [&](sqlite3_stmt* st, int first, const std::pair<ULONG, const Prop*>& row) {
+    sqlite3_bind_int64(st, first + 1, msg);
+    sqlite3_bind_int64(st, first + 2, row.first);
+    sqlite3_bind_int64(st, first + 3, row.second->tag);
+    BindPropValue(st, first + 4, *row.second);
+  };
+  if (how == PropWrite::kMerge) {
+    sqlite3_stmt* ins = Stmt("INSERT OR REPLACE INTO mprops(msg, pid, tag, value) VALUES(?, ?, ?, ?)");
+    for (const auto& row : rows) {
+      StmtScope scope{ins};
+      bind(ins, 0, row);
+      if (sqlite3_step(ins) != SQLITE_DONE) return Fail("write a message");
+    }
+    return S_OK;
+  }
+  // The message has no rows left, so many go in one statement (a statement per property was a
+  // third of the cost of delivering a message). No row can meet another, as each property ID
+  // comes once; OR IGNORE says so to SQLite, which otherwise journals every statement of many
+  // rows for an undo of its own.
+  static const std::vector<std::string>* texts =
+      RepeatedTexts("INSERT OR IGNORE INTO mprops(msg, pid, tag, value) VALUES", "(?, ?, ?, ?)", "");
+  for (size_t at = 0; at < rows.size(); at += kMaxInList) {
+    const size_t n = std::min(kMaxInList, rows.size() - at);
+    sqlite3_stmt* ins = Stmt((*texts)[n].c_str());
     StmtScope scope{ins};
-    sqlite3_bind_int64(ins, 1, msg);
-    sqlite3_bind_int64(ins, 2, pid);
-    sqlite3_bind_int64(ins, 3, p.tag);
-    BindPropValue(ins, 4, p);
+    for (size_t k = 0; k < n; ++k) bind(ins, static_cast<int>(4 * k), rows[at + k]);
     if (sqlite3_step(ins) != SQLITE_DONE) return Fail("write a message");
   }
   return S_OK;
 }
 
-HRESULT StoreDb::WriteRecipients(const MessageRecord& m) {
-  sqlite3_stmt* del = Stmt("DELETE FROM recipients WHERE msg=?");
-  {
+HRESULT StoreDb::WriteRecipients(const MessageRecord& m, bool replace_all) {
+  if (replace_all) {
+    sqlite3_stmt* del = Stmt("DELETE FROM recipients WHERE msg=?");
     StmtScope scope{del};
     sqlite3_bind_int64(del, 1, m.id);
     if (sqlite3_step(del) != SQLITE_DONE) return Fail("write recipients");
@@ -934,15 +961,15 @@ HRESULT StoreDb::WriteRecipients(const MessageRecord& m) {
     StmtScope scope{ins};
     sqlite3_bind_int64(ins, 1, m.id);
     sqlite3_bind_int64(ins, 2, rowid == r.end() ? 0 : rowid->second.i);
-    sqlite3_bind_blob(ins, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(ins, 3, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
     if (sqlite3_step(ins) != SQLITE_DONE) return Fail("write recipients");
   }
   return S_OK;
 }
 
-HRESULT StoreDb::WriteAttachments(const MessageRecord& m) {
-  sqlite3_stmt* del = Stmt("DELETE FROM attachments WHERE msg=?");
-  {
+HRESULT StoreDb::WriteAttachments(const MessageRecord& m, bool replace_all) {
+  if (replace_all) {
+    sqlite3_stmt* del = Stmt("DELETE FROM attachments WHERE msg=?");
     StmtScope scope{del};
     sqlite3_bind_int64(del, 1, m.id);
     if (sqlite3_step(del) != SQLITE_DONE) return Fail("write attachments");
@@ -965,7 +992,11 @@ HRESULT StoreDb::WriteAttachments(const MessageRecord& m) {
   return S_OK;
 }
 
-HRESULT StoreDb::SaveMessage(MessageRecord& m) {
+HRESULT StoreDb::SaveMessage(MessageRecord& m) { return SaveLogged(m, false); }
+
+HRESULT StoreDb::SaveNewMail(MessageRecord& m) { return SaveLogged(m, true); }
+
+HRESULT StoreDb::SaveLogged(MessageRecord& m, bool new_mail) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   StoreTxn txn(*this);
   HRESULT hr = txn.Status();
@@ -992,16 +1023,29 @@ HRESULT StoreDb::SaveMessage(MessageRecord& m) {
     bool exists = false;
     if (FAILED(hr = MessageExists(m.id, m.folder, exists)) || !exists) return FAILED(hr) ? hr : MAPI_E_OBJECT_DELETED;
   }
-  if (FAILED(hr = WriteProps(m.id, m.props, true)) ||
-      (m.recipients_loaded && FAILED(hr = WriteRecipients(m))) ||
-      (m.attachments_loaded && FAILED(hr = WriteAttachments(m)))) {
+  // A new message has no rows yet to replace.
+  if (FAILED(hr = WriteProps(m.id, m.props, is_new ? PropWrite::kNew : PropWrite::kReplaceAll)) ||
+      (m.recipients_loaded && FAILED(hr = WriteRecipients(m, !is_new))) ||
+      (m.attachments_loaded && FAILED(hr = WriteAttachments(m, !is_new)))) {
     if (is_new) m.id = 0;
     return hr;
   }
-  LogChange(is_new ? fnevObjectCreated : fnevObjectModified, MAPI_MESSAGE, EntryIdOf(EntryKind::kMessage, m.folder, m.key),
-            FolderEntryId(m.folder), "", "");
+  std::vector<ChangeRecord> log(1);
+  log[0].event = is_new ? fnevObjectCreated : fnevObjectModified;
+  log[0].obj_type = MAPI_MESSAGE;
+  log[0].eid = EntryIdOf(EntryKind::kMessage, m.folder, m.key);
+  log[0].parent = FolderEntryId(m.folder);
+  if (new_mail) {
+    log.push_back(log[0]);
+    log[1].event = fnevNewMail;
+    auto cls = m.props.find(PROP_ID(PR_MESSAGE_CLASS));
+    auto flags = m.props.find(PROP_ID(PR_MESSAGE_FLAGS));
+    PutU32(log[1].detail, flags == m.props.end() ? 0u : static_cast<uint32_t>(flags->second.i));
+    log[1].detail += cls == m.props.end() ? std::string("IPM.Note") : cls->second.s;
+  }
+  LogChanges(log);
   hr = txn.Commit();
-  if (FAILED(hr) && is_new) m.id = 0;
+  if (FAILED(hr) && (is_new || new_mail)) m.id = 0;
   return hr;
 }
 
@@ -1077,7 +1121,7 @@ HRESULT StoreDb::UpdateMessageProp(int64_t id, const Prop& p) {
   if (FAILED(hr)) return hr;
   PropMap one;
   one[p.Id()] = p;
-  if (FAILED(hr = WriteProps(id, one, false))) return hr;
+  if (FAILED(hr = WriteProps(id, one, PropWrite::kMerge))) return hr;
   return txn.Commit();
 }
 
@@ -1207,8 +1251,8 @@ HRESULT StoreDb::ImportMessages(int64_t to, std::vector<MessageRecord>& msgs, bo
       }
     }
     m.id = sqlite3_last_insert_rowid(db_);
-    if (FAILED(hr = WriteProps(m.id, m.props, false)) || FAILED(hr = WriteRecipients(m)) ||
-        FAILED(hr = WriteAttachments(m))) {
+    if (FAILED(hr = WriteProps(m.id, m.props, PropWrite::kNew)) || FAILED(hr = WriteRecipients(m, false)) ||
+        FAILED(hr = WriteAttachments(m, false))) {
       return hr;
     }
     PutU64(detail, static_cast<uint64_t>(m.key));
@@ -1245,40 +1289,44 @@ HRESULT StoreDb::DeleteMessageIds(int64_t from, const std::vector<int64_t>& ids)
 
 void StoreDb::LogChange(ULONG event, ULONG obj_type, const std::string& eid, const std::string& parent,
                         const std::string& old_eid, const std::string& old_parent, const std::string& detail) {
-  std::lock_guard<std::recursive_mutex> lock(mu_);
-  sqlite3_stmt* st =
-      Stmt("INSERT INTO changes(event, objtype, eid, parent, old_eid, old_parent, detail) VALUES(?, ?, ?, ?, ?, ?, ?)");
-  StmtScope scope{st};
-  sqlite3_bind_int64(st, 1, event);
-  sqlite3_bind_int64(st, 2, obj_type);
-  const std::string* blobs[] = {&eid, &parent, &old_eid, &old_parent, &detail};
-  for (int k = 0; k < 5; ++k) {
-    if (blobs[k]->empty())
-      sqlite3_bind_null(st, 3 + k);
-    else
-      sqlite3_bind_blob(st, 3 + k, blobs[k]->data(), static_cast<int>(blobs[k]->size()), SQLITE_TRANSIENT);
-  }
-  // Ignored on purpose: the log serves notification followers; a change it misses must not
-  // undo the change itself.
-  sqlite3_step(st);
+  ChangeRecord c;
+  c.event = event;
+  c.obj_type = obj_type;
+  c.eid = eid;
+  c.parent = parent;
+  c.old_eid = old_eid;
+  c.old_parent = old_parent;
+  c.detail = detail;
+  LogChanges({c});
 }
 
-HRESULT StoreDb::SaveNewMail(MessageRecord& m) {
+void StoreDb::LogChanges(const std::vector<ChangeRecord>& records) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  StoreTxn txn(*this);
-  HRESULT hr = txn.Status();
-  if (FAILED(hr)) return hr;
-  if (FAILED(hr = SaveMessage(m))) return hr;
-  auto cls = m.props.find(PROP_ID(PR_MESSAGE_CLASS));
-  auto flags = m.props.find(PROP_ID(PR_MESSAGE_FLAGS));
-  std::string detail;
-  PutU32(detail, flags == m.props.end() ? 0u : static_cast<uint32_t>(flags->second.i));
-  detail += cls == m.props.end() ? std::string("IPM.Note") : cls->second.s;
-  LogChange(fnevNewMail, MAPI_MESSAGE, EntryIdOf(EntryKind::kMessage, m.folder, m.key), FolderEntryId(m.folder), "", "",
-            detail);
-  hr = txn.Commit();
-  if (FAILED(hr)) m.id = 0;
-  return hr;
+  // All in one statement; OR IGNORE as in WriteProps (no record can meet a constraint).
+  static const std::vector<std::string>* texts = RepeatedTexts(
+      "INSERT OR IGNORE INTO changes(event, objtype, eid, parent, old_eid, old_parent, detail) VALUES",
+      "(?, ?, ?, ?, ?, ?, ?)", "");
+  for (size_t at = 0; at < records.size(); at += kMaxInList) {
+    const size_t n = std::min(kMaxInList, records.size() - at);
+    sqlite3_stmt* st = Stmt((*texts)[n].c_str());
+    StmtScope scope{st};
+    for (size_t k = 0; k < n; ++k) {
+      const ChangeRecord& c = records[at + k];
+      const int first = static_cast<int>(7 * k);
+      sqlite3_bind_int64(st, first + 1, c.event);
+      sqlite3_bind_int64(st, first + 2, c.obj_type);
+      const std::string* blobs[] = {&c.eid, &c.parent, &c.old_eid, &c.old_parent, &c.detail};
+      for (int b = 0; b < 5; ++b) {
+        if (blobs[b]->empty())
+          sqlite3_bind_null(st, first + 3 + b);
+        else
+          sqlite3_bind_blob(st, first + 3 + b, blobs[b]->data(), static_cast<int>(blobs[b]->size()), SQLITE_STATIC);
+      }
+    }
+    // Ignored on purpose: the log serves notification followers; a change it misses must not
+    // undo the change itself.
+    sqlite3_step(st);
+  }
 }
 
 void StoreDb::TrimChangeLog(int64_t keep) {

@@ -205,9 +205,17 @@ class StoreDb {
   sqlite3_stmt* Stmt(const char* sql);
   HRESULT Fail(const char* what);
   HRESULT Exec(const char* sql);
-  HRESULT WriteProps(int64_t msg, const PropMap& props, bool replace_all);
-  HRESULT WriteRecipients(const MessageRecord& m);
-  HRESULT WriteAttachments(const MessageRecord& m);
+  // SaveMessage, and for SaveNewMail the new-mail record of the change log with it.
+  HRESULT SaveLogged(MessageRecord& m, bool new_mail);
+  // Appends records to the change log in one statement (as LogChange).
+  void LogChanges(const std::vector<ChangeRecord>& records);
+  // How a message's property rows are written: into a message that has none yet, in place of
+  // all it has, or over those of the same property IDs (the others stay).
+  enum class PropWrite { kNew, kReplaceAll, kMerge };
+  HRESULT WriteProps(int64_t msg, const PropMap& props, PropWrite how);
+  // `replace_all`: the message's rows are deleted first (unset for a new message, which has none).
+  HRESULT WriteRecipients(const MessageRecord& m, bool replace_all);
+  HRESULT WriteAttachments(const MessageRecord& m, bool replace_all);
   int64_t NewKey();
   bool HasMoveIn(const std::string& token);
   void ForgetMoveIn(const std::string& token);
