@@ -1,18 +1,32 @@
-// Benchmark of mail delivery into the Inbox of a fresh profile: mboxes of 10,000 and 100,000
-// ordinary messages, each beside the floor of GMime alone parsing the same file, with the
-// resident memory the delivery reached (it stays flat as the mbox grows); then an mbox of
-// 10,000 messages of every kind the delivery tests use (attachments, RTF, other charsets,
-// broken MIME). Prints wall and CPU times, messages per second and the CPU-time ratio to GMime.
+// Benchmark of mail delivery into a fresh profile's store: mboxes of 10,000 and 100,000 ordinary
+// messages and one of 10,000 messages of every kind the delivery tests use (attachments, RTF,
+// other charsets, broken MIME), each delivered into a folder of its own. Two floors run in the
+// same process on the same mbox:
+//   GMime: GMime alone parsing every message of the mbox (the ratio is ours against it);
+//   SQLite: the rows the delivery wrote (messages, properties, recipients, attachments, change
+//     log), read back from the store and written again by plain SQLite into a new file with
+//     the store's schema, at the store's own journal mode and synchronous setting, one prepared
+//     statement per row and a transaction per 1,000 messages.
+// Times are CPU times (user and system, getrusage): other work on the machine moves wall times
+// far more. Prints the CPU time per message of ours and of each floor, the ratio to GMime and
+// to the sum of both floors, and the resident memory the delivery reached.
+// Each run delivers into a new profile's store. With REPEAT each size runs that many times and
+// the least CPU time of each side is shown (the run least disturbed by the machine's other work).
+//   mapi_delivery [SCALE [REPEAT]]   sizes times SCALE (default 1), REPEAT runs (default 1)
 #include <fcntl.h>
+#include <malloc.h>
 #include <gmime/gmime.h>
+#include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/mapi/MailDelivery.h"
 #include "platform/mapi/Profiles.h"
@@ -21,16 +35,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// CPU seconds of this process so far: on a machine busy with other work the wall time of a
-// run says little, its CPU time still does.
+// CPU seconds (user and system) of this process so far.
 double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Resident memory now, in MB.
@@ -41,101 +52,239 @@ double ResidentMb() {
   return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-// The floor: GMime reading every message of the mbox and nothing else.
-int ParseOnly(const fs::path& mbox) {
+void Check(bool ok, sqlite3* db, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : "no database");
+  std::exit(1);
+}
+
+// The GMime floor: every message of the mbox parsed and released, nothing else. CPU seconds.
+double ParseOnly(const fs::path& mbox, int& parsed) {
+  const double start = CpuSeconds();
   const int fd = ::open(mbox.c_str(), O_RDONLY);
   GMimeStream* stream = g_mime_stream_fs_new(fd);
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
   g_mime_parser_set_format(parser, GMIME_FORMAT_MBOX);
-  int n = 0;
+  parsed = 0;
   while (!g_mime_parser_eos(parser)) {
     GMimeMessage* m = g_mime_parser_construct_message(parser, nullptr);
     if (!m) break;
-    ++n;
+    ++parsed;
     g_object_unref(m);
   }
   g_object_unref(parser);
   g_object_unref(stream);
-  return n;
+  return CpuSeconds() - start;
 }
 
 struct Run {
   int delivered = 0;
-  double seconds = 0, cpu = 0, peak_mb = 0;
+  double cpu = 0, peak_mb = 0;
+  int64_t first_id = 0, last_id = 0;    // message rows the delivery wrote
+  int64_t first_seq = 0, last_seq = 0;  // and its records of the change log
 };
 
-Run Deliver(const fs::path& mbox, const std::string& folder) {
+int64_t One(sqlite3* db, const char* sql, int64_t param = 0) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  sqlite3_bind_int64(st, 1, param);
+  Check(sqlite3_step(st) == SQLITE_ROW, db, sql);
+  const int64_t v = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return v;
+}
+
+// Delivers the mbox into the Inbox of the profile's store.
+Run Deliver(const std::string& profile, const fs::path& mbox) {
   std::unique_ptr<platform::MailDelivery> target;
   std::string error;
   Run run;
-  if (FAILED(platform::MailDelivery::OpenTarget("Bench", "", folder, target, &error))) {
+  if (FAILED(platform::MailDelivery::OpenTarget(profile, "", "", target, &error))) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(1);
   }
   target->SetProgress([&](uint64_t, uint64_t, int) { run.peak_mb = std::max(run.peak_mb, ResidentMb()); });
   platform::DeliveryResult result;
-  const auto start = Clock::now();
+  sqlite3* db = target->Db()->Handle();
+  run.first_seq = One(db, "SELECT COALESCE(MAX(seq), 0) + 1 FROM changes");
   const double cpu = CpuSeconds();
   if (FAILED(target->DeliverPath(mbox, result))) std::exit(1);
-  run.seconds = Seconds(start);
   run.cpu = CpuSeconds() - cpu;
-  run.delivered = result.delivered;
-  run.peak_mb = std::max(run.peak_mb, ResidentMb());
+  run.last_seq = One(db, "SELECT MAX(seq) FROM changes");
+  run.first_id = One(db, "SELECT MIN(id) FROM messages WHERE folder=?", target->Folder());
+  run.last_id = One(db, "SELECT MAX(id) FROM messages WHERE folder=?", target->Folder());
   return run;
 }
 
-// The floor and the ratio are in CPU time: GMime alone against our delivery.
-void Print(const std::string& what, const Run& run, double floor_cpu) {
-  std::printf("%-28s %9.2f %9.0f %9.2f %11.0f %9.2f %7.2f %10.1f\n", what.c_str(), run.seconds, run.delivered / run.seconds,
-              run.cpu, run.delivered / run.cpu, floor_cpu, run.cpu / floor_cpu, run.peak_mb);
+// A text PRAGMA's value on a connection.
+std::string Pragma(sqlite3* db, const char* name) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, (std::string("PRAGMA ") + name).c_str(), -1, &st, nullptr);
+  std::string out = sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+  sqlite3_finalize(st);
+  return out;
+}
+
+// The rows of one table whose message column lies in [from, to], each as its values.
+using Rows = std::vector<std::vector<sqlite3_value*>>;
+void ReadRows(sqlite3* db, const std::string& select, int64_t from, int64_t to, Rows& out) {
+  sqlite3_stmt* st = nullptr;
+  Check(sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr) == SQLITE_OK, db, "read back");
+  sqlite3_bind_int64(st, 1, from);
+  sqlite3_bind_int64(st, 2, to);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::vector<sqlite3_value*> row;
+    for (int c = 0; c < sqlite3_column_count(st); ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(st, c)));
+    out.push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+}
+
+void FreeRows(Rows& rows) {
+  for (auto& r : rows)
+    for (sqlite3_value* v : r) sqlite3_value_free(v);
+  rows.clear();
+}
+
+// The SQLite floor: the delivery's rows written again by plain SQLite into `file`, at the
+// store's own durability, a transaction per 1,000 messages. CPU seconds of the writing only.
+double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, std::string& durability) {
+  struct Table {
+    const char* select;  // its rows of the batch's range ?1..?2
+    const char* insert;
+  };
+  const Table tables[] = {
+      {"SELECT id, folder, ekey FROM messages WHERE id BETWEEN ? AND ? ORDER BY id",
+       "INSERT INTO messages(id, folder, ekey) VALUES(?, ?, ?)"},
+      {"SELECT msg, pid, tag, value FROM mprops WHERE msg BETWEEN ? AND ? ORDER BY msg",
+       "INSERT INTO mprops(msg, pid, tag, value) VALUES(?, ?, ?, ?)"},
+      {"SELECT msg, rownum, props FROM recipients WHERE msg BETWEEN ? AND ? ORDER BY msg",
+       "INSERT INTO recipients(msg, rownum, props) VALUES(?, ?, ?)"},
+      {"SELECT msg, num, props, embedded FROM attachments WHERE msg BETWEEN ? AND ? ORDER BY msg",
+       "INSERT INTO attachments(msg, num, props, embedded) VALUES(?, ?, ?, ?)"},
+      // By sequence number: the records the delivery wrote with this batch's messages.
+      {"SELECT event, objtype, eid, parent, old_eid, old_parent, detail FROM changes WHERE seq BETWEEN ? AND ?",
+       "INSERT INTO changes(event, objtype, eid, parent, old_eid, old_parent, detail) VALUES(?, ?, ?, ?, ?, ?, ?)"},
+  };
+  fs::remove(file);
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(file.c_str(), &db) == SQLITE_OK, db, "open the floor's file");
+  const char* kSync[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+  durability = "journal_mode=" + Pragma(store, "journal_mode") + ", synchronous=" +
+               kSync[std::clamp(std::atoi(Pragma(store, "synchronous").c_str()), 0, 3)];
+  const std::string journal = "PRAGMA journal_mode=" + Pragma(store, "journal_mode");
+  const std::string sync = "PRAGMA synchronous=" + Pragma(store, "synchronous");
+  Check(sqlite3_exec(db, journal.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, db, "journal mode");
+  Check(sqlite3_exec(db, sync.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, db, "synchronous");
+  {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(store, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'", -1,
+                       &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      Check(sqlite3_exec(db, reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), nullptr, nullptr, nullptr) ==
+                SQLITE_OK,
+            db, "schema");
+    sqlite3_finalize(st);
+  }
+  std::vector<sqlite3_stmt*> inserts;
+  for (const Table& t : tables) {
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, t.insert, -1, &st, nullptr) == SQLITE_OK, db, "prepare");
+    inserts.push_back(st);
+  }
+  double cpu = 0;
+  constexpr int64_t kBatch = 1000;
+  for (int64_t from = run.first_id; from <= run.last_id; from += kBatch) {
+    const int64_t to = std::min(run.last_id, from + kBatch - 1);
+    // The change log holds the same number of records for every message.
+    const int64_t per = (run.last_seq - run.first_seq + 1) / (run.last_id - run.first_id + 1);
+    std::vector<Rows> rows(std::size(tables));
+    for (size_t t = 0; t + 1 < std::size(tables); ++t) ReadRows(store, tables[t].select, from, to, rows[t]);
+    ReadRows(store, tables[std::size(tables) - 1].select, run.first_seq + (from - run.first_id) * per,
+             run.first_seq + (to - run.first_id + 1) * per - 1, rows[std::size(tables) - 1]);
+    const double start = CpuSeconds();
+    Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK, db, "begin");
+    for (size_t t = 0; t < std::size(tables); ++t) {
+      for (const auto& row : rows[t]) {
+        for (size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(inserts[t], static_cast<int>(c + 1), row[c]);
+        Check(sqlite3_step(inserts[t]) == SQLITE_DONE, db, "insert");
+        sqlite3_reset(inserts[t]);
+      }
+    }
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, db, "commit");
+    cpu += CpuSeconds() - start;
+    for (auto& r : rows) FreeRows(r);
+  }
+  for (sqlite3_stmt* st : inserts) sqlite3_finalize(st);
+  sqlite3_close(db);
+  fs::remove(file);
+  fs::remove(file.string() + "-wal");
+  fs::remove(file.string() + "-shm");
+  return cpu;
 }
 
 }  // namespace
 
+// The least disturbed of several runs: each figure is the smallest seen.
+struct Figures {
+  double ours = 1e30, gmime = 1e30, sqlite = 1e30, peak_mb = 0;
+};
+
 int main(int argc, char** argv) {
-  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;  // 1: 10,000 and 100,000 messages
+  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
   char tmpl[] = "/tmp/zbbench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) return 1;
   platform::MachineRoot::Use(dir);
-  platform::Profiles::Create("Bench", "Bench User", "bench@example.com", true);
   g_mime_init();
   bool ok = true;
 
-  std::printf("%-28s %9s %9s %9s %11s %9s %7s %10s\n", "mbox", "ours (s)", "msg/s", "CPU (s)", "msg/CPU s",
-              "GMime (s)", "ratio", "memory MB");
-  int folder_number = 0;
-  for (int n : {10000 * scale, 100000 * scale}) {
-    const fs::path mbox = fs::path(dir) / ("ordinary-" + std::to_string(n) + ".mbox");
+  struct Size {
+    int messages;
+    bool varied;
+  };
+  const Size sizes[] = {{10000 * scale, false}, {100000 * scale, false}, {10000 * scale, true}};
+  std::string durability;
+  std::printf("%-26s %9s %9s %7s %9s %7s %9s\n", "mbox", "ours us", "GMime us", "ratio", "SQLite us", "ratio2",
+              "memory MB");
+  int number = 0;
+  for (const Size& size : sizes) {
+    const fs::path mbox = fs::path(dir) / "input.mbox";
     {
       std::ofstream out(mbox, std::ios::binary);
-      zbtest::WriteOrdinaryMbox(out, n);
+      if (size.varied)
+        out << zbtest::FixtureMbox(size.messages);
+      else
+        zbtest::WriteOrdinaryMbox(out, size.messages);
     }
-    // Each run into a folder of its own, so neither finds the other's messages.
-    const std::string folder = "Bench " + std::to_string(++folder_number);
-    {
+    Figures best;
+    for (int r = 0; r < repeat; ++r) {
+      // Every run into a store of its own, as large as the mbox makes it.
+      const std::string profile = "Bench" + std::to_string(++number);
+      platform::Profiles::Create(profile, "Bench User", "bench@example.com", true);
+      const Run run = Deliver(profile, mbox);
+      int parsed = 0;
+      const double gmime = ParseOnly(mbox, parsed);
       std::unique_ptr<platform::MailDelivery> inbox;
-      platform::MailDelivery::OpenTarget("Bench", "", "", inbox, nullptr);
-      int64_t id = 0;
-      inbox->Db()->CreateFolder(platform::kIpmSubtree, folder, "", true, id);
+      platform::MailDelivery::OpenTarget(profile, "", "", inbox, nullptr);
+      const double sqlite = SqliteFloor(inbox->Db()->Handle(), fs::path(dir) / "floor.db", run, durability);
+      ::malloc_trim(0);  // the floor's rows held in memory do not count as the next delivery's
+      best = {std::min(best.ours, run.cpu), std::min(best.gmime, gmime), std::min(best.sqlite, sqlite),
+              std::max(best.peak_mb, run.peak_mb)};
+      ok = ok && run.delivered == size.messages && parsed == size.messages;
     }
-    const Run run = Deliver(mbox, folder);
-    const double start = CpuSeconds();
-    const int parsed = ParseOnly(mbox);
-    const double floor = CpuSeconds() - start;
-    Print(std::to_string(n) + " ordinary messages", run, floor);
-    ok = ok && run.delivered == n && parsed == n;
+    const double n = size.messages;
+    const std::string what = std::to_string(size.messages) + (size.varied ? " varied" : " ordinary") + " messages";
+    std::printf("%-26s %9.1f %9.1f %7.2f %9.1f %7.2f %9.1f\n", what.c_str(), best.ours / n * 1e6,
+                best.gmime / n * 1e6, best.ours / best.gmime, best.sqlite / n * 1e6, best.ours / (best.gmime + best.sqlite),
+                best.peak_mb);
+    std::fflush(stdout);
     fs::remove(mbox);
   }
-
-  const int varied = 10000 * scale;
-  const fs::path mbox = fs::path(dir) / "varied.mbox";
-  std::ofstream(mbox, std::ios::binary) << zbtest::FixtureMbox(varied);
-  const Run run = Deliver(mbox, "");
-  const double start = CpuSeconds();
-  ParseOnly(mbox);
-  Print(std::to_string(varied) + " varied messages", run, CpuSeconds() - start);
-  ok = ok && run.delivered == varied;
+  std::printf("us: CPU microseconds per message (the least of %d runs); ratio: ours / GMime;\n"
+              "ratio2: ours / (GMime + SQLite). The SQLite floor runs at the store's own durability: %s.\n",
+              repeat, durability.c_str());
 
   std::error_code ec;
   if (!std::getenv("ZB_KEEP_BENCH_ROOT")) fs::remove_all(dir, ec);
