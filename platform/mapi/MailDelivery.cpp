@@ -387,6 +387,20 @@ struct CutWatch {
   CutWatch& operator=(const CutWatch&) = delete;
 };
 
+// Whether the last message of an mbox, from its "From " line at `start` to the end of the file,
+// is cut short. Only the last one can be, so only it is parsed again with the watch: GMime
+// parses more slowly when it has someone to warn.
+bool LastMessageCut(const fs::path& file, gint64 start) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  GRef<GMimeStream> stream(g_mime_stream_fs_new_with_bounds(fd, start, -1));  // owns fd
+  GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
+  g_mime_parser_set_format(parser.p, GMIME_FORMAT_MBOX);
+  CutWatch watch;
+  GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, watch.options));
+  return watch.cut;
+}
+
 std::string CutLine(const std::string& origin) {
   return origin + ": the message is cut short (the file ends inside it); it was delivered as far as it goes.";
 }
@@ -559,8 +573,7 @@ HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) 
   HRESULT hr = S_OK;
   for (int number = 1; !g_mime_parser_eos(parser.p); ++number) {
     const gint64 before = g_mime_parser_tell(parser.p);
-    CutWatch watch;
-    GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, watch.options));
+    GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, nullptr));
     const std::string origin = file.string() + ", message " + std::to_string(number);
     if (!msg.p) {
       const std::string rest = RestStart(file, before);
@@ -581,7 +594,7 @@ HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) 
     // Only the last message can be cut off by the end of the file: it is when the file does not
     // end with a line end (as an mbox does) or a part of it never closes. An earlier message
     // with an unclosed part is only broken; the next message's separator ends it.
-    const bool cut = g_mime_parser_eos(parser.p) && (watch.cut || last != '\n');
+    const bool cut = g_mime_parser_eos(parser.p) && (last != '\n' || LastMessageCut(file, start));
     MessageRecord m;
     m.folder = folder_;
     FillMessage(msg.p, end > start ? static_cast<size_t>(end - start) : 0, false, m);

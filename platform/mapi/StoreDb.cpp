@@ -113,16 +113,17 @@ bool IsIntegerType(ULONG type) {
 
 }  // namespace
 
-void BindPropValue(sqlite3_stmt* st, int index, const Prop& p) {
+void BindPropValue(sqlite3_stmt* st, int index, const Prop& p, bool copy) {
   const ULONG type = p.Type();
+  const sqlite3_destructor_type bytes = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
   if (IsIntegerType(type)) {
     sqlite3_bind_int64(st, index, p.i);
   } else if (type == PT_DOUBLE || type == PT_R4 || type == PT_APPTIME) {
     sqlite3_bind_double(st, index, p.d);
   } else if (type == PT_STRING8 || type == PT_UNICODE) {
-    sqlite3_bind_text(st, index, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, index, p.s.data(), static_cast<int>(p.s.size()), bytes);
   } else if (type == PT_BINARY || type == PT_CLSID) {
-    sqlite3_bind_blob(st, index, p.s.data(), static_cast<int>(p.s.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(st, index, p.s.data(), static_cast<int>(p.s.size()), bytes);
   } else {
     std::string enc;
     PutU32(enc, static_cast<uint32_t>(p.mv.size()));
@@ -920,7 +921,7 @@ HRESULT StoreDb::WriteProps(int64_t msg, const PropMap& props, PropWrite how) {
     sqlite3_bind_int64(st, first + 1, msg);
     sqlite3_bind_int64(st, first + 2, row.first);
     sqlite3_bind_int64(st, first + 3, row.second->tag);
-    BindPropValue(st, first + 4, *row.second);
+    BindPropValue(st, first + 4, *row.second, false);  // the values outlive the statement's run
   };
   if (how == PropWrite::kMerge) {
     sqlite3_stmt* ins = Stmt("INSERT OR REPLACE INTO mprops(msg, pid, tag, value) VALUES(?, ?, ?, ?)");

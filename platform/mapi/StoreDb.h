@@ -229,8 +229,9 @@ class StoreDb {
   int txn_depth_ = 0;
 };
 
-// Binds a property value into a statement parameter and reads one back from a column.
-void BindPropValue(sqlite3_stmt* st, int index, const Prop& p);
+// Binds a property value into a statement parameter and reads one back from a column. Without
+// `copy` the statement uses the value's own bytes, which must stay until it is reset.
+void BindPropValue(sqlite3_stmt* st, int index, const Prop& p, bool copy = true);
 void ReadPropValue(sqlite3_stmt* st, int col, Prop& p);
 
 }  // namespace platform

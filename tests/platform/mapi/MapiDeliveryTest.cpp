@@ -306,10 +306,19 @@ TEST_F(DeliveryTest, HeaderTextsArriveWholeInUnicode) {
 
 TEST_F(DeliveryTest, AnMboxCutShortDeliversItsLastMessageNamedAsCut) {
   const std::string whole = FixtureMbox(7);  // its last message is plain text
+  // A multipart message whose closing boundary never comes, ending at a line end.
+  const std::string open_parts =
+      "From someone@example.com Sat Jan  1 00:00:00 2005\nFrom: someone@example.com\nSubject: parts\n"
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nfirst part\n";
   struct Case {
     std::string text;
+    int messages;
     int truncated;
-  } cases[] = {{whole, 0}, {whole.substr(0, whole.size() - 6), 1}};
+  } cases[] = {{whole, 7, 0},
+               {whole.substr(0, whole.size() - 6), 7, 1},
+               {whole + open_parts, 8, 1},
+               // Not last, it is only broken: the next message's separator ends it.
+               {open_parts + "\n" + whole, 8, 0}};
   auto target = Target();
   target->SetKeepDuplicates(true);
   for (const Case& c : cases) {
@@ -317,12 +326,13 @@ TEST_F(DeliveryTest, AnMboxCutShortDeliversItsLastMessageNamedAsCut) {
     WriteFile(mbox, c.text);
     platform::DeliveryResult result;
     ASSERT_EQ(target->DeliverPath(mbox, result), S_OK);
-    EXPECT_EQ(result.delivered, 7);
+    EXPECT_EQ(result.delivered, c.messages);
     EXPECT_EQ(result.truncated, c.truncated);
     ASSERT_EQ(result.problems.size(), static_cast<size_t>(c.truncated));
     if (c.truncated) {
-      EXPECT_EQ(result.problems[0], mbox.string() + ", message 7: the message is cut short (the file ends inside it); "
-                                                    "it was delivered as far as it goes.");
+      EXPECT_EQ(result.problems[0], mbox.string() + ", message " + std::to_string(c.messages) +
+                                        ": the message is cut short (the file ends inside it); "
+                                        "it was delivered as far as it goes.");
     }
   }
 }
