@@ -6,12 +6,14 @@
 // cost per message and the growth of peak memory, and checks that the tools found exactly the
 // planted pairs and the senders and domains counted here.
 //
-//   tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders]
+//   tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders] [--every-sender-new]
 //
 // Sizes default to 10000 and 100000 (1000000 runs in a few minutes). Each run is repeated
 // (default 3 times, ours and the floor one after the other) and the fastest of each is shown,
 // since the machine may be shared; memory is that of the first run. --zone sets the simulated
-// machine's time zone (default UTC) to see the cost of daylight-saving corrections.
+// machine's time zone (default UTC) to see the cost of daylight-saving corrections. The mail
+// comes from 997 senders in 101 domains; --every-sender-new gives each message a sender of its
+// own, so that the scan's result is as large as the folder.
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +48,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// CPU time of the whole process (every thread): unlike the time on the clock, others' work on
+// a shared machine does not inflate it.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 const int64_t kFileTimeBase = 133500000000000000LL;  // early 2024
 
 // A memory figure of this process in kilobytes: "VmHWM:" the peak since the last reset,
@@ -67,7 +78,13 @@ void Check(int rc, sqlite3* db) {
   }
 }
 
-std::string Sender(int k) { return "user" + std::to_string(k % 997) + "@dom" + std::to_string(k % 101) + ".example"; }
+// 997 correspondents in 101 domains, as a mailbox has; with gEverySenderNew each message has a
+// sender of its own (the scan's result then as large as the folder).
+bool gEverySenderNew = false;
+std::string Sender(int k) {
+  const int domain = gEverySenderNew ? k % 101 : (k % 997) % 101;
+  return "user" + std::to_string(k % 997) + "@dom" + std::to_string(domain) + ".example";
+}
 
 // `count` received messages; one in 200 (the last ones) repeats the sender, subject and time
 // of an earlier one. Returns the number of copies.
@@ -169,9 +186,13 @@ class BenchDriver : public platform::DesktopDriver {
     } else if (window.templateId == m_setup && !started) {
       started = true;
       start = Clock::now();
+      cpuStart = CpuSeconds();
       platform::Desktop::Click(top, IDOK);
     } else if (window.templateId == m_result) {
-      if (seconds == 0) seconds = Seconds(start);
+      if (seconds == 0) {
+        seconds = Seconds(start);
+        cpuSeconds = CpuSeconds() - cpuStart;
+      }
       peakKb = PeakKb();
       if (onResult) onResult(top);
       platform::Desktop::Click(top, IDCANCEL);
@@ -181,7 +202,7 @@ class BenchDriver : public platform::DesktopDriver {
   }
   bool started = false;
   Clock::time_point start;
-  double seconds = 0;
+  double seconds = 0, cpuStart = 0, cpuSeconds = 0;
   long peakKb = 0;
   std::function<void(HWND)> onResult;
   std::vector<std::string> boxes;
@@ -190,9 +211,10 @@ class BenchDriver : public platform::DesktopDriver {
   int m_setup, m_result;
 };
 
-// One measured run: its time and the growth of peak memory over the resident size before it.
+// One measured run: its time on the clock, its CPU time and the growth of peak memory over the
+// resident size before it.
 struct Run {
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   long kb = 0;
 };
 
@@ -203,9 +225,13 @@ Run Measure(TWork work) {
   ResetPeak();
   const long base = ResidentKb();
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   Run run;
-  work(run);  // sets run.seconds and run.kb itself when it measures in a window
-  if (run.seconds == 0) run.seconds = Seconds(start);
+  work(run);  // sets run.seconds, run.cpu and run.kb itself when it measures in a window
+  if (run.seconds == 0) {
+    run.seconds = Seconds(start);
+    run.cpu = CpuSeconds() - cpuStart;
+  }
   if (run.kb == 0) run.kb = PeakKb() - base;
   else run.kb -= base;
   return run;
@@ -227,6 +253,8 @@ Figures Compare(int repeat, TOurs ours, TFloor floor) {
     }
     f.ours.seconds = std::min(f.ours.seconds, o.seconds);
     f.floor.seconds = std::min(f.floor.seconds, p.seconds);
+    f.ours.cpu = std::min(f.ours.cpu, o.cpu);
+    f.floor.cpu = std::min(f.floor.cpu, p.cpu);
   }
   return f;
 }
@@ -234,9 +262,10 @@ Figures Compare(int repeat, TOurs ours, TFloor floor) {
 // Memory ratios below a floor of 1 MB say little: the floor then counts as 1 MB.
 void Report(const char* work, int size, const Figures& f) {
   const long floorForRatio = f.floor.kb < 1024 ? 1024 : f.floor.kb;
-  std::printf("%-24s %9d %9.0f %9.0f %6.2f %9.2f %9.2f %9ld %9ld %6.2f\n", work, size, f.ours.seconds * 1000,
-              f.floor.seconds * 1000, f.ours.seconds / f.floor.seconds, f.ours.seconds * 1e6 / size,
-              f.floor.seconds * 1e6 / size, f.ours.kb, f.floor.kb, double(f.ours.kb) / double(floorForRatio));
+  std::printf("%-24s %9d %9.0f %9.0f %6.2f %9.2f %9.2f %6.2f %9ld %9ld %6.2f\n", work, size, f.ours.seconds * 1000,
+              f.floor.seconds * 1000, f.ours.seconds / f.floor.seconds, f.ours.cpu * 1e6 / size,
+              f.floor.cpu * 1e6 / size, f.ours.cpu / f.floor.cpu, f.ours.kb, f.floor.kb,
+              double(f.ours.kb) / double(floorForRatio));
   std::fflush(stdout);
 }
 
@@ -251,9 +280,12 @@ int main(int argc, char** argv) {
     if (arg == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--zone" && i + 1 < argc) zone = argv[++i];
     else if (arg == "--only" && i + 1 < argc) only = argv[++i];
+    else if (arg == "--every-sender-new") gEverySenderNew = true;
     else if (std::atoi(arg.c_str()) > 0) sizes.push_back(std::atoi(arg.c_str()));
     else {
-      std::fprintf(stderr, "usage: tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders]\n");
+      std::fprintf(stderr,
+                   "usage: tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders] "
+                   "[--every-sender-new]\n");
       return 2;
     }
   }
@@ -283,11 +315,12 @@ int main(int argc, char** argv) {
   sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &db);
   sqlite3_busy_timeout(db, 30000);
   const std::string durability = zbbench::UseStoreDurability(db, platform::Profiles::StoreFile(info.stores[0].path));
-  std::printf("floor: plain SQLite on the store file, %s; time zone %s; fastest of %d runs, memory of the first;\n"
-              "times in ms, per message in us, memory growth in KB\n",
-              durability.c_str(), zone.c_str(), repeat);
-  std::printf("%-24s %9s %9s %9s %6s %9s %9s %9s %9s %6s\n", "work", "messages", "ours", "floor", "ratio", "ours/msg",
-              "floor/msg", "ours KB", "floor KB", "ratio");
+  std::printf("floor: plain SQLite on the store file, %s; time zone %s; %s; fastest of %d runs, memory of the "
+              "first;\ntimes on the clock in ms, CPU time (all threads) per message in us, growth of peak memory in KB\n",
+              durability.c_str(), zone.c_str(),
+              gEverySenderNew ? "every message from a sender of its own" : "997 senders in 101 domains", repeat);
+  std::printf("%-24s %9s %9s %9s %6s %9s %9s %6s %9s %9s %6s\n", "work", "messages", "ours ms", "floor ms", "ratio",
+              "ours CPU", "floor CPU", "ratio", "ours KB", "floor KB", "ratio");
   int failures = 0;
   int64_t keyBase = 1;
   for (int size : sizes) {
@@ -319,6 +352,7 @@ int main(int argc, char** argv) {
         dlg.DoModal();
         for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
         run.seconds = driver.seconds;
+        run.cpu = driver.cpuSeconds;
         run.kb = driver.peakKb;
       };
       // The floor keeps each key with the message that had it first, as a finder must.
@@ -361,6 +395,7 @@ int main(int argc, char** argv) {
         dlg.DoModal();
         for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
         run.seconds = driver.seconds;
+        run.cpu = driver.cpuSeconds;
         run.kb = driver.peakKb;
       };
       auto floor = [&](Run&) {

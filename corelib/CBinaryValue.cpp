@@ -45,9 +45,12 @@ void CBinaryValue::AppendBytes(const BYTE* data, int length, BOOL replace) {
     AppendBytes(copy.GetData(), length, replace);
     return;
   }
-  if (replace) Clear();
-  if (!valid) return;
-  INT_PTR oldSize = m_Bytes.GetSize();
+  if (!valid) {
+    if (replace) Clear();
+    return;
+  }
+  // Replacing keeps the room the buffer has (setting a smaller size frees nothing).
+  INT_PTR oldSize = replace ? 0 : m_Bytes.GetSize();
   m_Bytes.SetSize(oldSize + length);
   memcpy(m_Bytes.GetData() + oldSize, data, size_t(length));
 }

@@ -65,20 +65,40 @@ void CMapiTable::AppendRows(LPSRowSet rows) {
 BOOL CMapiTable::ReadRows(int* rowCount, int maxRows) {
   if (rowCount != NULL) *rowCount = 0;
   if (!IsValid()) return FALSE;
-  ClearRows();
+  // The rows of the batch before are set over rather than emptied first, so that they keep
+  // the room of their values from batch to batch; whatever fails leaves no rows.
   ULONG total = 0;
   HRESULT hr = m_pTable->GetRowCount(0, &total);
-  if (FAILED(hr)) return QueryFailed(hr);
-  if (total == 0) return TRUE;
+  if (FAILED(hr)) {
+    ClearRows();
+    return QueryFailed(hr);
+  }
+  if (total == 0) {
+    ClearRows();
+    return TRUE;
+  }
   if (rowCount != NULL) *rowCount = int(total);
   LPSRowSet rows = NULL;
   hr = m_pTable->QueryRows(maxRows, 0, &rows);
   if (FAILED(hr)) {
     if (rows != NULL) FreeProws(rows);
+    ClearRows();
     return QueryFailed(hr);
   }
-  if (!RowsReadable(rows)) return InvalidData(rows);
-  AppendRows(rows);
+  if (!RowsReadable(rows)) {
+    ClearRows();
+    return InvalidData(rows);
+  }
+  if (rows->cRows == 0) {
+    ClearRows();
+  } else {
+    m_Rows.SetSize(INT_PTR(rows->cRows));
+    for (ULONG i = 0; i < rows->cRows; ++i) {
+      CPropArray& row = m_Rows[INT_PTR(i)];
+      row.GetStatus().ClearText();  // as a row just made
+      row.SetProps(rows->aRow[i].cValues, rows->aRow[i].lpProps);
+    }
+  }
   FreeProws(rows);
   return TRUE;
 }

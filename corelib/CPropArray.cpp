@@ -60,10 +60,17 @@ BOOL CPropArray::ReadProps(IMAPIProp* object, CDWordArray* tags) {
 }
 
 void CPropArray::SetProps(ULONG count, const SPropValue* values) {
-  RemoveAll();
-  if (values == NULL) return;
+  if (values == NULL || count == 0) {
+    RemoveAll();
+    return;
+  }
+  // The values already here are set over, keeping the room of their texts and bytes; each
+  // ends as a value just made would (no label).
   m_Values.SetSize(INT_PTR(count));
-  for (ULONG i = 0; i < count; ++i) m_Values[i].Set(values[i]);
+  for (ULONG i = 0; i < count; ++i) {
+    m_Values[i].Set(values[i]);
+    m_Values[i].SetLabel(CString());
+  }
 }
 
 CPropValue* CPropArray::GetAt(int i) {

@@ -27,12 +27,16 @@ CPropValue& CPropValue::operator=(const CPropValue& other) {
 }
 
 void CPropValue::Empty() {
+  EmptyKeepingBytes();
+  m_Bytes.Clear();
+}
+
+void CPropValue::EmptyKeepingBytes() {
   m_Image.ulPropTag = 0;
   m_Image.dwAlignPad = 0;
   memset(&m_Image.Value, 0, sizeof(m_Image.Value));
   m_Text.Empty();
   m_Texts.RemoveAll();
-  m_Bytes.Clear();
 }
 
 // Text and bytes live in the members; the image must follow them wherever they are.
@@ -66,23 +70,27 @@ void CPropValue::Copy(const CPropValue& other) {
 }
 
 void CPropValue::Set(const SPropValue& value) {
-  Empty();
   m_Time = CTime();
-  // Text and bytes go straight into the members (a table row holds several for every message);
-  // the result is that of SetString and SetBinary.
+  // Text and bytes go straight into the members, over what they held (a table's rows are set
+  // over batch after batch, keeping their room); the result is that of SetString and SetBinary.
   switch (PROP_TYPE(value.ulPropTag)) {
     case PT_STRING8:
+      Empty();
       m_Image.ulPropTag = CompleteTag(value.ulPropTag, PT_STRING8);
       if (value.Value.lpszA != NULL) m_Text = value.Value.lpszA;
       PointImage();
       return;
     case PT_BINARY:
+      EmptyKeepingBytes();
       m_Image.ulPropTag = CompleteTag(value.ulPropTag, PT_BINARY);
       if (value.Value.bin.lpb != NULL && value.Value.bin.cb > 0)
         m_Bytes.AppendBytes(value.Value.bin.lpb, int(value.Value.bin.cb), TRUE);
+      else
+        m_Bytes.Clear();
       PointImage();
       return;
     default:
+      Empty();
       break;
   }
   m_Image = value;

@@ -53,6 +53,8 @@ class CPropValue {
 
  private:
   void Empty();
+  // Empty, but the bytes stay as they are, for a caller that replaces them at once.
+  void EmptyKeepingBytes();
   void PointImage();
   static ULONG CompleteTag(ULONG tag, ULONG type) { return tag < 0x10000 ? PROP_TAG(type, tag) : tag; }
 

@@ -99,11 +99,10 @@ void CDomainScanDlg::RecordAddress(const CString& address) {
   if (at < 0 || !m_pResults) return;
   CString lower = address;
   lower.MakeLower();
-  // Most mail comes from senders met before, whose address and domain are in the maps already;
-  // writing them again would change nothing.
-  CString known;
-  if (m_pResults->m_Senders.Lookup(lower, known)) return;
-  CString domain = lower.Mid(at);
-  m_pResults->m_Domains[domain] = domain;
-  m_pResults->m_Senders[lower] = domain;
+  // A sender met before has its domain as its value (never empty: it holds the "@") and its
+  // domain in the domains map already; writing them again would change nothing.
+  CString& senderDomain = m_pResults->m_Senders[lower];
+  if (!senderDomain.IsEmpty()) return;
+  senderDomain = lower.Mid(at);
+  m_pResults->m_Domains[senderDomain] = senderDomain;
 }

@@ -20,19 +20,26 @@ namespace fs = std::filesystem;
 
 // ---- Entry IDs ------------------------------------------------------------------------
 
-std::string EntryId::Encode() const {
-  std::string out(4, '\0');
-  std::string uid = store_uid;
-  uid.resize(16, '\0');
-  out += uid;
-  out += static_cast<char>(static_cast<uint16_t>(kind) & 0xFF);
-  out += static_cast<char>(static_cast<uint16_t>(kind) >> 8);
-  out += static_cast<char>(variant & 0xFF);
-  out += static_cast<char>(variant >> 8);
-  PutU64(out, static_cast<uint64_t>(folder));
-  PutU64(out, static_cast<uint64_t>(key));
+namespace {
+
+// The 40 bytes of an entry ID, written in place: every row of a contents table has one.
+std::string EncodeEntryId(const std::string& uid, EntryKind kind, uint16_t variant, int64_t folder, int64_t key) {
+  std::string out(kEntryIdSize, '\0');
+  std::memcpy(&out[4], uid.data(), std::min<size_t>(uid.size(), 16));
+  out[20] = static_cast<char>(static_cast<uint16_t>(kind) & 0xFF);
+  out[21] = static_cast<char>(static_cast<uint16_t>(kind) >> 8);
+  out[22] = static_cast<char>(variant & 0xFF);
+  out[23] = static_cast<char>(variant >> 8);
+  for (int k = 0; k < 8; ++k) {
+    out[24 + k] = static_cast<char>((static_cast<uint64_t>(folder) >> (8 * k)) & 0xFF);
+    out[32 + k] = static_cast<char>((static_cast<uint64_t>(key) >> (8 * k)) & 0xFF);
+  }
   return out;
 }
+
+}  // namespace
+
+std::string EntryId::Encode() const { return EncodeEntryId(store_uid, kind, variant, folder, key); }
 
 std::optional<EntryId> EntryId::Decode(const void* bytes, size_t size) {
   if (!bytes || size != kEntryIdSize) return std::nullopt;
@@ -471,12 +478,7 @@ HRESULT StoreDb::Rekey() {
 }
 
 std::string StoreDb::EntryIdOf(EntryKind kind, int64_t folder, int64_t key) const {
-  EntryId e;
-  e.store_uid = uid_;
-  e.kind = kind;
-  e.folder = folder;
-  e.key = key;
-  return e.Encode();
+  return EncodeEntryId(uid_, kind, 0, folder, key);
 }
 
 std::optional<EntryId> StoreDb::Parse(const void* bytes, size_t size) const {
