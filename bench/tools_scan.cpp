@@ -10,7 +10,7 @@
 //
 // Sizes default to 10000 and 100000 (1000000 runs in a few minutes). Each run is repeated
 // (default 3 times, ours and the floor one after the other) and the fastest of each is shown,
-// since the machine may be shared; memory is that of the first run. --zone sets the simulated
+// since the machine may be shared; memory is that of the last run. --zone sets the simulated
 // machine's time zone (default UTC) to see the cost of daylight-saving corrections. The mail
 // comes from 997 senders in 101 domains; --every-sender-new gives each message a sender of its
 // own, so that the scan's result is as large as the folder.
@@ -241,7 +241,8 @@ struct Figures {
   Run ours, floor;
 };
 
-// Runs both `repeat` times, ours first; the fastest time of each, the memory of the first run.
+// Runs both `repeat` times, ours first; the fastest times of each, the memory of the last run
+// (the first pays for filling the caches of the store's connection and of the floor's unevenly).
 template <class TOurs, class TFloor>
 Figures Compare(int repeat, TOurs ours, TFloor floor) {
   Figures f;
@@ -255,6 +256,8 @@ Figures Compare(int repeat, TOurs ours, TFloor floor) {
     f.floor.seconds = std::min(f.floor.seconds, p.seconds);
     f.ours.cpu = std::min(f.ours.cpu, o.cpu);
     f.floor.cpu = std::min(f.floor.cpu, p.cpu);
+    f.ours.kb = o.kb;
+    f.floor.kb = p.kb;
   }
   return f;
 }
@@ -316,7 +319,7 @@ int main(int argc, char** argv) {
   sqlite3_busy_timeout(db, 30000);
   const std::string durability = zbbench::UseStoreDurability(db, platform::Profiles::StoreFile(info.stores[0].path));
   std::printf("floor: plain SQLite on the store file, %s; time zone %s; %s; fastest of %d runs, memory of the "
-              "first;\ntimes on the clock in ms, CPU time (all threads) per message in us, growth of peak memory in KB\n",
+              "last;\ntimes on the clock in ms, CPU time (all threads) per message in us, growth of peak memory in KB\n",
               durability.c_str(), zone.c_str(),
               gEverySenderNew ? "every message from a sender of its own" : "997 senders in 101 domains", repeat);
   std::printf("%-24s %9s %9s %9s %6s %9s %9s %6s %9s %9s %6s\n", "work", "messages", "ours ms", "floor ms", "ratio",

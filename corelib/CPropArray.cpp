@@ -88,7 +88,14 @@ CPropValue* CPropArray::FindValue(ULONG tag) {
 
 CPropValue* CPropArray::FindProp(ULONG tag) {
   if (CPropValue* value = FindValue(tag)) return value;
-  // Built by hand: a missing column is common in table rows and formatting showed in profiles.
+  // Built by hand: a missing column is common in table rows and formatting showed in profiles;
+  // the same property goes missing row after row, so the last text is kept for its tag.
+  thread_local ULONG lastTag = 0;
+  thread_local CString lastText;
+  if (tag == lastTag && !lastText.IsEmpty()) {
+    m_Status.SetText(lastText);
+    return NULL;
+  }
   static const char kDigits[] = "0123456789abcdef";
   char hex[2 * sizeof(ULONG) + 1];
   int start = int(2 * sizeof(ULONG));
@@ -102,6 +109,8 @@ CPropValue* CPropArray::FindProp(ULONG tag) {
   text += hex + start;
   text += '.';
   m_Status.SetText(text);
+  lastTag = tag;
+  lastText = text;
   return NULL;
 }
 

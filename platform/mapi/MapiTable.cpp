@@ -271,10 +271,10 @@ void ContentsTable::AddComputed(int64_t ekey, bool all, PropMap& row) {
   auto wanted = [&](ULONG tag) {
     return all || std::any_of(columns_.begin(), columns_.end(), [&](ULONG c) { return PROP_ID(c) == PROP_ID(tag); });
   };
-  const std::string eid = db_->EntryIdOf(EntryKind::kMessage, folder_, ekey);
-  if (wanted(PR_ENTRYID)) row[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, eid);
+  std::string eid = db_->EntryIdOf(EntryKind::kMessage, folder_, ekey);
   if (wanted(PR_INSTANCE_KEY)) row[PROP_ID(PR_INSTANCE_KEY)] = Prop::Binary(PR_INSTANCE_KEY, eid.substr(eid.size() - 8));
   if (wanted(PR_RECORD_KEY)) row[PROP_ID(PR_RECORD_KEY)] = Prop::Binary(PR_RECORD_KEY, eid);
+  if (wanted(PR_ENTRYID)) row[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, std::move(eid));  // its last use
   if (wanted(PR_PARENT_ENTRYID))
     row[PROP_ID(PR_PARENT_ENTRYID)] = Prop::Binary(PR_PARENT_ENTRYID, db_->FolderEntryId(folder_));
   if (wanted(PR_STORE_ENTRYID)) row[PROP_ID(PR_STORE_ENTRYID)] = Prop::Binary(PR_STORE_ENTRYID, db_->StoreEntryId());

@@ -791,7 +791,10 @@ HRESULT StoreDb::ReadNextColumns(int64_t folder, int64_t after_id, int64_t limit
     Prop p;
     p.tag = static_cast<ULONG>(sqlite3_column_int64(st, 1));
     ReadPropValue(st, 2, p);
-    rows[static_cast<size_t>(at - batch.begin())][p.Id()] = std::move(p);
+    // The columns come in property ID order: each goes in at the end, made in place.
+    PropMap& row = rows[static_cast<size_t>(at - batch.begin())];
+    const ULONG id = p.Id();
+    row.insert_or_assign(row.end(), id, std::move(p));
   }
   return rc == SQLITE_DONE ? S_OK : Fail("read a folder");
 }
