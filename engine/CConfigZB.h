@@ -175,6 +175,10 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // ---- Engine main loop ---------------------------------------------------------------------
   // Starts the worker unless the user stopped processing or a worker still runs.
   void StartMainLoop();
+  // Asks the worker to leave without waiting. A window that a hook keeps open on the worker
+  // (the clerk's prompt, a message box) closes unanswered, as the thread's quit message ends
+  // every modal loop on it.
+  void RequestStop();
   // Asks the worker to leave and waits for it (at most 45.5 seconds); FALSE while it still runs.
   BOOL StopMainLoop();
   void PauseMainLoop();
@@ -186,6 +190,8 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   void WaitWhilePaused();
   void ProcessNewMailQueue();
   void ProcessNewMessage(CMapiFolder& inbox, const CString& entryIDHex);
+  // TRUE on the engine's worker thread.
+  BOOL IsWorkerThread() const;
   static UINT MainLoopThread(LPVOID pParam);
   static UINT RefreshThread(LPVOID pParam);
   void MainLoop();

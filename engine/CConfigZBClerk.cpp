@@ -337,6 +337,8 @@ BOOL CConfigZB::ActOnClerkAddress(const CString& address, CMapiMessagePtrArray& 
   if (!m_pfnClerkHook) return TRUE;
   if (bDebug) WriteLog(bPrompt ? "   Prompting..." : "   Creating rule...");
   *pbCreated = m_pfnClerkHook(this, &folder, &messages, bSentByMe, bPrompt, run);
+  // A stop closes the engine's prompt unanswered: the correspondent is asked again next time.
+  if (bPrompt && !*pbCreated && IsWorkerThread() && ReadFlag(m_bStopRequested)) m_ClerkAddressesHandled.RemoveKey(address);
   if (bDebug) WriteLog("      Done");
   return TRUE;
 }

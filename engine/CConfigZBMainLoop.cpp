@@ -6,7 +6,9 @@
 #include "corelib/CSystemInfo.h"
 #include "engine/CConfigZB.h"
 #include "platform/mfc/CWinThread.h"
+#include "platform/win/WinMessages.h"
 #include "platform/win/WinSync.h"
+#include "platform/win/WinThreads.h"
 
 namespace {
 
@@ -49,10 +51,21 @@ void CConfigZB::StartMainLoop() {
   m_pWorkerThread->ResumeThread();
 }
 
-BOOL CConfigZB::StopMainLoop() {
-  if (m_General.bDebugGeneral) WriteLog("-- Stopping main loop");
+void CConfigZB::RequestStop() {
   Write(m_bStopRequested, TRUE);
   Write(m_bPauseRequested, FALSE);
+  // Fails while the worker has no message queue yet; the wait of StopMainLoop posts again, so a
+  // window opened after this still closes.
+  if (m_pWorkerThread && !ReadFlag(m_bExited)) ::PostThreadMessageA(m_pWorkerThread->m_nThreadID, WM_QUIT, 0, 0);
+}
+
+BOOL CConfigZB::IsWorkerThread() const {
+  return m_pWorkerThread && m_pWorkerThread->m_nThreadID == ::GetCurrentThreadId();
+}
+
+BOOL CConfigZB::StopMainLoop() {
+  if (m_General.bDebugGeneral) WriteLog("-- Stopping main loop");
+  RequestStop();
   if (!ReadFlag(m_bExited)) {
     BOOL bExited = FALSE;
     for (int turn = 0; turn < kStopTurns && !bExited; ++turn) {
@@ -61,6 +74,7 @@ BOOL CConfigZB::StopMainLoop() {
       else
         ::Sleep(kStopTurnMillis);
       bExited = ReadFlag(m_bExited);
+      if (!bExited) RequestStop();
     }
     if (!bExited) return FALSE;
   }

@@ -13,6 +13,7 @@
 #include "rules/CKLVRule.h"
 #include "platform/mapi/MapiCore.h"
 #include "platform/win/WinFiles.h"
+#include "platform/mfc/CSingleLock.h"
 #include "platform/win/WinHandles.h"
 #include "platform/win/WinProcesses.h"
 #include "platform/win/WinResources.h"
@@ -271,6 +272,7 @@ void CProcessorApp::RouteCommandText(const CString& text) {
       if (nEvent == CMD_EVENT_COMMAND) {
         DispatchCommand(map, nContext);
       } else if (nEvent == CMD_EVENT_QUIT) {
+        RequestEngineStop();
         CloseTrackedDialogs();
         ::PostQuitMessage(0);
       }
@@ -354,6 +356,9 @@ BOOL CProcessorApp::OnOutlookOpen() {
 }
 
 void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
+  // Asked first, so that the worker opens no further window and knows that the one closed now
+  // went unanswered.
+  if (bStop) RequestEngineStop();
   CloseTrackedDialogs();
   m_hOutlookWnd = NULL;
   m_strMainID.Empty();
@@ -419,6 +424,10 @@ BOOL CProcessorApp::StopEngine() {
   return FALSE;
 }
 
+void CProcessorApp::RequestEngineStop() {
+  if (m_pConfig) m_pConfig->RequestStop();
+}
+
 void CProcessorApp::PauseEngine() {
   if (m_pConfig) m_pConfig->PauseMainLoop();
 }
@@ -464,29 +473,44 @@ void OutlookGoneCallback(BOOL bStop) {
 void DialogOpenedCallback(CKLVDialog* pDialog) {
   CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
   if (!pApp || !pDialog || !IsTrackedTemplate(pDialog->m_nTemplateId)) return;
+  CSingleLock lock(&pApp->m_DialogsLock, TRUE);
   pApp->m_hLastCommandWnd = pDialog->GetSafeHwnd();
   pApp->m_OpenDialogs.SetAt(pDialog, pDialog->GetSafeHwnd());
 }
 
 void DialogClosedCallback(CKLVDialog* pDialog) {
   CProcessorApp* pApp = static_cast<CProcessorApp*>(AfxGetApp());
-  if (pApp) pApp->m_OpenDialogs.RemoveKey(pDialog);
+  if (!pApp) return;
+  CSingleLock lock(&pApp->m_DialogsLock, TRUE);
+  pApp->m_OpenDialogs.RemoveKey(pDialog);
 }
 
 void CProcessorApp::CloseTrackedDialogs() {
   // Cancelling a window removes it from the map, so the windows are collected first.
-  CPtrArray dialogs;
-  POSITION pos = m_OpenDialogs.GetStartPosition();
-  while (pos) {
-    void* pDialog = NULL;
-    void* hWnd = NULL;
-    m_OpenDialogs.GetNextAssoc(pos, pDialog, hWnd);
-    if (::IsWindow((HWND)hWnd)) dialogs.Add(pDialog);
+  CPtrArray dialogs, windows;
+  {
+    CSingleLock lock(&m_DialogsLock, TRUE);
+    POSITION pos = m_OpenDialogs.GetStartPosition();
+    while (pos) {
+      void* pDialog = NULL;
+      void* hWnd = NULL;
+      m_OpenDialogs.GetNextAssoc(pos, pDialog, hWnd);
+      if (!::IsWindow((HWND)hWnd)) continue;
+      dialogs.Add(pDialog);
+      windows.Add(hWnd);
+    }
+    m_OpenDialogs.RemoveAll();
   }
   for (INT_PTR i = 0; i < dialogs.GetSize(); ++i) {
+    HWND hWnd = (HWND)windows[i];
+    if (::GetWindowThreadProcessId(hWnd, NULL) != ::GetCurrentThreadId()) {
+      // A window of the engine's worker is cancelled on its own thread; its object may be gone
+      // by now, its handle is asked for that.
+      ::PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      continue;
+    }
     CKLVDialog* pDialog = static_cast<CKLVDialog*>(dialogs[i]);
     pDialog->EndModalState();
     pDialog->OnCancel();
   }
-  m_OpenDialogs.RemoveAll();
 }

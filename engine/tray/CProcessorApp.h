@@ -10,6 +10,7 @@
 #include "engine/CommandMap.h"
 #include "engine/CConfigZB.h"
 #include "platform/mfc/Afx.h"
+#include "platform/mfc/CCriticalSection.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/win/WinDesktop.h"
 
@@ -173,6 +174,9 @@ class CProcessorApp : public CWinApp {
   // yet left.
   void StartEngine();
   BOOL StopEngine();
+  // Asks the engine to leave without waiting for it; a window open on its worker closes
+  // unanswered.
+  void RequestEngineStop();
   // Pausing the engine around a window, letting it go on, asking it to begin its next cycle at
   // once, and the pass that cycle begins with.
   void PauseEngine();
@@ -205,6 +209,9 @@ class CProcessorApp : public CWinApp {
   CString m_strWindowTitle;
   CString m_strMainID;
   CString m_strProfileName;
+  // The last command window and the open ones: the engine's worker opens the clerk's prompt,
+  // so both are kept under the lock.
+  CCriticalSection m_DialogsLock;
   HWND m_hLastCommandWnd;
   HWND m_hOutlookWnd;
   CCommandWindow m_CommandWindow;

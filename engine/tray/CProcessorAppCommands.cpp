@@ -9,6 +9,7 @@
 #include "dialogs/settings/CSpamRulesDlg.h"
 #include "dialogs/tools/CManagementToolsDlg.h"
 #include "engine/tray/CProcessorApp.h"
+#include "platform/mfc/CSingleLock.h"
 #include "platform/win/WinResources.h"
 #include "platform/win/WinWindows.h"
 
@@ -120,18 +121,23 @@ void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
 }
 
 BOOL CProcessorApp::RefuseWhileCommandWindowOpen() {
+  HWND hLast = NULL;
+  {
+    CSingleLock lock(&m_DialogsLock, TRUE);
+    hLast = m_hLastCommandWnd;
+  }
   // A stale handle is harmless: it is asked whether it is still a window first.
-  if (!m_hLastCommandWnd || !::IsWindow(m_hLastCommandWnd)) return FALSE;
+  if (!hLast || !::IsWindow(hLast)) return FALSE;
   char title[256] = {0};
-  if (::GetWindowTextA(m_hLastCommandWnd, title, sizeof(title)) <= 0) return FALSE;
+  if (::GetWindowTextA(hLast, title, sizeof(title)) <= 0) return FALSE;
   WINDOWPLACEMENT placement;
   memset(&placement, 0, sizeof(placement));
   placement.length = sizeof(placement);
-  if (::GetWindowPlacement(m_hLastCommandWnd, &placement) && placement.showCmd == SW_SHOWMINIMIZED)
-    ::ShowWindow(m_hLastCommandWnd, SW_RESTORE);
-  ::BringWindowToTop(m_hLastCommandWnd);
-  ::SetForegroundWindow(m_hLastCommandWnd);
-  ::MessageBoxA(m_hLastCommandWnd,
+  if (::GetWindowPlacement(hLast, &placement) && placement.showCmd == SW_SHOWMINIMIZED)
+    ::ShowWindow(hLast, SW_RESTORE);
+  ::BringWindowToTop(hLast);
+  ::SetForegroundWindow(hLast);
+  ::MessageBoxA(hLast,
                 CString("The window for '") + title +
                     "' is still in use.\nPlease close this window before selecting other Zorbel commands.",
                 "Zorbel", MB_ICONWARNING);

@@ -2,10 +2,12 @@
 // mailbox holds mail of several ages, the tray program follows it and its first cycle moves old
 // mail, a rule's matches and junk, leaves accepted senders and an expired rule's mail alone,
 // writes the history and the counters; new mail is taken once; the user's stop and start by
-// command text stop the engine and start a new one.
+// command text stop the engine and start a new one; the clerk's window open on the engine's
+// worker holds neither a quit nor the end of a session.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +164,17 @@ class EngineEndToEndTest : public ::testing::Test {
          std::to_string(long(reinterpret_cast<intptr_t>(outlookWnd_))));
   }
 
+  // The program's exit code once it has ended, waiting at most 5 seconds; one still running
+  // then is ended (STILL_ACTIVE).
+  static DWORD EndsWithin5Seconds(HANDLE tray) {
+    DWORD code = zbtest::WaitServing(tray, 5000);
+    if (code == STILL_ACTIVE) {
+      ::TerminateProcess(tray, 1);
+      ::CloseHandle(tray);
+    }
+    return code;
+  }
+
   zbtest::ScopedTestRoot root_;
   std::string tray_, sender_, outlookPath_;
   HANDLE outlook_ = NULL;
@@ -253,6 +266,55 @@ TEST_F(EngineEndToEndTest, TrayProgramKeepsTheMailboxInOrderAndTakesStopAndStart
   EXPECT_EQ(Count(Log(), "Exiting main loop..."), 2);
   std::string expiry = ReadFile("ZB - jo - Work - Rule Expire Info.dat");
   EXPECT_EQ(Count(expiry, "\r\n"), 2) << expiry;
+}
+
+TEST_F(EngineEndToEndTest, TrayProgramQuitsOrEndsTheSessionPromptlyWithTheClerkPromptOpen) {
+  CConfigZB config;
+  ASSERT_NO_FATAL_FAILURE(OpenProfile(config));
+  config.m_Clerk.nPromptType = 1;
+  config.m_Clerk.nPromptAmount = 2;
+  config.m_General.bDebugClerk = TRUE;
+  config.m_General.nCpuUsageType = 4;
+  ASSERT_TRUE(config.WriteAll());
+  // Three correspondents: once one prompt is gone, the next is due at once.
+  for (const char* from : {"ann@x.test", "bob@y.test", "cy@z.test"})
+    for (int i = 0; i < 2; ++i) Deliver("", from, std::string(from) + " " + std::to_string(i), 30);
+
+  const std::string quit = "%%%Context$$$12345%%%Event ID$$$25";
+  const std::string otherClient = "%%%Main ID$$$78%%%Context$$$2%%%Event ID$$$3";
+  const struct {
+    const char* how;
+    std::string text;
+    bool quits;
+  } rounds[] = {{"quit", quit, true},          {"client closing", kClosing, true}, {"another client", otherClient, false},
+                {"quit", quit, true},          {"client closing", kClosing, true}, {"quit", quit, true}};
+  HANDLE tray = NULL;
+  ASSERT_NO_FATAL_FAILURE(StartClientAndTray(tray));
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.how);
+    HWND prompt = NULL;
+    for (int i = 0; i < 2000 && !prompt; ++i, ::Sleep(10)) prompt = ::FindWindowA(NULL, "Zorbel Interactive Clerk");
+    ASSERT_NE(prompt, nullptr) << Log();
+    // The session's first prompt is always the first correspondent's: a prompt closed unanswered
+    // leaves the question for the next session.
+    std::string log = Log();
+    size_t found = log.rfind("   Found 2 messages from ");
+    ASSERT_NE(found, std::string::npos) << log;
+    EXPECT_EQ(log.substr(found + 25, 10), "ANN@X.TEST") << log;
+
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Send(round.text), 0u);
+    if (round.quits) {
+      ASSERT_EQ(EndsWithin5Seconds(tray), 0u) << Log();
+      ASSERT_NO_FATAL_FAILURE(StartTray(tray));
+    } else {
+      for (int i = 0; i < 500 && ::IsWindow(prompt); ++i) ::Sleep(10);
+      ASSERT_FALSE(::IsWindow(prompt)) << Log();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  ASSERT_EQ(Send(quit), 0u);
+  EXPECT_EQ(EndsWithin5Seconds(tray), 0u) << Log();
 }
 
 TEST_F(EngineEndToEndTest, TrayProgramFilesARuleFolderThatGrewLargeIntoMonthlyFolders) {
