@@ -294,12 +294,12 @@ BOOL COutlookHost::GetMessagesInfo(CMapStringToString& map) {
 
 void COutlookHost::SendToMain(int nEvent, CMapStringToString& map, BOOL bSynchronous) {
   if (!m_hMainWnd || !::IsWindow(m_hMainWnd)) {
-    m_hMainWnd = ::FindWindowA(NULL, m_strWindowTitle);
     // Only the installed tray program is told the user's selection.
     CString strFolder = CRegistryKey::GetAppPath("Kelvanta");
-    if (m_hMainWnd && (strFolder.IsEmpty() || !CSystemInfo::IsWindowOfProgram(m_hMainWnd, strFolder + kProgramName)))
+    if (strFolder.IsEmpty() || !CSystemInfo::FindProgramWindow(m_strWindowTitle, strFolder + kProgramName, m_hMainWnd)) {
       m_hMainWnd = NULL;
-    if (!m_hMainWnd || !::IsWindow(m_hMainWnd)) return;
+      return;
+    }
   }
   map.SetAt("Main ID", "COMADDIN");
   map.SetAt("Context", "2");

@@ -11,6 +11,7 @@
 #include "platform/win/WinMemory.h"
 #include "platform/win/WinProcesses.h"
 #include "platform/win/WinSystem.h"
+#include "platform/win/WinWindows.h"
 
 namespace {
 
@@ -349,4 +350,11 @@ BOOL CSystemInfo::IsWindowOfProgram(HWND hWnd, LPCTSTR pszImagePath) {
   if (hProcess) ::CloseHandle(hProcess);
   ::FreeLibrary(hPsapi);
   return bMatch;
+}
+
+BOOL CSystemInfo::FindProgramWindow(LPCTSTR pszTitle, LPCTSTR pszImagePath, HWND& hWnd) {
+  for (hWnd = ::FindWindowExA(NULL, NULL, NULL, pszTitle); hWnd; hWnd = ::FindWindowExA(NULL, hWnd, NULL, pszTitle)) {
+    if (IsWindowOfProgram(hWnd, pszImagePath)) return TRUE;
+  }
+  return FALSE;
 }

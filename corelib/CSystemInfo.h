@@ -41,6 +41,9 @@ class CSystemInfo {
   // Whether the window belongs to a process whose image is that full path (case ignored).
   // FALSE also when the window or its process cannot be asked.
   static BOOL IsWindowOfProgram(HWND hWnd, LPCTSTR pszImagePath);
+  // The top-level window with that title that belongs to the program at that full path; any
+  // program may title a window so, and each of them is passed over. FALSE and NULL when none.
+  static BOOL FindProgramWindow(LPCTSTR pszTitle, LPCTSTR pszImagePath, HWND& hWnd);
 
   CString GetStatusText() const { return m_Status.GetText(); }
 

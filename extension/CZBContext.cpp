@@ -289,8 +289,8 @@ void CZBContext::DeliverCommandText(CSendJob* pJob) {
     if (!hWnd || !::IsWindow(hWnd)) {
       g_hTrayWnd = NULL;
       // Only the installed tray program's window is told the user's selection.
-      if (FindMainWindow(kWindowTitle, hWnd) && !pJob->m_strInstallFolder.IsEmpty() &&
-          CSystemInfo::IsWindowOfProgram(hWnd, pJob->m_strInstallFolder + kProgramName))
+      if (!pJob->m_strInstallFolder.IsEmpty() &&
+          CSystemInfo::FindProgramWindow(kWindowTitle, pJob->m_strInstallFolder + kProgramName, hWnd))
         g_hTrayWnd = hWnd;
       else
         hWnd = NULL;
@@ -387,11 +387,6 @@ void CZBContext::WriteStartupLines() {
   if (info.GetOSVersion(strName, strVersion, bIsNT)) WriteLog("OS: " + strName + "; " + strVersion);
   CString strOutlook;
   if (GetOutlookVersion(strOutlook)) WriteLog("Outlook: " + strOutlook);
-}
-
-BOOL FindMainWindow(LPCTSTR pszTitle, HWND& hWnd) {
-  hWnd = ::FindWindowA(NULL, pszTitle);
-  return hWnd != NULL;
 }
 
 BOOL GetOutlookVersion(CString& strVersion) {

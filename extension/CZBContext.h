@@ -69,7 +69,5 @@ class CZBContext : public CExtContext {
   CFileSystem m_Files;
 };
 
-// The top-level window with that title, whatever its class; FALSE and NULL when none.
-BOOL FindMainWindow(LPCTSTR pszTitle, HWND& hWnd);
 // The file version of the OUTLOOK.EXE that Windows registers.
 BOOL GetOutlookVersion(CString& strVersion);

@@ -348,16 +348,77 @@ BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString) {
   return SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : "")) ? TRUE : FALSE;
 }
 
+namespace {
+
+// The processes in the desktop's order: this one, then the others.
+std::vector<DWORD> DesktopProcesses() {
+  std::vector<DWORD> pids{DWORD(::getpid())};
+  for (DWORD pid : WindowStation::OtherProcesses()) pids.push_back(pid);
+  return pids;
+}
+
+struct DesktopEntry {
+  HWND hwnd;
+  std::string className;
+  std::string title;
+};
+
+// The top-level windows of every process, in the desktop's order.
+std::vector<DesktopEntry> DesktopWindows() {
+  std::vector<DesktopEntry> found;
+  for (DWORD pid : DesktopProcesses()) {
+    platform::StationFields r;
+    if (!WindowStation::Call(pid, {"TOPLEVEL"}, &r)) continue;
+    for (size_t i = 0; i + 2 < r.size(); i += 3) found.push_back({Handle(std::atoll(r[i].c_str())), r[i + 1], r[i + 2]});
+  }
+  return found;
+}
+
+bool Matches(const std::string& className, const std::string& title, LPCSTR lpszClass, LPCSTR lpszWindow) {
+  return (!lpszClass || strcasecmp(lpszClass, className.c_str()) == 0) && (!lpszWindow || title == lpszWindow);
+}
+
+}  // namespace
+
 HWND FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
-  platform::StationFields req{"FIND", lpClassName ? "1" : "0", lpClassName ? lpClassName : "",
-                              lpWindowName ? "1" : "0", lpWindowName ? lpWindowName : ""};
-  platform::StationFields r;
-  WindowStation::Call(DWORD(::getpid()), req, &r);
-  if (!r.empty() && std::atoll(r[0].c_str())) return Handle(std::atoll(r[0].c_str()));
-  for (DWORD pid : WindowStation::OtherProcesses()) {
+  const platform::StationFields req{"FIND", lpClassName ? "1" : "0", lpClassName ? lpClassName : "",
+                                    lpWindowName ? "1" : "0", lpWindowName ? lpWindowName : ""};
+  for (DWORD pid : DesktopProcesses()) {
+    platform::StationFields r;
     if (WindowStation::Call(pid, req, &r) && !r.empty() && std::atoll(r[0].c_str()))
       return Handle(std::atoll(r[0].c_str()));
   }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
+
+HWND FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow) {
+  std::vector<DesktopEntry> candidates;
+  if (!hWndParent || hWndParent == GetDesktopWindow()) {
+    candidates = DesktopWindows();
+  } else {
+    Window parent;
+    if (!Describe(hWndParent, &parent)) return nullptr;
+    std::vector<HWND> children = parent.children;
+    if (!WindowManager::IsLocal(hWndParent)) {
+      platform::StationFields r;
+      children.clear();
+      if (AskOwner(hWndParent, {"CHILDREN", std::to_string(Value(hWndParent))}, &r))
+        for (const std::string& h : r) children.push_back(Handle(std::atoll(h.c_str())));
+    }
+    for (HWND c : children) {
+      Window child;
+      if (Describe(c, &child)) candidates.push_back({c, child.className, child.text});
+    }
+  }
+  // The search starts after the given window wherever it stands, whatever its class or title.
+  auto at = candidates.begin();
+  if (hWndChildAfter) {
+    at = std::find_if(candidates.begin(), candidates.end(), [&](const DesktopEntry& e) { return e.hwnd == hWndChildAfter; });
+    if (at != candidates.end()) ++at;
+  }
+  for (; at != candidates.end(); ++at)
+    if (Matches(at->className, at->title, lpszClass, lpszWindow)) return at->hwnd;
   SetLastError(ERROR_FILE_NOT_FOUND);
   return nullptr;
 }
@@ -425,8 +486,8 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
 }
 
 BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam) {
-  for (HWND h : WindowManager::TopLevel())
-    if (!lpEnumFunc(h, lParam)) return FALSE;
+  for (const DesktopEntry& e : DesktopWindows())
+    if (!lpEnumFunc(e.hwnd, lParam)) return FALSE;
   return TRUE;
 }
 

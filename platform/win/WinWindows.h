@@ -130,8 +130,14 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 int GetWindowTextLengthA(HWND hWnd);
 BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString);
-// Top-level windows of every process by class (NULL: any) and exact title (NULL: any).
+// Top-level windows of every process by class (NULL: any) and exact title (NULL: any). The
+// desktop's order is this process's windows in creation order, then those of each other process
+// of the machine in the order of their process ids (lowest first).
 HWND FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
+// The next window after hWndChildAfter (NULL: the first) with the class and title, among the
+// children of hWndParent, or in the desktop's order among the top-level windows when
+// hWndParent is NULL or the desktop window. NULL with ERROR_FILE_NOT_FOUND when none follows.
+HWND FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow);
 
 // ---- Relations ----------------------------------------------------------------------------------
 #define GW_HWNDFIRST 0
@@ -147,7 +153,8 @@ BOOL IsChild(HWND hWndParent, HWND hWnd);
 int GetDlgCtrlID(HWND hWnd);
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
-// Top-level windows of this process, in creation order.
+// Top-level windows of every process, in the desktop's order (FindWindowA); FALSE when the
+// callback stopped the enumeration.
 BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 
@@ -443,6 +450,7 @@ typedef struct tagNMHDR {
 #define GetWindowTextLength GetWindowTextLengthA
 #define SetWindowText SetWindowTextA
 #define FindWindow FindWindowA
+#define FindWindowEx FindWindowExA
 #define DefWindowProc DefWindowProcA
 #define CreateDialogParam CreateDialogParamA
 #define CreateDialog CreateDialogA

@@ -10,6 +10,7 @@
 //   CHILDREN h -> handles        DRIVER ... -> the desktop's answer
 #include "platform/win/WindowStation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -223,6 +224,18 @@ StationFields Handle(const StationFields& r) {
   }
   if (op == "FIND" && r.size() > 4)
     return {Str(FindLocal(r[1] == "1" ? r[2].c_str() : nullptr, r[3] == "1" ? r[4].c_str() : nullptr))};
+  if (op == "TOPLEVEL") {
+    // Handle, class and title of each top-level window, in creation order.
+    StationFields out;
+    for (HWND h : WindowManager::TopLevel()) {
+      auto w = WindowManager::Snapshot(h);
+      if (!w) continue;
+      out.push_back(Str(h));
+      out.push_back(w->className);
+      out.push_back(w->text);
+    }
+    return out;
+  }
   if (op == "DLGITEM") return {Str(GetDlgItem(H(r, 1), int(Num(r, 2))))};
   if (op == "TREEFIND" && r.size() > 3)
     return {std::to_string(uintptr_t(DesktopControls::FindTreeItem(H(r, 1), int(Num(r, 2)), r[3])))};
@@ -408,6 +421,8 @@ std::vector<DWORD> WindowStation::OtherProcesses() {
     DWORD pid = DWORD(std::atoll(e.path().stem().c_str()));
     if (pid && pid != DWORD(::getpid())) out.push_back(pid);
   }
+  // A fixed order, so that searches through every process's windows see the same sequence.
+  std::sort(out.begin(), out.end());
   return out;
 }
 

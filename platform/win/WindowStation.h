@@ -29,7 +29,7 @@ class WindowStation {
   // Sends a request to process pid and waits for the answer; a thread with a message queue
   // serves its sent messages meanwhile. False when the process cannot be reached.
   static bool Call(DWORD pid, const StationFields& request, StationFields* reply);
-  // Pids of the other processes that listen in this root.
+  // Pids of the other processes that listen in this root, lowest first.
   static std::vector<DWORD> OtherProcesses();
 
   // Handlers of requests from other processes; see WindowStation.cpp for the operations.

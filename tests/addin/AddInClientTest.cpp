@@ -1,6 +1,7 @@
 // The COM add-in in the client host, end to end: its buttons on the "Standard" toolbar, the
 // commands their clicks send to the installed tray program, the user's clipboard kept, a
-// selection that cannot be read, a client without a window, and the tray program itself.
+// selection that cannot be read, a client without a window, another program's window of the
+// tray program's title, and the tray program itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +102,24 @@ TEST_F(AddInClientTest, ButtonsSendTheSelectionKeepTheClipboardAndRefuseAnUnread
     EXPECT_NE(found, std::string::npos) << line << "\n" << log;
     if (found != std::string::npos) at = found;
   }
+}
+
+// Another program's window with the tray program's title, up before the client starts: the
+// add-in's commands go to the installed program all the same.
+TEST_F(AddInClientTest, AnotherProgramsWindowWithTheTrayProgramsTitleIsPassedOver) {
+  HANDLE imposter = machine_.StartImposter();
+  ASSERT_NE(imposter, nullptr);
+  InstallRecorder();
+  std::string script = ExtensionMachine::WaitFor("Event ID$$$3") + "select First\nbutton \"Add to SPAM Rules\"\n" +
+                       ExtensionMachine::WaitFor("Command Index$$$7") + "close\n";
+  DWORD code = machine_.RunHost("Test", script);
+  ExtensionMachine::EndImposter(imposter);
+  ASSERT_EQ(code, 0u) << machine_.Output();
+  int fromAddIn = 0;
+  for (const auto& c : machine_.Commands())
+    if (c.count("Main ID") && c.at("Main ID") == "COMADDIN" && c.at("Command Index") == "7") ++fromAddIn;
+  EXPECT_EQ(fromAddIn, 1) << machine_.Output() << machine_.Log();
+  EXPECT_EQ(machine_.ImposterRecord(), "");
 }
 
 TEST_F(AddInClientTest, WithoutAMainWindowTheAddInAddsNoButtons) {

@@ -1,6 +1,6 @@
 // The extension in the client host, end to end: the events it sends to the installed tray
 // program with the current folder and the selection, what it answers for ids that are not its
-// own, its menus and buttons, and its log.
+// own, its menus and buttons, its log, and another program's window of the same title.
 #include <gtest/gtest.h>
 
 #include "tests/extension/ExtensionFixture.h"
@@ -81,6 +81,25 @@ TEST(ExtensionCommandTest, EventsCarryTheFolderSelectionAndOpenMessageToTheStart
   EXPECT_NE(log.find("Command received: 3"), std::string::npos) << log;
   EXPECT_NE(log.find("Msg window closing..."), std::string::npos) << log;
   EXPECT_NE(log.find("Window closing..."), std::string::npos) << log;
+}
+
+// Another program's window with the tray program's title, up before the client starts: the
+// extension passes over it, starts the installed program and sends it everything.
+TEST(ExtensionCommandTest, AnotherProgramsWindowWithTheTrayProgramsTitleIsPassedOver) {
+  zbtest::ScopedTestRoot root;
+  ExtensionMachine machine(root);
+  HANDLE imposter = machine.StartImposter();
+  ASSERT_NE(imposter, nullptr);
+  machine.InstallRecorder();
+  ASSERT_TRUE(machine.MakeProfile("Test", {"First"}));
+  std::string script = ExtensionMachine::WaitFor("Event ID$$$3") + "menu \"&Zorbel 6.0\" \"&Management Rules...\"\n" +
+                       ExtensionMachine::WaitFor("Command Index$$$3") + "close\n";
+  DWORD code = machine.RunHost("Test", script);
+  ExtensionMachine::EndImposter(imposter);
+  ASSERT_EQ(code, 0u) << machine.Output();
+  std::vector<CommandItems> commands = machine.Commands();
+  EXPECT_TRUE(FindCommand(commands, "3", "2") && FindCommand(commands, "2", "2")) << machine.Output() << machine.Log();
+  EXPECT_EQ(machine.ImposterRecord(), "");
 }
 
 TEST(ExtensionCommandTest, OnlyItsOwnCommandsAndButtonsAreSent) {

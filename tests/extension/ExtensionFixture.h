@@ -1,6 +1,6 @@
 // A machine with the client host, ZBExt registered as a client extension and installed with
-// a command recorder in place of the tray program, and readers of what reached the recorder
-// and the extension's log.
+// a command recorder in place of the tray program, readers of what reached the recorder and
+// the extension's log, and another program whose window has the tray program's title.
 #pragma once
 
 #include <map>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/WinProcesses.h"
+#include "platform/win/WinWindows.h"
 #include "support/MailClientMachine.h"
 
 namespace zbtest {
@@ -27,6 +28,21 @@ class ExtensionMachine : public MailClientMachine {
 
   void InstallRecorder(const std::string& asName = "KLVSZB.exe") {
     InstallProgram(root_, TestProgram("command_recorder"), std::string(kFolder) + asName);
+  }
+
+  // Another program, started now, whose window has the tray program's title; it records what
+  // it is sent in C:\Other\Recorded Commands.txt. Its process handle, once its window is up.
+  HANDLE StartImposter() {
+    std::string path = InstallProgram(root_, std::string(ZB_BINARY_DIR) + "/tests/extension/programs/command_recorder",
+                                      "Other\\Imposter.exe");
+    HANDLE process = StartProgram(Quote(path));
+    for (int i = 0; i < 500 && !::FindWindowA(NULL, "Kelvanta Zorbel"); ++i) ::Sleep(10);
+    return process;
+  }
+  std::string ImposterRecord() const { return Read(root_.Path() / "drive_c/Other/Recorded Commands.txt"); }
+  static void EndImposter(HANDLE process) {
+    ::TerminateProcess(process, 0);
+    ::CloseHandle(process);
   }
 
   std::filesystem::path File(const std::string& name) const {

@@ -1,5 +1,5 @@
-// Windows of another process: finding, titles, posting and sending, liveness, ordering, and the
-// desktop driver serving another process.
+// Windows of another process: finding one or every window of a title, titles, posting and
+// sending, liveness, ordering, and the desktop driver serving another process.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "platform/win/DesktopDriver.h"
@@ -100,6 +101,56 @@ TEST(WindowStationTest, FindSetTextPostSendAcrossProcesses) {
   EXPECT_EQ(peer.Close(), 0);
   EXPECT_FALSE(IsWindow(peer.hwnd));
   EXPECT_EQ(FindWindowA(nullptr, "Kelvanta Zorbel"), nullptr);
+}
+
+// Several windows of one title, in this process and two others: FindWindowExA walks them in the
+// desktop's order (this process first, then by process id), EnumWindows visits every one of
+// them in that order, and a parent's children are searched by class.
+TEST(WindowStationTest, EveryWindowOfATitleIsFoundInTheDesktopsOrder) {
+  zbtest::ScopedTestRoot root;
+  Peer first("owner 'Kelvanta Zorbel'"), second("owner 'Kelvanta Zorbel'");
+  ASSERT_TRUE(first.Ready());
+  ASSERT_TRUE(second.Ready());
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "zblocal";
+  RegisterClassA(&wc);
+  HWND local = CreateWindowExA(0, "zblocal", "Kelvanta Zorbel", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(local, nullptr);
+  HWND child = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 5, 5, local, nullptr, nullptr, nullptr);
+  std::vector<HWND> expected = {local, first.hwnd, second.hwnd};
+  if (second.pid < first.pid) std::swap(expected[1], expected[2]);
+
+  std::vector<HWND> walked;
+  for (HWND h = FindWindowExA(nullptr, nullptr, nullptr, "Kelvanta Zorbel"); h;
+       h = FindWindowExA(nullptr, h, nullptr, "Kelvanta Zorbel"))
+    walked.push_back(h);
+  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(FindWindowA(nullptr, "Kelvanta Zorbel"), local);
+  EXPECT_EQ(FindWindowExA(GetDesktopWindow(), local, "PeerWindow", "Kelvanta Zorbel"), expected[1]);
+  EXPECT_EQ(FindWindowExA(local, nullptr, "edit", nullptr), child);
+  EXPECT_EQ(FindWindowExA(local, child, "EDIT", nullptr), nullptr);
+
+  struct Visit {
+    std::vector<HWND> seen;
+    size_t stopAt = 0;
+  } all, stopped;
+  stopped.stopAt = 2;
+  auto collect = [](HWND h, LPARAM p) -> BOOL {
+    auto* visit = reinterpret_cast<Visit*>(p);
+    char title[64] = {0};
+    GetWindowTextA(h, title, sizeof title);
+    if (std::string(title) == "Kelvanta Zorbel") visit->seen.push_back(h);
+    return visit->stopAt == 0 || visit->seen.size() < visit->stopAt;
+  };
+  EXPECT_TRUE(EnumWindows(collect, reinterpret_cast<LPARAM>(&all)));
+  EXPECT_EQ(all.seen, expected);
+  EXPECT_FALSE(EnumWindows(collect, reinterpret_cast<LPARAM>(&stopped)));
+  EXPECT_EQ(stopped.seen, std::vector<HWND>(expected.begin(), expected.begin() + 2));
+  DestroyWindow(local);
+  PostMessageA(first.hwnd, WM_CLOSE, 0, 0);
+  PostMessageA(second.hwnd, WM_CLOSE, 0, 0);
 }
 
 TEST(WindowStationTest, RequestsOfOneSenderTakeEffectInOrder) {
