@@ -150,6 +150,13 @@ class CFileSystem {
   BOOL LoadModule(LPCTSTR pszPath, HMODULE& hModule);
   // A shell link at the link path to the target with the description.
   BOOL CreateShortcut(LPCTSTR pszTarget, LPCTSTR pszLinkPath, LPCTSTR pszDescription);
+  // A full path with a drive or server, no "." or ".." parts, no wildcards: what the removal
+  // deletes.
+  static BOOL IsPlainAbsolutePath(const CString& strPath);
+  // A path that stays inside the folder it is put below: not empty, no drive, server or
+  // leading "\", no part made of dots and blanks alone, and plain once put below a folder. The
+  // install takes only such names, so that the removal can take back everything it made.
+  static BOOL IsPlainRelativePath(const CString& strPath);
 
   // A path in double quotes (as it stands when it is quoted already).
   static CString QuotePath(const CString& strPath);

@@ -231,6 +231,8 @@ void CStatusMessage::SetOwner(CWnd* pWnd) {
 }
 
 int CStatusMessage::Show(UINT type) {
+  if (m_bUnattended && (type & MB_TYPEMASK) == MB_RETRYCANCEL) return IDCANCEL;
+  if (m_bUnattended && (type & MB_TYPEMASK) == MB_ABORTRETRYIGNORE) return IDABORT;
   if (!m_Caption.IsEmpty()) return MessageBoxA(m_hOwner, m_Text, m_Caption, type);
   return AfxMessageBox(m_Text, type);
 }

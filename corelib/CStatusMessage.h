@@ -54,6 +54,10 @@ class CStatusMessage {
   void SetOwner(CWnd* pWnd);
   // The boxes' caption, for an owner that is not a window of the system.
   void SetCaption(const CString& caption) { m_Caption = caption; }
+  // For a run that no one watches: a question whose Retry would repeat the failed step is
+  // answered Cancel (or Abort) without a box, so that the step fails instead of retrying for
+  // ever. Other boxes are shown as usual.
+  void SetUnattended(BOOL bUnattended) { m_bUnattended = bUnattended; }
   // A message box with the text: MessageBoxA with the owner and caption when a caption is set,
   // else the application's message box. Returns the button pressed.
   int Show(UINT type);
@@ -76,6 +80,7 @@ class CStatusMessage {
   CString m_Text;
   CString m_Caption;
   HWND m_hOwner = NULL;
+  BOOL m_bUnattended = FALSE;
 };
 
 // The text of a MAPI result code; "An unknown problem occurred." for a code not in the table.

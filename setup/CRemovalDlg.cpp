@@ -61,16 +61,6 @@ BOOL InSystemTree(const CString& upper) {
   return FALSE;
 }
 
-// A full path with a drive or server, no "." or ".." parts, no wildcards.
-BOOL IsPlainAbsolutePath(const CString& path) {
-  const BOOL bDrive = path.GetLength() >= 3 && path[1] == ':' && path[2] == '\\';
-  const BOOL bServer = path.Left(2) == "\\\\";
-  if (!bDrive && !bServer) return FALSE;
-  if (path.FindOneOf("*?/\"<>|") >= 0 || path.Find(':', 2) >= 0) return FALSE;
-  const CString parts = path + "\\";
-  return parts.Find("\\.\\") < 0 && parts.Find("\\..\\") < 0 && parts.Find("\\..") < 0;
-}
-
 }  // namespace
 
 int RemovalWorkCallback(CKLVProgressDlg* pProgress) { return g_pRemover->RemoveSelected(pProgress); }
@@ -213,14 +203,14 @@ CString CRemovalDlg::ProgramsKelvantaFolder() const {
 }
 
 BOOL CRemovalDlg::IsProductPath(const CString& strPath) const {
-  if (!IsPlainAbsolutePath(strPath)) return FALSE;
+  if (!CFileSystem::IsPlainAbsolutePath(strPath)) return FALSE;
   CString upper = strPath;
   upper.MakeUpper();
   RemoveTrailingBackslash(upper);
   CString installed = m_FileSystem.m_strCurrentFolder;
   installed.MakeUpper();
   RemoveTrailingBackslash(installed);
-  if (!installed.IsEmpty() && IsPlainAbsolutePath(installed) && IsBelow(upper, installed)) return TRUE;
+  if (!installed.IsEmpty() && CFileSystem::IsPlainAbsolutePath(installed) && IsBelow(upper, installed)) return TRUE;
   const CString startMenu = ProgramsKelvantaFolder();
   return !startMenu.IsEmpty() && IsBelow(upper, startMenu);
 }

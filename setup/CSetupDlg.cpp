@@ -32,6 +32,7 @@ CSetupDlg::CSetupDlg()
       m_bOffice10(0),
       m_bFromShare(0),
       m_nExitCode(0),
+      m_nRefusedLines(0),
       m_pnExitCode(NULL),
       m_bManifestLoaded(0) {
   m_nBitmapId = kBitmapControl;
@@ -68,6 +69,10 @@ void CSetupDlg::ShowFailureBox() {
 
 int CSetupDlg::RunStages() {
   m_Status.SetOwner(this);
+  if (m_bSilent) {
+    m_FileSystem.m_Status.SetUnattended(TRUE);
+    m_InstallLog.m_Status.SetUnattended(TRUE);
+  }
   m_bUpdateMode = m_strProductName.IsEmpty() && m_ClientConfigs.GetSize() == 0;
   if (CWinThread* pThread = AfxGetThread()) pThread->m_pMainWnd = this;
   if (m_strProductName.IsEmpty() && !m_bSilent && m_hWnd) SetWindowText("Kelvanta Update");
@@ -176,6 +181,8 @@ int CSetupDlg::RunStages() {
     }
   }
   m_FileSystem.RunProgram(m_strInstallFolder, "Mendrova.exe", "", IDLE_PRIORITY_CLASS, FALSE);
+  // The refused lines were reported as they were read; what they named was not installed.
+  if (m_nRefusedLines > 0) m_nExitCode = 1;
   ShowFinishPage();
   if (!m_strFinalCommand.IsEmpty()) RunFinalCommand();
   return 1;

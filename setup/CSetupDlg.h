@@ -94,6 +94,9 @@ class CSetupDlg : public CBackgroundDlg {
   int m_bFromShare;
   // The run's outcome for the program's exit code: 0 done or left on a first page, 1 failed.
   int m_nExitCode;
+  // List lines refused because a name in them leads outside its folder; a run that refused
+  // any ends with exit code 1, whatever else it installed.
+  int m_nRefusedLines;
   // Where the outcome is left when the object is deleted (may be NULL).
   int* m_pnExitCode;
 
@@ -104,9 +107,14 @@ class CSetupDlg : public CBackgroundDlg {
   int DoWork() override;
 
  private:
-  void ReadFileRecord(const CString& strValue);
-  void ReadShortcutRecord(const CString& strValue);
-  void ReadRegistryRecord(const CString& strValue, int nType);
+  // What a list line did to the setup state.
+  enum LineResult { LINE_IGNORED, LINE_TAKEN, LINE_REFUSED };
+  LineResult ReadListLine(const CString& strLine);
+  LineResult ReadFileRecord(const CString& strValue);
+  LineResult ReadShortcutRecord(const CString& strValue);
+  LineResult ReadRegistryRecord(const CString& strValue, int nType);
+  // A list that cannot be used: its message in a box unless silent; FALSE.
+  BOOL RefuseList(const CString& strText);
   // The folder the listed files come from.
   CString GetFileSourceFolder() const;
   // Loads the share's signed file list once; FALSE (with a box unless silent) when missing

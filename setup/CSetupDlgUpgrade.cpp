@@ -8,6 +8,7 @@ BOOL CSetupDlg::UpgradeEarlierProduct() {
   CRemovalDlg remover;
   remover.m_pOwner = this;
   remover.m_bUndoRegistry = m_bUndoRegistry;
+  remover.m_FileSystem.m_Status.SetUnattended(m_bSilent);
   remover.FindInstalledProducts();
   remover.DropSharedEntries();
   if (remover.m_Products.GetSize() == 0) return TRUE;

@@ -63,6 +63,75 @@ TEST_F(CSetupDlgListTest, RecordsTakeTheirValueFromTheSeventhCharacter) {
   EXPECT_FALSE(setup.IsFileListed("late.dll"));
 }
 
+// A name that would lead outside the folder it installs into (as the removal would refuse it)
+// refuses its line: nothing of it reaches the state, and the run counts it. Other names stay.
+TEST_F(CSetupDlgListTest, LinesNamingAPlaceOutsideTheirFolderAreRefused) {
+  const std::string base = "PROD: Zorbel\r\nFILE: KLVSZB.exe$2$\r\n";
+  struct Case {
+    const char* line;
+    bool refused;
+  } cases[] = {
+      {"SUBF: ..\\..\\Windows\\Made", true},        {"SUBF: C:\\Windows\\Made", true},
+      {"SUBF: \\Windows", true},                      {"SUBF: ZBHelp\\. .", true},
+      {"SUBF: ", true},                                 {"SUBF: ZBHelp\\Images", false},
+      {"FILE: ..\\Escaped.txt$2$", true},             {"FILE: C:\\Escaped.txt$1$", true},
+      {"FILE: \\\\SERVER\\Share\\Lib.dll$3$1", true}, {"FILE: Lib?.dll$2$", true},
+      {"FILE: ZB-GS.htm$4$..\\..\\WINDOWS", true},  {"FILE: ZB-GS.htm$4$", true},
+      {"FILE: Sub\\Deep.txt$2$", false},              {"FILE: ZB-GS.htm$4$ZBHelp", false},
+      {"COPY: ..\\Files.dat", true},                  {"COPY: Files copy.dat", false},
+      {"STRT: ..\\..\\Startup\\Zorbel$$$KLVSZB.exe", true}, {"STRT: Zorbel$$$KLVSZB.exe", false},
+  };
+  // Everything the state holds of paths, as one text.
+  auto paths = [](const CSetupDlg& dlg) {
+    std::string text = std::string(dlg.m_strCopyName) + "|";
+    for (INT_PTR i = 0; i < dlg.m_Subfolders.GetSize(); i++) text += std::string(dlg.m_Subfolders[i]) + "|";
+    for (INT_PTR i = 0; i < dlg.m_FileRecords.GetSize(); i++) {
+      const CSetupFileRecord& r = dlg.m_FileRecords[i];
+      text += std::string(r.m_strListName) + ">" + std::string(r.m_strSubfolder) + ">" + std::string(r.m_strShortcutName) + "|";
+    }
+    return text;
+  };
+  CSetupDlg plain;
+  plain.m_bSilent = 1;
+  zbtest::PutFile(std::string(kSource) + "Files.dat", base);
+  ASSERT_TRUE(plain.ReadFileList(CString(kSource) + "Files.dat", TRUE));
+  for (const Case& c : cases) {
+    CSetupDlg dlg;
+    dlg.m_bSilent = 1;
+    zbtest::PutFile(std::string(kSource) + "Files.dat", base + c.line + "\r\n");
+    EXPECT_TRUE(dlg.ReadFileList(CString(kSource) + "Files.dat", TRUE)) << c.line;
+    EXPECT_EQ(c.refused ? 1 : 0, dlg.m_nRefusedLines) << c.line;
+    EXPECT_EQ(c.refused, paths(dlg) == paths(plain)) << c.line << "\n" << paths(dlg);
+  }
+}
+
+// A required list with no record at all is refused, so that nothing is registered for nothing;
+// a list without PROD still counts (the update mode).
+TEST_F(CSetupDlgListTest, ARequiredListWithNoRecordIsRefused) {
+  const struct {
+    const char* what;
+    const char* text;
+    BOOL ok;
+  } cases[] = {
+      {"empty", "", FALSE},
+      {"blank lines", "\r\n\r\n", FALSE},
+      {"no known code", "Zorbel files\r\n", FALSE},
+      {"only a refused line", "SUBF: ..\\Made\r\n", FALSE},
+      {"files without a product", "FILE: KLVSZB.exe$2$\r\n", TRUE},
+  };
+  for (const auto& c : cases) {
+    CSetupDlg dlg;
+    dlg.m_bSilent = 1;
+    dlg.m_FileSystem.m_strCurrentFolder = kSource;
+    zbtest::PutFile(std::string(kSource) + "Files.dat", c.text);
+    std::filesystem::remove(zbtest::Mapped(std::string(kSource) + "SFiles.dat"));
+    EXPECT_EQ(c.ok, dlg.ReadFileLists()) << c.what;
+  }
+  // An optional list may be empty.
+  zbtest::PutFile(std::string(kSource) + "SFiles.dat", "");
+  EXPECT_TRUE(setup.ReadFileList(CString(kSource) + "SFiles.dat"));
+}
+
 TEST_F(CSetupDlgListTest, OfficeVariantsAndRegistryRecords) {
   for (int office : {0, 1}) {
     CSetupDlg dlg;

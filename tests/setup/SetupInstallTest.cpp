@@ -1,6 +1,7 @@
 // The setup program end to end on a fresh machine: a silent install from the build's install
-// source, its removal, the upgrade of an earlier install and an install log edited to name
-// things outside the product.
+// source, its removal, the upgrade of an earlier install, an install log edited to name
+// things outside the product, file lists naming places outside the product or nothing at all,
+// and a silent run that meets a step it cannot complete.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -143,6 +144,54 @@ TEST_F(SetupInstallTest, AnEditedInstallLogIsRefusedLineByLineAndTheRemovalGoesO
   // The product's own entries went all the same.
   EXPECT_FALSE(Exists(kFolder + "KLVSZB.exe"));
   EXPECT_FALSE(Exists(kFolder));
+  EXPECT_EQ("<missing>", zbtest::RegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "Path"));
+}
+
+// A list line naming a place outside the folder it installs into: nothing is made for it, the
+// rest of the product is installed, the run reports the failure, and the removal takes back
+// everything, so the machine is as it was.
+TEST_F(SetupInstallTest, ALineLeadingOutsideItsFolderMakesNothingAndTheRestIsInstalledAndRemoved) {
+  char programs[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathA(NULL, programs, CSIDL_PROGRAMS, FALSE));
+  const std::string list = zbtest::FileBytes(kSource + "Files.dat");
+  zbtest::PutFile("C:\\Escaped.txt", "outside");
+  const struct {
+    const char* line;
+    std::string outside;
+  } cases[] = {
+      {"SUBF: ..\\..\\WINDOWS\\Made", "C:\\WINDOWS\\Made"},
+      {"FILE: ..\\Escaped.txt$2$", "C:\\Program Files\\Escaped.txt"},
+      {"FILE: ZB-GS.htm$4$..\\..\\WINDOWS", "C:\\WINDOWS\\ZB-GS.htm"},
+      {"COPY: ..\\Files copy.dat", "C:\\Program Files\\Files copy.dat"},
+      {"STRT: ..\\..\\Escaped$$$KLVSZB.exe", std::string(programs) + "\\Escaped.lnk"},
+  };
+  const auto before = zbtest::MachineListing();
+  for (const auto& c : cases) {
+    zbtest::PutFile(kSource + "Files.dat", list + c.line + "\r\n");
+    EXPECT_EQ(1u, RunSetup()) << c.line;
+    EXPECT_FALSE(Exists(c.outside)) << c.line;
+    EXPECT_TRUE(Exists(kFolder + "ZBHelp\\ZB-GS.htm")) << c.line;
+    EXPECT_EQ(kFolder, zbtest::RegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "Path")) << c.line;
+    ASSERT_EQ(0u, zbtest::RunAndWait(kFolder + "Uninst.exe", "", kFolder)) << c.line;
+    zbtest::PutFile(kSource + "Files.dat", list);
+    EXPECT_EQ("", zbtest::ListingDifference(before, zbtest::MachineListing())) << c.line;
+  }
+}
+
+TEST_F(SetupInstallTest, AListWithoutAnyRecordInstallsNothing) {
+  const std::string list = zbtest::FileBytes(kSource + "Files.dat");
+  const auto before = zbtest::MachineListing();
+  zbtest::PutFile(kSource + "Files.dat", "");
+  EXPECT_EQ(1u, RunSetup());
+  zbtest::PutFile(kSource + "Files.dat", list);
+  EXPECT_EQ("", zbtest::ListingDifference(before, zbtest::MachineListing()));
+}
+
+// A silent run meets a step that fails for good (the install log is a folder): nobody is there
+// to answer Retry, so the step fails and the run ends, reporting it.
+TEST_F(SetupInstallTest, ASilentRunGivesUpWhereItWouldOfferToRetry) {
+  std::filesystem::create_directories(zbtest::Mapped(kFolder + "SetupZB.log"));
+  EXPECT_EQ(1u, zbtest::RunAndWait(kSource + "Setup.exe", "-silent", kSource, 20000));
   EXPECT_EQ("<missing>", zbtest::RegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "Path"));
 }
 

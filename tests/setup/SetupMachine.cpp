@@ -45,7 +45,8 @@ void CopyInstallSource(const std::string& windowsFolder) {
   }
 }
 
-DWORD RunAndWait(const std::string& program, const std::string& arguments, const std::string& folder) {
+DWORD RunAndWait(const std::string& program, const std::string& arguments, const std::string& folder,
+                 DWORD timeoutMs) {
   std::string commandLine = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -54,7 +55,7 @@ DWORD RunAndWait(const std::string& program, const std::string& arguments, const
                              &process))
       << program << " error " << GetLastError();
   if (process.hProcess == NULL) return DWORD(-1);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, STILL_ACTIVE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "platform/win/WinSync.h"
 #include "support/MachineFiles.h"
 
 namespace zbtest {
@@ -18,8 +19,10 @@ inline const char* InstallFolder() { return "C:\\Program Files\\Kelvanta\\"; }
 
 // Copies the build's install source into the Windows folder.
 void CopyInstallSource(const std::string& windowsFolder);
-// Starts the program with the command line in the folder and waits for it; its exit code.
-DWORD RunAndWait(const std::string& program, const std::string& arguments, const std::string& folder);
+// Starts the program with the command line in the folder and waits for it; its exit code. One
+// still running after the timeout is ended with the code STILL_ACTIVE.
+DWORD RunAndWait(const std::string& program, const std::string& arguments, const std::string& folder,
+                 DWORD timeoutMs = INFINITE);
 // Every file under the machine's drives and shares (path -> contents) and every registry key and
 // value (path -> data), for comparing two states of the machine.
 std::map<std::string, std::string> MachineListing();
