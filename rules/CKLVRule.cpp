@@ -11,6 +11,7 @@
 #include "corelib/StringUtils.h"
 #include "platform/mfc/CCriticalSection.h"
 #include "platform/mfc/CListBox.h"
+#include "platform/mfc/CMapStringToString.h"
 #include "platform/mfc/CSingleLock.h"
 #include "rules/CCodeGenerator.h"
 
@@ -47,34 +48,52 @@ CString Decimal(LONG value) {
 
 CString RuleLine() { return "\n" + CString('-', 71) + "\n"; }
 
+// The names and parents of the folders read during one move, by entry ID (hex): the source's
+// chain and the target's meet below the top of the store, whose folders are then read once.
+struct CMoveFolderChains {
+  CMapStringToString names;    // only folders whose name could be read
+  CMapStringToString parents;  // every folder read
+};
+
 // The names and parents from the folder up to the top of its store, as they are now. The
 // folders above are opened through the folder itself. The folder's own name is taken afresh:
 // the name the caller holds may be older than a rename.
-CString FolderChainKey(CMapiFolder& folder) {
+CString FolderChainKey(CMapiFolder& folder, CMoveFolderChains& read) {
   CString key = folder.m_EntryID.ToHex();
   CDWordArray tags;
   tags.Add(PR_DISPLAY_NAME);
   tags.Add(PR_PARENT_ENTRYID);
   CMapiFolder above;
-  for (CMapiFolder* at = &folder; at->ReadProps(at->m_pFolder, &tags);) {
-    CString name;
-    CBinaryValue parent;
-    if (at->GetString(PR_DISPLAY_NAME, name)) at->m_strName = name;
-    at->GetBinary(PR_PARENT_ENTRYID, parent);
+  CMapiFolder* at = &folder;
+  for (CString atHex = key;;) {
+    CString name, parentHex;
+    if (!read.parents.Lookup(atHex, parentHex)) {
+      if (at == NULL) {
+        above.Close();
+        above.m_EntryID.FromHex(atHex);
+        if (!folder.OpenSubfolder(&above)) break;
+        at = &above;
+      }
+      if (!at->ReadProps(at->m_pFolder, &tags)) break;
+      if (at->GetString(PR_DISPLAY_NAME, name)) read.names[atHex] = name;
+      CBinaryValue parent;
+      at->GetBinary(PR_PARENT_ENTRYID, parent);
+      parentHex = parent.ToHex();
+      read.parents[atHex] = parentHex;
+    }
+    if (read.names.Lookup(atHex, name) && at == &folder) folder.m_strName = name;
     // The name's length keeps a name holding the separator from passing for two fields.
-    key += "|" + Decimal(name.GetLength()) + ":" + name + "|" + parent.ToHex();
-    if (parent.IsEmpty() || parent.IsEqual(at->m_EntryID)) break;
-    above.Close();
-    above.m_EntryID.Copy(parent);
-    if (!folder.OpenSubfolder(&above)) break;
-    at = &above;
+    key += "|" + Decimal(name.GetLength()) + ":" + name + "|" + parentHex;
+    if (parentHex.IsEmpty() || parentHex == atHex) break;
+    atHex = parentHex;
+    at = NULL;
   }
   above.Close();
   return key;
 }
 
-void SetPathText(CMapiFolder& folder, CMapiSession* session) {
-  const CString key = folder.m_EntryID.IsEmpty() || !folder.IsOpen() ? CString() : FolderChainKey(folder);
+void SetPathText(CMapiFolder& folder, CMapiSession* session, CMoveFolderChains& read) {
+  const CString key = folder.m_EntryID.IsEmpty() || !folder.IsOpen() ? CString() : FolderChainKey(folder, read);
   folder.m_strPathText = folder.m_strName;
   if (key.IsEmpty()) {
     folder.BuildFolderPath(folder.m_strPathText, session, NULL, NULL);
@@ -707,8 +726,9 @@ BOOL CKLVRule::Execute(CMapiSession* session, CMapiFolder* source, CMapiMessage*
     return FALSE;
   }
   *log += "; Message moved";
-  SetPathText(*source, session);
-  SetPathText(*destination, session);
+  CMoveFolderChains read;
+  SetPathText(*source, session, read);
+  SetPathText(*destination, session, read);
   CString line = BuildHistoryLine(CTime::GetCurrentTime(), message, source->m_strPathText, destination->m_strPathText);
   if (g_pMoveCallback != NULL) g_pMoveCallback(this, message, &line);
   return TRUE;
