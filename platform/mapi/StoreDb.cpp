@@ -759,9 +759,11 @@ std::vector<std::string>* RepeatedTexts(const char* head, const char* item, cons
   return texts;
 }
 
-// `head` followed by "IN (?,...,?)" for n columns at [n].
-std::vector<std::string>* InListTexts(const char* head) {
-  return RepeatedTexts((std::string(head) + " IN (").c_str(), "?", ")");
+// Up to kMaxInList columns of messages: `head` (numbered parameters), then the table
+// w(pid) of n column numbers as the next parameters, then `tail`. The columns are joined as rows
+// of values rather than tested with "pid IN (...)", which builds a temporary table at every run.
+std::vector<std::string>* ColumnListTexts(const char* head, const char* tail) {
+  return RepeatedTexts((std::string(head) + "w(pid) AS (VALUES").c_str(), "(?)", (std::string(") ") + tail).c_str());
 }
 
 }  // namespace
@@ -769,9 +771,9 @@ std::vector<std::string>* InListTexts(const char* head) {
 HRESULT StoreDb::ReadNextColumns(int64_t folder, int64_t after_id, int64_t limit, const std::vector<IdKey>& batch,
                                  const std::vector<ULONG>& ids, std::vector<PropMap>& rows) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  static const std::vector<std::string>* texts = InListTexts(
-      "SELECT msg, tag, value FROM mprops WHERE msg IN "
-      "(SELECT id FROM messages WHERE folder=? AND id>? ORDER BY id LIMIT ?) AND pid");
+  static const std::vector<std::string>* texts = ColumnListTexts(
+      "WITH m AS (SELECT id FROM messages WHERE folder=?1 AND id>?2 ORDER BY id LIMIT ?3), ",
+      "SELECT m.id, p.tag, p.value FROM m CROSS JOIN w CROSS JOIN mprops p ON p.msg=m.id AND p.pid=w.pid");
   rows.assign(batch.size(), PropMap());
   if (batch.empty() || ids.empty()) return S_OK;
   if (ids.size() > kMaxInList) return MAPI_E_TOO_COMPLEX;
@@ -801,7 +803,9 @@ HRESULT StoreDb::ReadNextColumns(int64_t folder, int64_t after_id, int64_t limit
 
 HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  static const std::vector<std::string>* in_lists = InListTexts("SELECT tag, value FROM mprops WHERE msg=? AND pid");
+  static const std::vector<std::string>* in_lists = ColumnListTexts(
+      "WITH x(msg) AS (SELECT ?1), ",
+      "SELECT p.tag, p.value FROM x CROSS JOIN w CROSS JOIN mprops p ON p.msg=x.msg AND p.pid=w.pid");
   if (!ids.empty() && ids.size() <= kMaxInList) {
     sqlite3_stmt* st = Stmt((*in_lists)[ids.size()].c_str());
     StmtScope scope{st};
