@@ -402,6 +402,11 @@ TEST_F(MapiTest, ContentsTableBatchesRestrictSortFindAndSeek) {
   t->QueryPosition(&row, &num, &den);
   EXPECT_EQ(row, 17u);
   EXPECT_EQ(den, 25u);
+  for (BOOKMARK end : {BOOKMARK_BEGINNING, BOOKMARK_END}) {
+    ASSERT_EQ(t->SeekRow(end, 0, nullptr), S_OK);
+    t->QueryPosition(&row, &num, &den);
+    EXPECT_EQ(row, end == BOOKMARK_END ? 25u : 0u);
+  }
   t->Release();
   f->Release();
 }
