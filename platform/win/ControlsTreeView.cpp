@@ -1,6 +1,6 @@
 // The tree view control ("SysTreeView32"): items with texts, images, item data, check states
 // and children, expansion with the first-expansion notification that lazy filling relies on,
-// selection with its notifications, deletion with TVN_DELETEITEM per item, and one-level sorting.
+// selection with its notifications (expanding the collapsed items above the selected one), deletion with TVN_DELETEITEM per item, and one-level sorting.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -111,26 +111,45 @@ class TreeView {
     }
     if (how != TVE_EXPAND) return FALSE;
     if (n->children.empty() && n->cChildren != 1) return FALSE;
+    NMTREEVIEWA nm{};
+    nm.action = TVE_EXPAND;
     if (!(n->state & TVIS_EXPANDEDONCE) || byUser) {
-      NMTREEVIEWA nm{};
-      nm.action = TVE_EXPAND;
       Describe(h, &nm.itemNew);
       if (platform::SendNotify(hwnd_, TVN_ITEMEXPANDING, &nm.hdr)) return FALSE;
       if (!(n = Find(h))) return FALSE;
       n->state |= TVIS_EXPANDEDONCE;
     }
     n->state |= TVIS_EXPANDED;
+    if (byUser) {
+      Describe(h, &nm.itemNew);
+      platform::SendNotify(hwnd_, TVN_ITEMEXPANDED, &nm.hdr);
+    }
     return TRUE;
+  }
+
+  // Expands the collapsed items above `h`, outermost first, as the user would to reach it, so
+  // each sends its expansion notifications (a lazily filled parent is filled on the way down).
+  // False when `h` went away meanwhile; `expanded` tells whether any item was expanded.
+  bool ExpandParents(HTREEITEM h, bool* expanded = nullptr) {
+    std::vector<HTREEITEM> above;
+    for (Node* n = Find(h); n && n->parent; n = Find(n->parent)) above.push_back(n->parent);
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+      Node* n = Find(*it);
+      if (!n || (n->state & TVIS_EXPANDED)) continue;
+      if (Expand(*it, TVE_EXPAND, true) && expanded) *expanded = true;
+    }
+    return Find(h) != nullptr;
   }
 
   LRESULT Select(HTREEITEM h, UINT action) {
     if (h && !Find(h)) return FALSE;
-    if (h == s_->selected) return TRUE;
+    if (h == s_->selected) return !h || ExpandParents(h);
     NMTREEVIEWA nm{};
     nm.action = action;
     Describe(s_->selected, &nm.itemOld);
     Describe(h, &nm.itemNew);
     if (platform::SendNotify(hwnd_, TVN_SELCHANGING, &nm.hdr)) return FALSE;
+    if (h && !ExpandParents(h)) return FALSE;
     s_->selected = h;
     Describe(s_->selected, &nm.itemNew);
     platform::SendNotify(hwnd_, TVN_SELCHANGED, &nm.hdr);
@@ -236,7 +255,11 @@ class TreeView {
         s_->images[wParam] = h ? reinterpret_cast<HIMAGELIST>(lParam) : nullptr;
         return reinterpret_cast<LRESULT>(old);
       }
-      case TVM_ENSUREVISIBLE: return Find(h) != nullptr;
+      case TVM_ENSUREVISIBLE: {
+        // Nonzero only when nothing had to be expanded (there is no scrolling to report).
+        bool expanded = false;
+        return Find(h) && ExpandParents(h, &expanded) && !expanded;
+      }
       case ZBM_USER_TREESELECT: return Select(h, TVC_BYMOUSE);
       case ZBM_USER_EXPAND: {
         Node* n = Find(h);

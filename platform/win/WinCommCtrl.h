@@ -447,8 +447,10 @@ typedef struct tagNMTREEVIEWA {
 typedef NMTREEVIEWA NMTREEVIEW;
 typedef LPNMTREEVIEWA LPNMTREEVIEW;
 // TVM_SELECTITEM (TVGN_CARET) sends TVN_SELCHANGING (a non-zero answer refuses) and
-// TVN_SELCHANGED. Only the first TVM_EXPAND of an item sends TVN_ITEMEXPANDING (a non-zero answer
-// refuses) and an item without children does not expand. TVM_DELETEITEM sends TVN_DELETEITEM
+// TVN_SELCHANGED; it and TVM_ENSUREVISIBLE expand the collapsed items above the item, each with
+// TVN_ITEMEXPANDING and TVN_ITEMEXPANDED as for the user's expansion. Only the first TVM_EXPAND
+// of an item sends TVN_ITEMEXPANDING (a non-zero answer refuses) and an item without children
+// does not expand. TVM_DELETEITEM sends TVN_DELETEITEM
 // for the item and each of its descendants. TVM_SORTCHILDREN sorts one level by text.
 
 // ---- Progress bar and animation -------------------------------------------------------------------

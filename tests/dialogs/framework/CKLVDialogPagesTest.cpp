@@ -309,8 +309,9 @@ TEST_F(CKLVDialogPagesTest, ListAndTreeNotificationsReachTheirHooks) {
        {"ItemChanged 1030 0", "ItemChanged 1030 0"}},
       {"click a column header", [](HWND w) { return DesktopControls::ClickListColumn(w, 1030, 1); },
        {"ColumnClick 1030 1"}},
+      // The collapsed Inbox is expanded on the way, as the user would have to.
       {"select a folder", [](HWND w) { return DesktopControls::SelectTreeItem(w, 1031, "Inbox\\Old"); },
-       {"Tree 1031 selected Old"}},
+       {"Tree 1031 expanding Inbox", "Tree 1031 selected Old"}},
       {"expand a folder", [](HWND w) { return DesktopControls::ExpandTreeItem(w, 1031, "inbox"); },
        {"Tree 1031 expanding Inbox"}},
   };

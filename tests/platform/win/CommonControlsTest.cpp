@@ -25,7 +25,8 @@ std::string CodeName(UINT code) {
                {LVN_INSERTITEM, "LVN_INSERTITEM"},   {LVN_DELETEITEM, "LVN_DELETEITEM"},
                {LVN_ITEMACTIVATE, "LVN_ITEMACTIVATE"}, {TVN_SELCHANGING, "TVN_SELCHANGING"},
                {TVN_SELCHANGED, "TVN_SELCHANGED"},   {TVN_ITEMEXPANDING, "TVN_ITEMEXPANDING"},
-               {TVN_DELETEITEM, "TVN_DELETEITEM"},   {DTN_DATETIMECHANGE, "DTN_DATETIMECHANGE"}};
+               {TVN_ITEMEXPANDED, "TVN_ITEMEXPANDED"}, {TVN_DELETEITEM, "TVN_DELETEITEM"},
+               {DTN_DATETIMECHANGE, "DTN_DATETIMECHANGE"}};
   for (auto& n : names)
     if (n.code == code) return n.name;
   return std::to_string(code);
@@ -41,6 +42,8 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (hdr->code == LVN_ITEMCHANGED || hdr->code == LVN_DELETEITEM)
         e += " " + std::to_string(reinterpret_cast<NMLISTVIEW*>(lParam)->iItem);
       if (hdr->code == UDN_DELTAPOS) e += " " + std::to_string(reinterpret_cast<NMUPDOWN*>(lParam)->iDelta);
+      if (hdr->code == TVN_ITEMEXPANDING || hdr->code == TVN_ITEMEXPANDED)
+        e += " " + std::to_string(reinterpret_cast<NMTREEVIEWA*>(lParam)->itemNew.lParam);
       g_events.push_back(e);
       return hdr->code == TCN_SELCHANGING || hdr->code == TVN_ITEMEXPANDING || hdr->code == TVN_SELCHANGING
                  ? g_notifyAnswer
@@ -202,7 +205,7 @@ TEST_F(CommonControlsTest, TreeViewAsksBeforeTheFirstExpansionOnlyAndReportsSele
   EXPECT_TRUE(SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(inbox)));
   SendMessageA(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(inbox));
   EXPECT_TRUE(SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(inbox)));
-  EXPECT_EQ(Events(), (std::vector<std::string>{"TVN_ITEMEXPANDING"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"TVN_ITEMEXPANDING 0"}));
 
   ins.hParent = inbox;
   ins.item.pszText = const_cast<char*>("Old");
@@ -214,6 +217,50 @@ TEST_F(CommonControlsTest, TreeViewAsksBeforeTheFirstExpansionOnlyAndReportsSele
   EXPECT_EQ(Events(), (std::vector<std::string>{"TVN_DELETEITEM", "TVN_DELETEITEM"}));
   EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0) << "the selected item went with its parent";
   EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(CommonControlsTest, TreeViewSelectionExpandsTheCollapsedItemsAboveAsTheUserWould) {
+  HWND tree = Make(WC_TREEVIEWA, 5, TVS_HASBUTTONS);
+  // Mailbox (1) > Inbox (2) > Projects (3) > 2026 (4), all collapsed, and Sent (5) beside Inbox.
+  auto add = [&](HTREEITEM parent, LPARAM param) {
+    TVINSERTSTRUCTA ins{};
+    ins.hParent = parent ? parent : TVI_ROOT;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_PARAM;
+    ins.item.lParam = param;
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+  };
+  HTREEITEM mailbox = add(nullptr, 1), inbox = add(mailbox, 2), projects = add(inbox, 3), year = add(projects, 4);
+  HTREEITEM sent = add(mailbox, 5);
+  auto expanded = [&](HTREEITEM h) {
+    return (SendMessageA(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(h), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+  };
+
+  ASSERT_TRUE(SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(year)));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"TVN_SELCHANGING", "TVN_ITEMEXPANDING 1", "TVN_ITEMEXPANDED 1",
+                                                "TVN_ITEMEXPANDING 2", "TVN_ITEMEXPANDED 2", "TVN_ITEMEXPANDING 3",
+                                                "TVN_ITEMEXPANDED 3", "TVN_SELCHANGED"}));
+  EXPECT_TRUE(expanded(mailbox) && expanded(inbox) && expanded(projects));
+  EXPECT_FALSE(expanded(year)) << "the selected item itself stays as it was";
+
+  // Selecting the selected item again shows it again; only the collapsed parent is expanded.
+  SendMessageA(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(inbox));
+  ASSERT_TRUE(SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(year)));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"TVN_ITEMEXPANDING 2", "TVN_ITEMEXPANDED 2"}));
+
+  // A refused selection leaves the tree as it was.
+  SendMessageA(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(mailbox));
+  g_notifyAnswer = 1;
+  EXPECT_FALSE(SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(sent)));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"TVN_SELCHANGING"}));
+  EXPECT_FALSE(expanded(mailbox));
+  g_notifyAnswer = 0;
+
+  // Ensuring an item is visible expands in the same way; it answers nonzero only when nothing was expanded.
+  EXPECT_FALSE(SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(sent)));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"TVN_ITEMEXPANDING 1", "TVN_ITEMEXPANDED 1"}));
+  EXPECT_TRUE(SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(sent)));
+  EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
 TEST_F(CommonControlsTest, ListBoxAnswersLikeWindowsForSingleAndMultipleSelection) {
