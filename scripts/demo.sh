@@ -39,7 +39,8 @@ echo "Installing the product with its silent setup"
 echo "Delivering the mailbox"
 start=()
 if (($#)); then
-  # Every message is delivered or named as refused; a refused one does not stop the demo.
+  # Every message is delivered or named as refused (or not reached: the store failed, which stops
+  # the demo); a refused one does not stop it.
   "$bin/zbdeliver" --profile Demo "$@" || [ $? = 1 ]
 else
   mail="$out/mailbox"

@@ -401,6 +401,11 @@ bool LastMessageCut(const fs::path& file, gint64 start) {
   return watch.cut;
 }
 
+// The problem line of messages not tried because the store had failed: `what` names them.
+std::string UnreachedLine(const std::string& what, int count) {
+  return what + ": not delivered; the message store had failed before " + (count == 1 ? "it." : "them.");
+}
+
 std::string CutLine(const std::string& origin) {
   return origin + ": the message is cut short (the file ends inside it); it was delivered as far as it goes.";
 }
@@ -483,6 +488,7 @@ HRESULT MailDelivery::Save(MessageRecord& m, const std::string& origin, Delivery
   if (FAILED(hr)) {
     ++result.refused;
     result.problems.push_back(origin + ": the message store refused the message: " + db_->LastError());
+    store_failure_ = hr;
     return hr;
   }
   ++result.delivered;
@@ -490,6 +496,11 @@ HRESULT MailDelivery::Save(MessageRecord& m, const std::string& origin, Delivery
 }
 
 HRESULT MailDelivery::DeliverText(const std::string& text, const std::string& origin, bool read, DeliveryResult& result) {
+  if (FAILED(store_failure_)) {
+    ++result.not_reached;
+    result.problems.push_back(UnreachedLine(origin, 1));
+    return store_failure_;
+  }
   InitGMime();
   GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
   GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
@@ -553,24 +564,40 @@ HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) 
   using Clock = std::chrono::steady_clock;
   constexpr auto kBatchTime = std::chrono::milliseconds(250);
   std::unique_lock<std::recursive_mutex> lock(db_->Mutex(), std::defer_lock);
-  int in_batch = 0;
+  int in_batch = 0, batch_first = 0;  // messages saved in the open batch, the number of its first
+  std::string cut_origin;             // the cut message of the open batch, named once it is kept
   Clock::time_point batch_start;
+  // A store that fails takes the open batch with it: those messages are refused too.
+  auto lose_batch = [&](const std::string& text) {
+    result.delivered -= in_batch;
+    result.refused += in_batch;
+    if (in_batch) result.problems.push_back(file.string() + ": " + text);
+    in_batch = 0;
+    cut_origin.clear();
+    lock.unlock();
+  };
+  auto since = [&] { return std::to_string(in_batch) + " messages delivered since message " + std::to_string(batch_first); };
   auto end_batch = [&]() -> HRESULT {
     if (!lock.owns_lock()) return S_OK;
     HRESULT hr = db_->Commit();
     if (FAILED(hr)) {
-      result.delivered -= in_batch;
-      result.refused += in_batch;
-      result.problems.push_back(file.string() + ": the message store could not save the last " + std::to_string(in_batch) +
-                                " messages: " + db_->LastError());
+      store_failure_ = hr;
+      lose_batch("the message store could not save the " + since() + ": " + db_->LastError());
+    } else {
+      if (!cut_origin.empty()) {
+        ++result.truncated;
+        result.problems.push_back(CutLine(cut_origin));
+      }
+      in_batch = 0;
+      cut_origin.clear();
+      lock.unlock();
     }
-    in_batch = 0;
-    lock.unlock();
     if (progress_) progress_(static_cast<uint64_t>(std::max<gint64>(0, g_mime_parser_tell(parser.p))), total, result.delivered);
     return hr;
   };
 
-  HRESULT hr = S_OK;
+  // After a failure of the store the rest of the file is only read, to count and name it.
+  int unreached = 0, first_unreached = 0, last_unreached = 0;
   for (int number = 1; !g_mime_parser_eos(parser.p); ++number) {
     const gint64 before = g_mime_parser_tell(parser.p);
     GRef<GMimeMessage> msg(g_mime_parser_construct_message(parser.p, nullptr));
@@ -589,6 +616,12 @@ HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) 
       result.problems.push_back(origin + ": not a mail message; it was not delivered.");
       continue;
     }
+    if (FAILED(store_failure_)) {
+      ++result.not_reached;
+      if (!unreached++) first_unreached = number;
+      last_unreached = number;
+      continue;
+    }
     const gint64 start = g_mime_parser_get_mbox_marker_offset(parser.p);
     const gint64 end = g_mime_parser_tell(parser.p);
     // Only the last message can be cut off by the end of the file: it is when the file does not
@@ -600,38 +633,40 @@ HRESULT MailDelivery::DeliverMbox(const fs::path& file, DeliveryResult& result) 
     FillMessage(msg.p, end > start ? static_cast<size_t>(end - start) : 0, false, m);
     if (!lock.owns_lock()) {
       lock.lock();
-      if (FAILED(hr = db_->Begin())) {
+      if (FAILED(store_failure_ = db_->Begin())) {
         lock.unlock();
         ++result.refused;
         result.problems.push_back(origin + ": the message store refused the message: " + db_->LastError());
-        return hr;
+        continue;
       }
       batch_start = Clock::now();
     }
     const int delivered = result.delivered;
-    if (FAILED(hr = Save(m, origin, result))) {
+    if (FAILED(Save(m, origin, result))) {
       // The store rolled the whole batch back.
-      result.delivered -= in_batch;
-      result.refused += in_batch;
-      if (in_batch) result.problems.push_back(file.string() + ": the " + std::to_string(in_batch) +
-                                              " messages before it were not saved either.");
-      lock.unlock();
-      return hr;
+      lose_batch("the " + since() + " were not saved either.");
+      continue;
     }
     if (result.delivered > delivered) {
-      ++in_batch;
-      if (cut) {
-        ++result.truncated;
-        result.problems.push_back(CutLine(origin));
-      }
+      if (!in_batch++) batch_first = number;
+      if (cut) cut_origin = origin;
     }
-    if (Clock::now() - batch_start >= kBatchTime && FAILED(hr = end_batch())) return hr;
+    if (Clock::now() - batch_start >= kBatchTime) end_batch();
   }
-  return end_batch();
+  end_batch();
+  if (unreached) {
+    result.problems.push_back(UnreachedLine(file.string() + (unreached == 1 ? ", message " + std::to_string(first_unreached)
+                                                                          : ", messages " + std::to_string(first_unreached) +
+                                                                                " to " + std::to_string(last_unreached)),
+                                            unreached));
+  }
+  return store_failure_;
 }
 
 HRESULT MailDelivery::DeliverMaildir(const fs::path& dir, DeliveryResult& result) {
-  HRESULT hr = S_OK;
+  // After a failure of the store the rest is counted and named by its first file.
+  int unreached = 0;
+  std::string first_unreached;
   for (const char* sub : {"new", "cur"}) {
     std::error_code ec;
     std::vector<fs::path> files;
@@ -643,11 +678,21 @@ HRESULT MailDelivery::DeliverMaildir(const fs::path& dir, DeliveryResult& result
       const std::string name = f.filename().string();
       const auto info = name.find(":2,");
       const bool read = info != std::string::npos && name.find('S', info) != std::string::npos;
-      HRESULT one = DeliverFile(f, read, result);
-      if (FAILED(one) && one != MAPI_E_NOT_FOUND) return one;  // the store failed, not the file
+      if (FAILED(store_failure_)) {
+        if (!unreached++) first_unreached = f.string();
+        continue;
+      }
+      DeliverFile(f, read, result);
     }
   }
-  return hr;
+  if (unreached) {
+    result.not_reached += unreached;
+    result.problems.push_back(UnreachedLine(
+        dir.string() + (unreached == 1 ? ", message " : ", " + std::to_string(unreached) + " messages from ") +
+            first_unreached + (unreached == 1 ? "" : " on"),
+        unreached));
+  }
+  return store_failure_;
 }
 
 HRESULT MailDelivery::DeliverPath(const fs::path& source, DeliveryResult& result) {

@@ -21,6 +21,9 @@ struct DeliveryResult {
   int skipped = 0;
   // Messages cut short (the file ends inside them), delivered as far as they go.
   int truncated = 0;
+  // Messages not tried because the store had failed before them (a full disk): counted and
+  // named, not delivered.
+  int not_reached = 0;
   // One line per message refused or delivered in part, naming its file (and its number in an mbox).
   std::vector<std::string> problems;
 };
@@ -41,7 +44,9 @@ class MailDelivery {
   // Delivers every message found at `source`: a directory with "cur" or "new" is a Maildir, a
   // file starting with "From " an mbox, any other file one message. Messages that cannot be read
   // are refused and noted; the rest are still delivered. FAILED (with a problem line) only when
-  // the source itself cannot be read or the store refuses to write.
+  // the source itself cannot be read or the store refuses to write. Once the store has refused,
+  // this source's later messages and every later source's are read only to be counted as not
+  // reached (the store's failure is returned for them).
   HRESULT DeliverPath(const std::filesystem::path& source, DeliveryResult& result);
   // One message from its text; `origin` names it in problem lines; `read` marks it read.
   HRESULT DeliverText(const std::string& text, const std::string& origin, bool read, DeliveryResult& result);
@@ -65,6 +70,7 @@ class MailDelivery {
   int64_t folder_;
   bool keep_duplicates_ = false;
   DeliveryProgress progress_;
+  HRESULT store_failure_ = S_OK;  // the store's first refusal; nothing is written after it
 };
 
 // The categories property that rules read (multi-valued text).

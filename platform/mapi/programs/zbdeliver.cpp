@@ -3,7 +3,8 @@
 //   zbdeliver [--profile NAME] [--store NAME] [--folder PATH] [--keep-duplicates] SOURCE...
 // Each source's line is printed as soon as it is done; on a terminal a large mbox shows its
 // progress. Exit code 0 when every message was delivered (or was there already), 1 when some
-// were refused, 2 when nothing could be.
+// were refused, 2 when nothing could be or the store failed (the messages after its failure are
+// counted as not reached).
 #include <unistd.h>
 
 #include <chrono>
@@ -88,15 +89,14 @@ int main(int argc, char** argv) {
                        " refused";
     if (result.skipped) line += ", " + std::to_string(result.skipped) + " skipped (already in the folder)";
     if (result.truncated) line += ", " + std::to_string(result.truncated) + " cut short";
+    if (result.not_reached) line += ", " + std::to_string(result.not_reached) + " not reached (the message store failed)";
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);  // each line as its source is done, also into a pipe or file
     delivered += result.delivered;
     refused += result.refused;
-    // A store that stops writing ends the run; a bad source only itself.
-    if (FAILED(hr) && hr != MAPI_E_NOT_FOUND && hr != MAPI_E_INVALID_PARAMETER) {
-      store_failed = true;
-      break;
-    }
+    // A store that stops writing fails the run, but the sources after it are still read so that
+    // their messages are counted as not reached; a bad source fails only itself.
+    if (FAILED(hr) && hr != MAPI_E_NOT_FOUND && hr != MAPI_E_INVALID_PARAMETER) store_failed = true;
   }
   if (store_failed || delivered == 0) return refused || store_failed ? 2 : 0;
   return refused ? 1 : 0;

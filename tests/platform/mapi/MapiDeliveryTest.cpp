@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "MailFixture.h"
@@ -453,6 +454,52 @@ TEST_F(DeliveryTest, DumpShowsWhatADamagedStoreCannotRead) {
     EXPECT_EQ(times, c.times) << dump;
     EXPECT_EQ(dump.find("folder \"Inbox\" (0 messages"), std::string::npos) << dump;
   }
+}
+
+// A store that fails part way (a file-size limit plays the full disk) stops the writing, and
+// every message of every source is still counted and named: delivered, refused with the batch
+// the store lost, or not reached.
+TEST_F(DeliveryTest, AStoreThatFailsLeavesNoMessageUncounted) {
+  const int n = 2000;
+  const fs::path dir = root_.Path() / "input";
+  fs::create_directories(dir);
+  {
+    std::ofstream out(dir / "big.mbox", std::ios::binary);
+    WriteOrdinaryMbox(out, n);
+  }
+  WriteFile(dir / "maildir" / "new" / "1.host", FixtureMessage(7));
+  WriteFile(dir / "maildir" / "cur" / "2.host:2,S", FixtureMessage(8));
+  WriteFile(dir / "one.eml", FixtureMessage(6));
+
+  std::string out;
+  const int rc = RunTool("trap '' XFSZ; ulimit -f 2048; exec " + Tool("zbdeliver") + " --profile Test " +
+                             (dir / "big.mbox").string() + " " + (dir / "maildir").string() + " " +
+                             (dir / "one.eml").string(),
+                         &out);
+  EXPECT_EQ(rc, 2) << out;
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(out, counts,
+                                std::regex("big\\.mbox: (\\d+) delivered, (\\d+) refused, (\\d+) not reached "
+                                           "\\(the message store failed\\)\n")))
+      << out;
+  const int delivered = std::stoi(counts[1]), refused = std::stoi(counts[2]), unreached = std::stoi(counts[3]);
+  EXPECT_EQ(delivered + refused + unreached, n) << out;
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(unreached, 0);
+  EXPECT_NE(out.find("big.mbox, messages " + std::to_string(n - unreached + 1) + " to " + std::to_string(n) +
+                     ": not delivered; the message store had failed before them."),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("maildir: 0 delivered, 0 refused, 2 not reached (the message store failed)\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("maildir, 2 messages from " + (dir / "maildir" / "new" / "1.host").string() +
+                     " on: not delivered; the message store had failed before them."),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("one.eml: 0 delivered, 0 refused, 1 not reached (the message store failed)\n"), std::string::npos)
+      << out;
+  // What was counted delivered is there, and nothing else.
+  EXPECT_EQ(ReadSubjects(inbox_).size(), static_cast<size_t>(delivered));
 }
 
 // Records what the notification thread reports: new mail, and object events with their type,
