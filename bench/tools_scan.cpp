@@ -1,12 +1,13 @@
-// Benchmark of two mail management tools on one large folder, each run through its windows as a
-// user would, against the floor of reading the same columns with plain SQLite from the store
+// Benchmark of three mail management tools on one large folder, each run through its windows as
+// a user would, against the floor of reading the same columns with plain SQLite from the store
 // file at the store's own durability: the duplicate finder (sender, subject and time sent, with
-// one planted copy in every 200 messages) and the domain and sender scan (every sender and
-// domain of received mail). For each folder size it prints the time of each, the ratio, the
-// cost per message and the growth of peak memory, and checks that the tools found exactly the
-// planted pairs and the senders and domains counted here.
+// one planted copy in every 200 messages), the domain and sender scan (every sender and domain
+// of received mail) and the folder examination (messages and their sizes). For each folder size
+// it prints the time of each, the ratio, the CPU time per message and the growth of peak memory,
+// and checks that the tools found what is counted here: the planted pairs, the senders and
+// domains, the messages and their size.
 //
-//   tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders] [--every-sender-new]
+//   tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders|examine] [--every-sender-new]
 //
 // Sizes default to 10000 and 100000 (1000000 runs in a few minutes). Each run is repeated
 // (default 3 times, ours and the floor one after the other) and the fastest of each is shown,
@@ -34,6 +35,7 @@
 #include "bench/StoreDurability.h"
 #include "dialogs/tools/CDomainScanDlg.h"
 #include "dialogs/tools/CDuplicateCheckDlg.h"
+#include "dialogs/tools/CExamineDlg.h"
 #include "dialogs/tools/ToolSupport.h"
 #include "engine/CConfigZB.h"
 #include "platform/mapi/MapiCore.h"
@@ -287,13 +289,14 @@ int main(int argc, char** argv) {
     else if (std::atoi(arg.c_str()) > 0) sizes.push_back(std::atoi(arg.c_str()));
     else {
       std::fprintf(stderr,
-                   "usage: tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders] "
+                   "usage: tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders|examine] "
                    "[--every-sender-new]\n");
       return 2;
     }
   }
   if (sizes.empty()) sizes = {10000, 100000};
-  const bool duplicates = only.empty() || only == "duplicates", senders = only.empty() || only == "senders";
+  const bool duplicates = only.empty() || only == "duplicates", senders = only.empty() || only == "senders",
+             examine = only.empty() || only == "examine";
 
   char tmpl[] = "/tmp/zbbench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
@@ -417,6 +420,42 @@ int main(int argc, char** argv) {
       if (senderCount != INT_PTR(plainSenders.size()) || domainCount != INT_PTR(plainDomains.size())) {
         std::printf("domain scan: %ld senders and %ld domains, counted here %zu and %zu\n", long(senderCount),
                     long(domainCount), plainSenders.size(), plainDomains.size());
+        ++failures;
+      }
+    }
+
+    if (examine) {
+      std::string shownCount, shownKb;
+      int64_t plainCount = 0, plainBytes = 0;
+      auto ours = [&](Run& run) {
+        CExamineDlg dlg(nullptr);
+        dlg.m_pConfig = &config;
+        BindFolderControls(&dlg, &dlg.m_bIncludeSubfolders);
+        dlg.m_Folder.CopyIdentity(*big);
+        config.m_Session.OpenFolder(&dlg.m_Folder, nullptr);
+        BenchDriver driver(161, 185);
+        driver.onResult = [&](HWND summary) {
+          shownCount = platform::Desktop::ControlText(summary, 1181);
+          shownKb = platform::Desktop::ControlText(summary, 1179);
+        };
+        dlg.DoModal();
+        for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
+        run.seconds = driver.seconds;
+        run.cpu = driver.cpuSeconds;
+        run.kb = driver.peakKb;
+      };
+      // The mail has no attachments, so neither side opens a message.
+      auto floor = [&](Run&) {
+        plainCount = plainBytes = 0;
+        PlainRead(db, folderId, {PR_HASATTACH, PR_MESSAGE_SIZE}, [&](int64_t, const std::vector<std::string>& v) {
+          ++plainCount;
+          plainBytes += std::atoll(v[1].c_str());
+        });
+      };
+      Report("folder examination", size, Compare(repeat, ours, floor));
+      if (shownCount != std::to_string(plainCount) || shownKb != std::to_string(plainBytes / 1024) + " KB") {
+        std::printf("examination: %s messages of %s, counted here %lld of %lld KB\n", shownCount.c_str(),
+                    shownKb.c_str(), (long long)plainCount, (long long)(plainBytes / 1024));
         ++failures;
       }
     }
