@@ -1,6 +1,14 @@
 # Build helpers shared by every folder. Sources are picked up by folder, so adding a
 # class means adding its .h/.cpp pair; no list to edit.
 
+# zb_product_version(<target>)
+# The product's version (the project's) as the file version of a program or library of the
+# product.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ProductVersion.cpp.in ${PROJECT_BINARY_DIR}/ProductVersion.cpp @ONLY)
+function(zb_product_version target)
+  target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/ProductVersion.cpp)
+endfunction()
+
 # zb_library(<target> [DEPS <targets...>])
 # One library per folder, from every .cpp below it (programs/ excluded). A subfolder with a
 # CMakeLists.txt of its own is a library of its own and is left out here. A folder with no
@@ -60,7 +68,8 @@ function(zb_tests name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} zb_test_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ZB_TEST_PROGRAM_DIR="${progdir}"
-                             ZB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZB_BINARY_DIR="${PROJECT_BINARY_DIR}")
+                             ZB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZB_BINARY_DIR="${PROJECT_BINARY_DIR}"
+                             ZB_PRODUCT_VERSION="${PROJECT_VERSION}")
   if(progs)
     add_dependencies(${name} ${progs})
   endif()
@@ -74,6 +83,7 @@ endfunction()
 # library's symbols stay inside.
 function(zb_client_library target file lib source)
   add_library(${target} SHARED ${source})
+  zb_product_version(${target})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file} PREFIX "" SUFFIX ""
                         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,5 +1,6 @@
 // The installed product as the mail client meets it: the client loads the installed extension
-// by the registry value the setup wrote, and the extension starts the installed tray program.
+// by the registry value the setup wrote, and the extension starts the installed tray program,
+// whose version it logs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,6 +43,9 @@ TEST(SetupHostTest, TheClientLoadsTheInstalledExtensionWhichStartsTheInstalledTr
     started |= start.command_line.find("C:\\Program Files\\Kelvanta\\KLVSZB.exe") != std::string::npos;
   }
   EXPECT_TRUE(started);
+  // The extension names the version of the program it starts.
+  const std::string text = zbtest::FileBytes(std::string(zbtest::InstallFolder()) + "ZB - General Operations.log");
+  EXPECT_NE(std::string::npos, text.find("Version: " ZB_PRODUCT_VERSION "\r\n")) << text;
   for (int i = 0; i < 1500 && CountInstalledTrayPrograms() > 0; ++i) ::Sleep(10);
   EXPECT_EQ(0, CountInstalledTrayPrograms());
 }

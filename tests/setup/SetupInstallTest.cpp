@@ -1,7 +1,7 @@
 // The setup program end to end on a fresh machine: a silent install from the build's install
 // source, its removal, the upgrade of an earlier install, an install log edited to name
 // things outside the product, file lists naming places outside the product or nothing at all,
-// and a silent run that meets a step it cannot complete.
+// a silent run that meets a step it cannot complete, and the version every program carries.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SetupMachine.h"
+#include "corelib/CFileSystem.h"
 #include "corelib/CRegistryKey.h"
 #include "setup/CRemovalDlg.h"
 #include "platform/win/MachineRoot.h"
@@ -147,6 +148,22 @@ TEST_F(SetupInstallTest, AnEditedInstallLogIsRefusedLineByLineAndTheRemovalGoesO
   EXPECT_EQ("<missing>", zbtest::RegistryString(HKEY_LOCAL_MACHINE, kAppPaths, "Path"));
 }
 
+// Every program and library of the product carries the product's version, the one its menus
+// name ("Zorbel 6.0"), as its file version; the install copies them as they are.
+TEST_F(SetupInstallTest, EveryProgramAndLibraryCarriesTheProductsVersion) {
+  std::filesystem::copy_file(std::string(ZB_BINARY_DIR) + "/bin/ZBSignFolder.exe",
+                             zbtest::Mapped(kSource + "ZBSignFolder.exe"));
+  const std::string version = ZB_PRODUCT_VERSION;
+  EXPECT_EQ(0u, version.rfind("6.0.", 0)) << version;
+  CFileSystem files;
+  for (const char* name :
+       {"KLVSZB.exe", "KLVSZBADMIN.exe", "Setup.exe", "Uninst.exe", "ZBSignFolder.exe", "ZBExt.dll", "KLVSZBCOM.dll"}) {
+    CString text;
+    EXPECT_TRUE(files.GetFileVersion((kSource + name).c_str(), text)) << name << ": " << files.GetStatusText();
+    EXPECT_EQ(version, std::string(text)) << name;
+  }
+}
+
 // A list line naming a place outside the folder it installs into: nothing is made for it, the
 // rest of the product is installed, the run reports the failure, and the removal takes back
 // everything, so the machine is as it was.
@@ -240,7 +257,7 @@ TEST(SetupShareTest, ClientConfigurationsInstallFromTheShareAndAreLoggedThere) {
 
   // Server, silent, folder, one configuration: code, unused, file, product, version file. The
   // configuration file is installed under its first three characters, and the log names it
-  // without them and its extension.
+  // without them and its extension, with the version of the version file.
   std::string data("SRV\0\1\0\0\0C:\\Apps\0\1\0\0\0", 20);
   data += std::string("ZB\0x\0ZB-Sales.dat\0Zorbel\0KLVSZB.exe\0", 36);
   std::string hex;
@@ -255,7 +272,7 @@ TEST(SetupShareTest, ClientConfigurationsInstallFromTheShareAndAreLoggedThere) {
   EXPECT_NE(std::string::npos, zbtest::FileBytes("C:\\Apps\\Kelvanta\\SetupZB.log").find("PROD  : Zorbel\r\n"));
   const std::string clients = zbtest::FileBytes("\\\\SRV\\Kelvanta\\ZB Clients.log");
   ASSERT_EQ(0u, clients.find("jo$$$")) << clients;
-  EXPECT_NE(std::string::npos, clients.find("$$$Sales$$$\r\n")) << clients;
+  EXPECT_NE(std::string::npos, clients.find("$$$Sales$$$" ZB_PRODUCT_VERSION "\r\n")) << clients;
 }
 
 }  // namespace
