@@ -20,6 +20,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 struct ClockState {
   std::atomic<bool> is_virtual{false};
+  // Reads its time from the control file, which another program's clock keeps.
+  std::atomic<bool> following{false};
   std::atomic<int64_t> virtual_micros{0};
   // Tick count base so that a virtual clock's ticks continue from the real ones.
   std::atomic<int64_t> virtual_tick_base_micros{0};
@@ -34,8 +36,8 @@ struct ClockState {
   SteadyClock::time_point start = SteadyClock::now();
 };
 
-// ZB_VIRTUAL_CLOCK_PROGRAM names the one program (its file name) whose processes take the
-// virtual clock, so that a machine can run one program in virtual time among real ones.
+// ZB_VIRTUAL_CLOCK_PROGRAM names the one program (its file name) whose processes run the
+// virtual clock; the others follow its time through the control file.
 bool VirtualForThisProgram() {
   const char* only = std::getenv("ZB_VIRTUAL_CLOCK_PROGRAM");
   if (!only || !*only) return true;
@@ -79,12 +81,16 @@ void Publish(ClockState& s) { SetControlValue(s, kControlTime, s.virtual_micros.
 ClockState& State() {
   static ClockState* s = [] {
     auto* st = new ClockState();
-    if (const char* env = std::getenv("ZB_VIRTUAL_CLOCK"); env && *env && VirtualForThisProgram()) {
+    const char* env = std::getenv("ZB_VIRTUAL_CLOCK");
+    const char* control = std::getenv("ZB_VIRTUAL_CLOCK_CONTROL");
+    if (!env || !*env) return st;
+    if (control && *control) st->control = MapControl(control, &st->control_count);
+    if (VirtualForThisProgram()) {
       st->virtual_micros = std::atoll(env) * 1000000LL;
       st->is_virtual = true;
-      if (const char* control = std::getenv("ZB_VIRTUAL_CLOCK_CONTROL"); control && *control)
-        st->control = MapControl(control, &st->control_count);
       Publish(*st);
+    } else {
+      st->following = st->control != nullptr;
     }
     return st;
   }();
@@ -106,7 +112,10 @@ constexpr auto kHeldSlice = std::chrono::milliseconds(1);
 
 int64_t Clock::NowUnixMicros() {
   ClockState& s = State();
-  return s.is_virtual ? s.virtual_micros.load() : RealUnixMicros();
+  if (s.is_virtual) return s.virtual_micros.load();
+  if (s.following)
+    if (const int64_t kept = ControlValue(s, kControlTime); kept > 0) return kept;
+  return RealUnixMicros();
 }
 
 uint64_t Clock::TickMillis() {
@@ -117,6 +126,7 @@ uint64_t Clock::TickMillis() {
 
 void Clock::MakeVirtual(int64_t unix_micros) {
   ClockState& s = State();
+  s.following = false;
   if (s.is_virtual) {
     if (unix_micros) s.virtual_micros = unix_micros;
     return;
@@ -127,9 +137,24 @@ void Clock::MakeVirtual(int64_t unix_micros) {
   s.is_virtual = true;
 }
 
-void Clock::MakeReal() { State().is_virtual = false; }
+void Clock::MakeReal() {
+  ClockState& s = State();
+  s.is_virtual = false;
+  s.following = false;
+}
 
-bool Clock::IsVirtual() { return State().is_virtual; }
+bool Clock::IsVirtual() {
+  ClockState& s = State();
+  return s.is_virtual || s.following;
+}
+
+bool Clock::Follow(const std::string& path) {
+  ClockState& s = State();
+  s.is_virtual = false;
+  s.control = MapControl(path.c_str(), &s.control_count);
+  s.following = s.control != nullptr;
+  return s.following;
+}
 
 void Clock::Advance(int64_t millis) {
   ClockState& s = State();
@@ -160,7 +185,7 @@ bool Clock::MayJump(int64_t millis) {
 }
 
 void Clock::SleepMillis(uint32_t millis) {
-  if (IsVirtual()) {
+  if (State().is_virtual) {
     std::this_thread::yield();
     const int64_t jump = Jump(millis);
     if (!MayJump(jump)) {
@@ -187,9 +212,9 @@ bool Clock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& l
     cv.wait(lock, ready);
     return true;
   }
-  if (!IsVirtual()) return cv.wait_for(lock, std::chrono::milliseconds(millis), ready);
-  if (ready()) return true;
   ClockState& s = State();
+  if (!s.is_virtual) return cv.wait_for(lock, std::chrono::milliseconds(millis), ready);
+  if (ready()) return true;
   if (Stepped(s)) {
     const int64_t end = s.virtual_micros.load() + Jump(millis) * 1000;
     const auto realEnd = SteadyClock::now() + std::chrono::milliseconds(millis);

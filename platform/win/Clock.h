@@ -24,7 +24,9 @@ class Clock {
 
   // Makes the clock virtual, starting at `unix_micros` (keeps the current time when 0).
   // A process whose environment holds ZB_VIRTUAL_CLOCK=<unix seconds> starts virtual; with
-  // ZB_VIRTUAL_CLOCK_PROGRAM=<file name> only the processes of that program do.
+  // ZB_VIRTUAL_CLOCK_PROGRAM=<file name> only the processes of that program do, and those of
+  // other programs, given the control file below, follow the time that program keeps there
+  // (see Follow), so that the machine shows every program one time.
   // ZB_VIRTUAL_CLOCK_CONTROL=<Linux path> names a file of 64-bit numbers that another process
   // may watch and change at any time: the time in Unix microseconds the clock may not pass (0
   // for none; a sleep or wait that would pass it is held in real time until it moves on, so
@@ -40,7 +42,13 @@ class Clock {
   // all it can before that limit.
   static void MakeVirtual(int64_t unix_micros = 0);
   static void MakeReal();
+  // Whether the time is not the machine's real time: virtual, or followed from another
+  // program's clock.
   static bool IsVirtual();
+  // Takes the time from the control file at `path`, the time another program's virtual clock
+  // keeps there (the real time while it keeps none), until MakeVirtual or MakeReal; sleeps and
+  // waits take real time and move nothing. False when it cannot be mapped.
+  static bool Follow(const std::string& path);
   // Moves virtual time forward; no effect on the real clock.
   static void Advance(int64_t millis);
   // Follows the control file at `path` from now on, as ZB_VIRTUAL_CLOCK_CONTROL does (an

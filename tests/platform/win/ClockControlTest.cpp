@@ -1,6 +1,7 @@
 // A virtual clock held by its control file: sleeps and timed-out waits that would pass the
 // limit wait in real time until the watcher moves it, and the clock shows its time there; in
-// the stepped mode only sleeps move it, and a held sleep shows the limit it waits on.
+// the stepped mode only sleeps move it, and a held sleep shows the limit it waits on. Another
+// program follows the time kept there, on its files too.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/win/Clock.h"
+#include "platform/win/WinFiles.h"
 #include "support/TestRoot.h"
 
 namespace {
@@ -139,6 +141,39 @@ TEST_F(ClockControlTest, SteppedOnlySleepsMoveTheClockAndAHeldSleepShowsItsLimit
   sleeper.join();
   EXPECT_EQ(HeldAt(), 0);
   EXPECT_EQ(Clock::NowUnixMicros(), kStart + 420000000);
+}
+
+// A program that follows another's clock reads its time from the control file and leaves it on
+// what it writes; its own sleeps take real time and move nothing; with no time kept there it is
+// on the real clock.
+TEST_F(ClockControlTest, AnotherProgramFollowsTheTimeKeptThere) {
+  ASSERT_TRUE(Clock::Follow(path_));
+  EXPECT_TRUE(Clock::IsVirtual());
+  EXPECT_EQ(Clock::NowUnixMicros(), kStart);
+  const auto began = std::chrono::steady_clock::now();
+  Clock::SleepMillis(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(30));
+  EXPECT_EQ(Shown(), kStart);
+
+  const int64_t later = kStart + 36LL * 3600 * 1000000;  // a day and a half on
+  __atomic_store_n(&control_[1], later, __ATOMIC_RELAXED);
+  EXPECT_EQ(Clock::NowUnixMicros(), later);
+  HANDLE h = CreateFileA("C:\\log.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "line", 4, &n, nullptr));
+  CloseHandle(h);
+  WIN32_FIND_DATAA found;
+  h = FindFirstFileA("C:\\log.txt", &found);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  FindClose(h);
+  const uint64_t written = uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 | found.ftLastWriteTime.dwLowDateTime;
+  EXPECT_EQ(int64_t(written / 10) - 11644473600LL * 1000000, later);
+
+  __atomic_store_n(&control_[1], 0, __ATOMIC_RELAXED);
+  const int64_t real = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_LT(std::abs(Clock::NowUnixMicros() - real), 5000000);
 }
 
 }  // namespace
