@@ -1,14 +1,21 @@
 // The registry over SQLite: keys and values in two tables of ROOT/registry.db, opened in WAL
 // mode with a busy time-out so that several processes can read and write at once. Each write
-// is one transaction; a handle is a number in this process's table of open keys.
+// is one transaction; a handle is a number in this process's table of open keys. Reads are
+// kept in the process until any process writes (ROOT/registry.changes counts the writes).
 #include "platform/win/WinRegistry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/MachineRoot.h"
@@ -32,14 +39,119 @@ std::string Fold(const std::string& s) {
 
 std::string ValueName(LPCSTR name) { return name ? std::string(name) : std::string(); }
 
+// ---- Reads kept while nobody writes ----------------------------------------------------
+
+struct ValueRow {
+  std::string name;
+  DWORD type = REG_NONE;
+  std::string data;
+};
+
+// Every write to the registry, by any process of the root, moves a counter that
+// ROOT/registry.changes keeps (mapped shared) once it is committed. What this process has read
+// outside a write is kept until the counter moves, so that a value read again (the regional
+// settings are read for every time formatted) costs no database look-up, as on Windows, which
+// keeps the registry in memory. Callers hold the process lock.
+struct ReadCache {
+  sqlite3* db = nullptr;
+  int64_t* changes = nullptr;
+  int64_t seen = -1;
+  std::map<std::pair<int64_t, std::string>, int64_t> children;  // parent, folded name -> id or 0
+  std::map<int64_t, std::optional<std::pair<int64_t, bool>>> keys;  // id -> parent, protected
+  std::map<std::pair<int64_t, std::string>, std::optional<ValueRow>> values;  // key, folded name
+};
+
+ReadCache& Reads() {
+  static ReadCache* c = new ReadCache();  // never destroyed, as the connection
+  return *c;
+}
+
+// Follows the counter of the root whose database `db` is (nullptr: none).
+void UseReadCache(sqlite3* db, const std::string& counter_file) {
+  ReadCache& c = Reads();
+  if (c.changes) ::munmap(c.changes, sizeof(int64_t));
+  c = ReadCache();
+  if (!db) return;
+  const int fd = ::open(counter_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  struct stat st {};
+  void* map = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && (st.st_size >= off_t(sizeof(int64_t)) || ::ftruncate(fd, sizeof(int64_t)) == 0))
+    map = ::mmap(nullptr, sizeof(int64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return;
+  c.db = db;
+  c.changes = static_cast<int64_t*>(map);
+}
+
+// The kept reads, when they may serve `db` now: not inside a write, and emptied when anyone
+// has written since they were read. Null when reads must go to the database.
+ReadCache* KeptReads(sqlite3* db) {
+  ReadCache& c = Reads();
+  if (!c.changes || c.db != db || !sqlite3_get_autocommit(db)) return nullptr;
+  const int64_t now = __atomic_load_n(c.changes, __ATOMIC_ACQUIRE);
+  if (now != c.seen) {
+    c.children.clear();
+    c.keys.clear();
+    c.values.clear();
+    c.seen = now;
+  }
+  return &c;
+}
+
+// After a committed write.
+void NoteWrite(sqlite3* db) {
+  ReadCache& c = Reads();
+  if (c.changes && c.db == db) __atomic_add_fetch(c.changes, 1, __ATOMIC_SEQ_CST);
+}
+
 // ---- SQLite plumbing ------------------------------------------------------------------
+
+// The process's prepared statements by their SQL text, kept between calls (callers hold the
+// process lock): a value read is a look-up of one row, which parsing its SQL every time would
+// cost several times over, and the regional settings are read for every time formatted.
+struct StmtCache {
+  sqlite3* db = nullptr;
+  std::map<const char*, sqlite3_stmt*> idle;
+};
+
+StmtCache& Statements() {
+  static StmtCache* c = new StmtCache();  // never destroyed, as the connection
+  return *c;
+}
+
+// Finalizes the kept statements; before their connection closes.
+void DropStatements() {
+  StmtCache& c = Statements();
+  for (auto& [sql, stmt] : c.idle) sqlite3_finalize(stmt);
+  c.idle.clear();
+  c.db = nullptr;
+}
 
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  Stmt(sqlite3* db, const char* sql) : sql_(sql) {
+    StmtCache& c = Statements();
+    if (c.db != db) {
+      DropStatements();
+      c.db = db;
+    }
+    // A statement in use (a nested call with the same SQL) leaves the cache empty: prepare anew.
+    if (auto it = c.idle.find(sql); it != c.idle.end()) {
+      stmt_ = it->second;
+      c.idle.erase(it);
+    } else if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+    }
   }
-  ~Stmt() { sqlite3_finalize(stmt_); }
+  ~Stmt() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    StmtCache& c = Statements();
+    if (c.db != sqlite3_db_handle(stmt_) || !c.idle.emplace(sql_, stmt_).second) sqlite3_finalize(stmt_);
+  }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
 
@@ -58,7 +170,12 @@ class Stmt {
   }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-  bool Run() { return Step() == SQLITE_DONE; }
+  // Runs a write; one outside a transaction is committed at once.
+  bool Run() {
+    if (Step() != SQLITE_DONE) return false;
+    if (sqlite3_get_autocommit(sqlite3_db_handle(stmt_))) NoteWrite(sqlite3_db_handle(stmt_));
+    return true;
+  }
   int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
   std::string Text(int col) {
     const unsigned char* t = sqlite3_column_text(stmt_, col);
@@ -70,6 +187,7 @@ class Stmt {
   }
 
  private:
+  const char* sql_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -86,7 +204,10 @@ class WriteTxn {
   bool Commit() {
     if (!open_) return false;
     open_ = false;
-    if (Exec(db_, "COMMIT")) return true;
+    if (Exec(db_, "COMMIT")) {
+      NoteWrite(db_);
+      return true;
+    }
     Exec(db_, "ROLLBACK");
     return false;
   }
@@ -99,9 +220,15 @@ class WriteTxn {
 // ---- Key lookups (callers hold the process lock) -----------------------------------------
 
 int64_t FindChild(sqlite3* db, int64_t parent, const std::string& name) {
+  ReadCache* kept = KeptReads(db);
+  std::pair<int64_t, std::string> at{parent, Fold(name)};
+  if (kept)
+    if (auto it = kept->children.find(at); it != kept->children.end()) return it->second;
   Stmt s(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
-  s.Bind(1, parent).Bind(2, Fold(name));
-  return s.Step() == SQLITE_ROW ? s.Int(0) : 0;
+  s.Bind(1, parent).Bind(2, at.second);
+  const int64_t id = s.Step() == SQLITE_ROW ? s.Int(0) : 0;
+  if (kept) kept->children.emplace(std::move(at), id);
+  return id;
 }
 
 int64_t InsertChild(sqlite3* db, int64_t parent, const std::string& name) {
@@ -110,22 +237,44 @@ int64_t InsertChild(sqlite3* db, int64_t parent, const std::string& name) {
   return s.Run() ? sqlite3_last_insert_rowid(db) : 0;
 }
 
-bool KeyExists(sqlite3* db, int64_t id) {
-  Stmt s(db, "SELECT 1 FROM keys WHERE id = ?");
+// A key's parent and protection switch; nothing when there is no such key.
+std::optional<std::pair<int64_t, bool>> KeyRow(sqlite3* db, int64_t id) {
+  ReadCache* kept = KeptReads(db);
+  if (kept)
+    if (auto it = kept->keys.find(id); it != kept->keys.end()) return it->second;
+  Stmt s(db, "SELECT parent, protected FROM keys WHERE id = ?");
   s.Bind(1, id);
-  return s.Step() == SQLITE_ROW;
+  std::optional<std::pair<int64_t, bool>> row;
+  if (s.Step() == SQLITE_ROW) row = std::make_pair(s.Int(0), s.Int(1) != 0);
+  if (kept) kept->keys.emplace(id, row);
+  return row;
 }
+
+bool KeyExists(sqlite3* db, int64_t id) { return KeyRow(db, id).has_value(); }
 
 // True when the key or one of its ancestors carries the protection switch.
 bool IsProtected(sqlite3* db, int64_t id) {
   for (int depth = 0; id != 0 && depth < 512; ++depth) {
-    Stmt s(db, "SELECT parent, protected FROM keys WHERE id = ?");
-    s.Bind(1, id);
-    if (s.Step() != SQLITE_ROW) return false;
-    if (s.Int(1)) return true;
-    id = s.Int(0);
+    const auto row = KeyRow(db, id);
+    if (!row) return false;
+    if (row->second) return true;
+    id = row->first;
   }
   return false;
+}
+
+// The value `fold` (a folded name) of key `key`; nothing when there is none.
+std::optional<ValueRow> ValueOf(sqlite3* db, int64_t key, const std::string& fold) {
+  ReadCache* kept = KeptReads(db);
+  std::pair<int64_t, std::string> at{key, fold};
+  if (kept)
+    if (auto it = kept->values.find(at); it != kept->values.end()) return it->second;
+  Stmt st(db, "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
+  st.Bind(1, key).Bind(2, fold);
+  std::optional<ValueRow> row;
+  if (st.Step() == SQLITE_ROW) row = ValueRow{st.Text(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)};
+  if (kept) kept->values.emplace(std::move(at), row);
+  return row;
 }
 
 // Splits "A\B\C" into its parts. A trailing "\" is allowed; a leading one or an empty part
@@ -307,7 +456,11 @@ State& GetState() {
 bool OpenDatabase(State& s) {
   uint64_t gen = MachineRoot::Generation();
   if (s.db && s.generation == gen) return true;
-  if (s.db) sqlite3_close(s.db);
+  if (s.db) {
+    DropStatements();
+    UseReadCache(nullptr, "");
+    sqlite3_close(s.db);
+  }
   s.db = nullptr;
   s.handles.clear();
   s.generation = gen;
@@ -319,6 +472,7 @@ bool OpenDatabase(State& s) {
     return false;
   }
   sqlite3_busy_timeout(db, 30000);
+  UseReadCache(db, (MachineRoot::Path() / "registry.changes").string());
   bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=NORMAL");
   if (ok) {
     WriteTxn txn(db);
@@ -334,6 +488,8 @@ bool OpenDatabase(State& s) {
     ok = ok && txn.Commit();
   }
   if (!ok) {
+    DropStatements();
+    UseReadCache(nullptr, "");
     sqlite3_close(db);
     return false;
   }
@@ -425,12 +581,6 @@ LONG OpenOrCreate(HKEY key, LPCSTR sub_key, REGSAM access, bool create, PHKEY re
   if (disposition) *disposition = how;
   return ERROR_SUCCESS;
 }
-
-struct ValueRow {
-  std::string name;
-  DWORD type = REG_NONE;
-  std::string data;
-};
 
 // Copies a value's data to the caller's buffer by the RegQueryValueEx rules.
 LONG CopyData(const ValueRow& row, LPDWORD type, LPBYTE data, LPDWORD size) {
@@ -529,11 +679,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD typ
                       LPDWORD size) {
   LockedKey k(key, KEY_QUERY_VALUE);
   if (k.rc()) return k.rc();
-  platform::Stmt st(k.db(), "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
-  st.Bind(1, k.id()).Bind(2, platform::Fold(platform::ValueName(value_name)));
-  if (st.Step() != SQLITE_ROW) return ERROR_FILE_NOT_FOUND;
-  platform::ValueRow row{st.Text(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)};
-  return platform::CopyData(row, type, data, size);
+  const auto row = platform::ValueOf(k.db(), k.id(), platform::Fold(platform::ValueName(value_name)));
+  if (!row) return ERROR_FILE_NOT_FOUND;
+  return platform::CopyData(*row, type, data, size);
 }
 
 LONG RegSetValueExA(HKEY key, LPCSTR value_name, DWORD reserved, DWORD type, const BYTE* data,

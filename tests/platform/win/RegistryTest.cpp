@@ -282,4 +282,37 @@ TEST(Registry, TwoProcessesWritingOneKeyAtOnceLoseNothing) {
   RegCloseKey(key);
 }
 
+// Reads are kept in the process, yet a key or value another process made or changed since is
+// read as it is now.
+TEST(Registry, WhatAnotherProcessWritesIsReadAtOnce) {
+  zbtest::ScopedTestRoot root;
+  const char* key_path = "Software\\Kelvanta\\Later";
+  auto dword = [&](const char* name) {
+    HKEY key = nullptr;
+    if (LONG rc = RegOpenKeyExA(HKEY_CURRENT_USER, key_path, 0, KEY_READ, &key)) return -int64_t(rc);
+    DWORD value = 0, size = sizeof value;
+    LONG rc = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return rc ? -int64_t(rc) : int64_t(value);
+  };
+  EXPECT_EQ(dword("N0"), -ERROR_FILE_NOT_FOUND);  // no key yet
+  HKEY key = Create(HKEY_CURRENT_USER, key_path);
+  const DWORD seven = 7;
+  ASSERT_EQ(RegSetValueExA(key, "N1", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(dword("N0"), -ERROR_FILE_NOT_FOUND);  // no value yet
+  EXPECT_EQ(dword("N1"), 7);
+
+  std::string program = zbtest::TestProgram("reg_writer");
+  std::vector<char*> argv = {program.data(), const_cast<char*>(key_path), const_cast<char*>("N"),
+                             const_cast<char*>("2"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(dword("N0"), 0);
+  EXPECT_EQ(dword("N1"), 1);
+}
+
 }  // namespace
