@@ -200,18 +200,23 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
   }
   auto state = std::make_unique<FindState>();
   std::vector<std::string> names;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (platform::MatchesWildcard(pattern, name)) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+  if (pattern.find_first_of("*?") == std::string::npos && pattern != "." && pattern != "..") {
+    // One name: the mapping found the entry by it, in any case, when there is one.
+    if (fs::symlink_status(pattern_path, ec).type() != fs::file_type::not_found && !ec) names.push_back(pattern);
+  } else {
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (platform::MatchesWildcard(pattern, name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+      });
     });
-  });
-  if (!IsShareOrDriveRoot(dir)) {
-    if (platform::MatchesWildcard(pattern, "..")) names.insert(names.begin(), "..");
-    if (platform::MatchesWildcard(pattern, ".")) names.insert(names.begin(), ".");
+    if (!IsShareOrDriveRoot(dir)) {
+      if (platform::MatchesWildcard(pattern, "..")) names.insert(names.begin(), "..");
+      if (platform::MatchesWildcard(pattern, ".")) names.insert(names.begin(), ".");
+    }
   }
   for (const std::string& name : names) {
     fs::path p = name == "." ? dir : name == ".." ? dir.parent_path() : dir / name;
