@@ -25,7 +25,7 @@ fi
 bin=$(cd "$build/bin" && pwd)
 
 out=$(mkdir -p "${ZB_DEMO_DIR:-$build/demo}" && cd "${ZB_DEMO_DIR:-$build/demo}" && pwd)
-rm -rf "$out/machine" "$out"/window-*.png "$out/report.html" "$out/client.log"
+rm -rf "$out/machine" "$out"/window-*.png "$out/report.html" "$out/client.log" "$out/logs"
 export ZB_MACHINE_ROOT="$out/machine"
 echo "A fresh machine in $ZB_MACHINE_ROOT"
 "$bin/zbmachine" install-client "$bin/OUTLOOK.EXE" >/dev/null

@@ -2,11 +2,13 @@
 // its setup, the client runs with the windows answered as a user does while the engine lives
 // through some days, every message is delivered or named as refused, the tables agree with the
 // stores, and the report page shows its charts, each day's operations log and the window
-// pictures. The default demo gives the same tables on every run, and its page loads in a real
-// browser with its charts drawn.
+// pictures. The default demo gives the same tables on every run, each virtual day's log holds
+// every program's lines of that day and each pass's lines, and its page loads in a real browser
+// with its charts drawn.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -271,14 +273,31 @@ TEST(DemoTest, DefaultRunGivesTheSameTablesEveryTimeAndItsPageLoadsInABrowser) {
   ASSERT_EQ(code[1], 0) << out[1];
   EXPECT_EQ(Comparable(out[0]), Comparable(out[1]));
 
-  // Each day reached once, its log kept on the page with each pass's lines.
+  // Each day reached once. The client and what it loads write the log on the machine's one
+  // clock: the first day's log holds their start-up lines beside the tray program's.
   const auto dates = ProgressDates(out[0]);
   EXPECT_EQ(dates.front(), "2026-12-01") << out[0];
   EXPECT_TRUE(DayByDay(dates)) << out[0];
+  const fs::path logs = root.Path() / "demo0" / "logs";
+  const std::string first = Read(logs / (dates[0] + ".log"));
+  for (const char* line : {R"(^12/1/2026 [0-9:]+ PM: Ext \d+: Starting up$)", R"(^12/1/2026 [0-9:]+ PM: MAPI Initialized$)"})
+    EXPECT_TRUE(std::regex_search(first, std::regex(line, std::regex::multiline))) << line << "\n" << first.substr(0, 2000);
+
+  // A day's log, on the page and whole in its file, holds every pass of the engine's rounds,
+  // with lines of those that had mail to look at, however often the file started afresh.
   const std::string html = Read(root.Path() / "demo0" / "report.html");
   std::smatch log;
-  ASSERT_TRUE(std::regex_search(html, log, std::regex("<summary>" + dates[1] + ": (\\d+) lines</summary>"))) << html;
-  EXPECT_GT(std::stol(log[1]), 1);
+  ASSERT_TRUE(std::regex_search(html, log, std::regex("<summary>" + dates[1] + ": (\\d+) lines; passes: ([^;<]*)")))
+      << html.substr(html.find("Operations log"), 3000);
+  const std::string passes = log[2];
+  for (const char* pass : {"Junk E-mail", "Rules", "Default Rules", "Clerk", "Monthly Folders", "Archive", "Expired Rules"})
+    EXPECT_TRUE(std::regex_search(passes, std::regex(std::string("(^|, )") + pass + " \\d+"))) << pass << ": " << passes;
+  for (const char* pass : {"Junk E-mail", "Rules", "Monthly Folders"})
+    EXPECT_TRUE(std::regex_search(passes, std::regex(std::string("(^|, )") + pass + " [1-9]"))) << pass << ": " << passes;
+  const std::string day = Read(logs / (dates[1] + ".log"));
+  EXPECT_EQ(std::count(day.begin(), day.end(), '\n'), std::stol(log[1]));
+  for (const char* line : {": JM: --- Message is not spam...\n", "PASSED: Moving message to mail folder: ", "   Using subfolder: "})
+    EXPECT_NE(day.find(line), std::string::npos) << line;
   // One kind of thing the user did on one line, however often.
   EXPECT_TRUE(std::regex_search(out[0], std::regex(R"(\n  Interactive Clerk prompts answered with a rule that files the )"
                                                    R"(correspondent's mail into a new folder of their own: \d+ times\n)")))

@@ -1,13 +1,15 @@
 // zbdemo: runs the installed product on a prepared machine as a new user would and reports what
 // it did. It starts the mail client host on the profile, answers the start-up wizard, turns on
-// the default rules, the yearly archive and the monthly folders in their windows, lets the tray
-// program's engine live through DAYS days (default 30) of virtual time, closes the client and
-// compares the mailbox before and after: text tables on standard output and one HTML page with
-// a chart of the mailbox by age and folder, the operations log of each day and a picture of
-// each window that opened.
+// the default rules, the yearly archive, the monthly folders, faster background processing and
+// the debug logging in their windows, lets the tray program's engine live through DAYS days
+// (default 30) of virtual time, closes the client and compares the mailbox before and after:
+// text tables on standard output and one HTML page with a chart of the mailbox by age and
+// folder, the operations log of each day and a picture of each window that opened.
 // The tray program's clock moves in step with its engine: each half day begins only once the
 // engine has finished its round and waits for the next one, and the windows it opened are
-// answered, so the same mailbox gives the same run however busy the machine is.
+// answered, so the same mailbox gives the same run however busy the machine is. The client and
+// what it loads follow that clock, so that every program of the machine writes the operations
+// log on the same day.
 //   zbdemo --profile NAME --out DIR [--start UNIX-SECONDS] [--days N]
 //          [--spam SUBJECT]... [--rule SUBJECT]
 // With --spam the user also selects the Inbox message of that subject and adds its domain to the
@@ -35,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -83,6 +86,9 @@ const int kNewFolderTemplate = 220;
 const int kSpamRulesTemplate = 224;
 const int kNewFolderNameEdit = 1066;
 const int kPickerNewButton = 1023;
+// The Global Settings' debug logging check boxes: rules identification, rules processing, the
+// clerk, the monthly folders, general.
+const int kDebugLogging[] = {1271, 1276, 1272, 1273, 1274};
 
 int Usage() {
   std::fprintf(stderr,
@@ -323,6 +329,187 @@ struct Picture {
 };
 
 // ---------------------------------------------------------------------------------------------
+// The operations log, whole.
+
+// Follows a log file whose writers start it afresh now and then (they delete it and make a new
+// one: on a new day, past its size limit): a descriptor kept open reads a file to its end after
+// it is gone, so that no line is lost however often it restarts. A thread looks every few
+// milliseconds, far more often than a writer can fill the file.
+class LogFollower {
+ public:
+  explicit LogFollower(fs::path path) : path_(std::move(path)) {}
+  ~LogFollower() { Stop(); }
+
+  void Start() {
+    thread_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mu_);
+      while (!stop_) {
+        Poll();
+        cv_.wait_for(lock, std::chrono::milliseconds(2));
+      }
+      Poll();
+    });
+  }
+  // Reads what is left and stops.
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Everything written, in order, and where each new file began in it.
+  const std::string& Text() const { return text_; }
+  const std::vector<size_t>& Restarts() const { return restarts_; }
+
+ private:
+  void ReadToEnd() {
+    char buf[65536];
+    for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, buf, sizeof buf)) > 0;) text_.append(buf, size_t(n));
+  }
+  void Poll() {
+    ReadToEnd();
+    struct stat st {};
+    const bool there = ::stat(path_.c_str(), &st) == 0;
+    if (fd_ >= 0 && there && st.st_ino == ino_) {
+      // Cut short in place rather than made anew: read it again from its start.
+      if (st.st_size < ::lseek(fd_, 0, SEEK_CUR) && ::lseek(fd_, 0, SEEK_SET) == 0) {
+        restarts_.push_back(text_.size());
+        ReadToEnd();
+      }
+      return;
+    }
+    // Gone or made anew: what was written to the old file before it went is read first.
+    ReadToEnd();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = there ? ::open(path_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    struct stat opened {};
+    if (fd_ < 0 || ::fstat(fd_, &opened) != 0) return;
+    ino_ = opened.st_ino;
+    if (!text_.empty()) restarts_.push_back(text_.size());
+    ReadToEnd();
+  }
+
+  fs::path path_;
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  int fd_ = -1;
+  ino_t ino_ = 0;
+  std::string text_;
+  std::vector<size_t> restarts_;
+};
+
+// A virtual day's operations log.
+struct DayLog {
+  std::string date;  // YYYY-MM-DD
+  std::string text;  // its lines, each ended by "\n"
+  int lines = 0;
+  int restarts = 0;  // times the file started afresh during the day (past its size limit)
+};
+
+// The date a log line begins with, in the machine's regional form "M/D/YYYY ", as YYYY-MM-DD;
+// empty for a line without one (the rules trace's raw lines).
+std::string LineDate(const std::string& text, size_t at) {
+  int parts[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    const size_t from = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && at - from < 4)
+      parts[k] = parts[k] * 10 + (text[at++] - '0');
+    const char end = k < 2 ? '/' : ' ';
+    if (at == from || at >= text.size() || text[at] != end || (k == 2 && at - from != 4)) return std::string();
+    ++at;
+  }
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", parts[2], parts[0], parts[1]);
+  return date;
+}
+
+// The followed log cut into days by the dates its lines begin with; a line without one belongs
+// to the day of the line before.
+std::vector<DayLog> SplitIntoDays(const std::string& text, const std::vector<size_t>& restarts) {
+  std::vector<DayLog> days;
+  size_t nextRestart = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string date = LineDate(text, at);
+    if (days.empty() || (!date.empty() && date != days.back().date)) days.push_back({date.empty() ? "?" : date, "", 0, 0});
+    DayLog& day = days.back();
+    for (; nextRestart < restarts.size() && restarts[nextRestart] <= at; ++nextRestart)
+      if (day.lines) ++day.restarts;
+    size_t stop = end;
+    if (stop > at && text[stop - 1] == '\r') --stop;
+    day.text.append(text, at, stop - at).push_back('\n');
+    ++day.lines;
+    at = end + 1;
+  }
+  return days;
+}
+
+// The line each pass of the engine's round begins with (with general debug logging on), and
+// the name the page gives its lines.
+const std::pair<const char*, const char*> kPassHeadings[] = {
+    {"Processing Junk E-mail...", "Junk E-mail"},   {"Processing Rules...", "Rules"},
+    {"Processing Default Rules...", "Default Rules"}, {"Processing Clerk...", "Clerk"},
+    {"Processing Monthly Folders...", "Monthly Folders"}, {"Processing Archive...", "Archive"},
+    {"Processing Expired Rules...", "Expired Rules"},   {"Waiting...", ""}};
+
+// The pass whose heading `line` is ("" for the wait after them), or null.
+const char* PassHeading(const std::string& line) {
+  for (const auto& [heading, pass] : kPassHeadings) {
+    const size_t n = std::strlen(heading);
+    if (line.size() >= n + 2 && line.compare(line.size() - n - 2, 2, ": ") == 0 &&
+        line.compare(line.size() - n, n, heading) == 0)
+      return pass;
+  }
+  return nullptr;
+}
+
+// A day's log for the page: the lines between one pass heading and the next shortened to their
+// first and last ones when there are many (the day's file holds them all); `passLines` gets the
+// number of lines of each pass that ran, in the order the passes first came.
+std::string ShortDayLog(const DayLog& day, std::vector<std::pair<std::string, int>>* passLines) {
+  const int keep = 12;
+  std::vector<std::string> section;
+  std::string html;
+  auto flush = [&] {
+    const int n = int(section.size());
+    for (int k = 0; k < n; ++k) {
+      if (n > 2 * keep + 1 && k == keep) {
+        html += "<span class='cut'>... " + std::to_string(n - 2 * keep) + " lines more ...</span>\n";
+        k = n - keep;
+      }
+      html += Html(section[size_t(k)]) + "\n";
+    }
+    section.clear();
+  };
+  size_t under = SIZE_MAX;  // the pass under way, by its place in `passLines`
+  std::stringstream lines(day.text);
+  for (std::string line; std::getline(lines, line);) {
+    if (const char* pass = PassHeading(line)) {
+      flush();
+      under = SIZE_MAX;
+      if (*pass) {
+        auto it = std::find_if(passLines->begin(), passLines->end(), [&](const auto& p) { return p.first == pass; });
+        under = size_t(it - passLines->begin());
+        if (it == passLines->end()) passLines->push_back({pass, 0});
+      }
+    } else if (under != SIZE_MAX) {
+      ++(*passLines)[under].second;
+    }
+    section.push_back(line);
+  }
+  flush();
+  return html;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The run.
 
 class Demo {
@@ -356,8 +543,9 @@ class Demo {
   bool Settle(int millis);
   // What the user did, by kind; repeats of a kind are shown as one line with their count.
   void Note(const std::string& kind, const std::string& name = std::string());
-  // Keeps the operations log as it stands, as the log of the day it was last written.
-  void KeepDayLog();
+  fs::path OperationsLog() const { return DataFolder() / "ZB - General Operations.log"; }
+  // Writes each day's whole log into the folder "logs" of the output folder.
+  void WriteDayLogs();
   // Answers windows until `done` holds or `millis` pass; whether `done` held.
   bool Answer(int millis, const std::function<bool()>& done);
   void Handle(const platform::DesktopWindow& window);
@@ -397,7 +585,8 @@ class Demo {
   std::vector<Picture> pictures_;
   std::set<int> answered_;  // templates handled at least once
   std::vector<std::pair<std::string, std::vector<std::string>>> steps_;  // kind, names
-  std::vector<std::pair<std::string, std::string>> dayLogs_;             // date, text
+  std::unique_ptr<LogFollower> log_;  // the operations log of the whole run
+  std::vector<DayLog> dayLogs_;
   int clerkPrompts_ = 0;
   bool wizardDone_ = false;
   std::string store_;  // the mailbox's store
@@ -672,9 +861,14 @@ void Demo::AnswerGlobalSettings(HWND hwnd) {
   HWND holder = HolderOf(hwnd, 1287);
   bool fast = holder && platform::DesktopControls::SetTrackbar(holder, 1287, 4);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  Note(std::string("Global Settings: monthly sub-folders ") + (on ? "on" : "NOT SET") +
-       ", faster background processing " + (fast ? "on" : "NOT SET"));
   TakePicture(hwnd, "Global Settings, processing");
+  // Every debug logging option, so that the operations log tells what each pass did.
+  ShowTab(hwnd, 1009, 3);
+  bool debug = true;
+  for (int id : kDebugLogging) debug = CheckIn(hwnd, id) && debug;
+  Note(std::string("Global Settings: monthly sub-folders ") + (on ? "on" : "NOT SET") +
+       ", faster background processing " + (fast ? "on" : "NOT SET") + ", debug logging " + (debug ? "on" : "NOT SET"));
+  TakePicture(hwnd, "Global Settings, debug logging");
   Desktop::Click(hwnd, IDOK);
 }
 
@@ -777,28 +971,10 @@ bool Demo::ReachLimit(int64_t unix) {
   return false;
 }
 
-void Demo::KeepDayLog() {
-  const fs::path log = DataFolder() / "ZB - General Operations.log";
-  struct stat st {};
-  if (::stat(log.c_str(), &st) != 0) return;
-  std::ifstream in(log, std::ios::binary);
-  std::stringstream read;
-  read << in.rdbuf();
-  std::string text = read.str();
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  // The tray program's file times are on its clock: the log's time names its day.
-  const std::string date = Day(st.st_mtim.tv_sec);
-  if (dayLogs_.empty() || dayLogs_.back().first != date) {
-    dayLogs_.push_back({date, text});
-    return;
-  }
-  // The same day's log grown since, or started afresh by a program on another clock (the
-  // client's lines are on the machine's real time).
-  std::string& kept = dayLogs_.back().second;
-  if (text.compare(0, kept.size(), kept) == 0)
-    kept = text;
-  else if (kept.find(text) == std::string::npos)
-    kept += text;
+void Demo::WriteDayLogs() {
+  std::error_code ec;
+  fs::create_directories(out / "logs", ec);
+  for (const auto& day : dayLogs_) std::ofstream(out / "logs" / (day.date + ".log"), std::ios::binary) << day.text;
 }
 
 // The next midnight after `unix` on the machine's calendar.
@@ -837,7 +1013,6 @@ void Demo::LiveThroughDays() {
     if (newFolders) line += "  " + std::string(kNewFolders) + " " + std::to_string(newFolders);
     const double secs = std::chrono::duration<double>(SteadyClock::now() - began).count();
     Say("  day %2d  %s  (%4.1fs)%s\n", dayNumber++, Day(next).c_str(), secs, line.c_str());
-    KeepDayLog();
     next = NextMidnight(next);
   };
   // The user has done what was planned for the start before the engine's first round.
@@ -850,7 +1025,7 @@ void Demo::LiveThroughDays() {
     // A day is over once the clock has reached its midnight: each shown once, with its log.
     while (next <= limit && NextMidnight(next) <= limit) show();
   }
-  // The last day; its log grows once more as the client closes.
+  // The last day.
   if (next < end) show();
 }
 
@@ -920,7 +1095,9 @@ int Demo::Run() {
     Say("zbdemo: cannot make the clock control file in %s\n", out.c_str());
     return 1;
   }
-  Say("Starting the mail client; the tray program's clock starts at %s\n", Day(start).c_str());
+  Say("Starting the mail client; the machine's clock starts at %s\n", Day(start).c_str());
+  log_ = std::make_unique<LogFollower>(OperationsLog());
+  log_->Start();
   if (!StartClient()) return 1;
   if (!Answer(60000, [&] { return wizardDone_; })) Say("  the start-up wizard did not open\n");
   // The engine starts once the wizard is over and waits at its first step for the user.
@@ -934,7 +1111,9 @@ int Demo::Run() {
   LiveThroughDays();
   Say("Closing the mail client\n");
   if (!CloseClient()) Say("  the client or the tray program did not end in time\n");
-  KeepDayLog();
+  log_->Stop();
+  dayLogs_ = SplitIntoDays(log_->Text(), log_->Restarts());
+  WriteDayLogs();
   Snapshot after;
   TakeSnapshot(profile, true, &after);
   Report(before, after);
@@ -1077,7 +1256,7 @@ void Demo::Report(const Snapshot& before, const Snapshot& after) {
 
   WriteHtml(before, after, passRows, history);
   Say("\nLogs\n");
-  Say("  operations log   %s (each day's on the page)\n", (DataFolder() / "ZB - General Operations.log").c_str());
+  Say("  operations log   %s (each day's whole in %s)\n", OperationsLog().c_str(), (out / "logs").c_str());
   Say("  mail client      %s\n", hostLog_.c_str());
   Say("  machine root     %s\n", platform::MachineRoot::Path().c_str());
   Say("  window pictures  %zu in %s\n", pictures_.size(), out.c_str());
@@ -1157,7 +1336,8 @@ void Demo::WriteHtml(const Snapshot& before, const Snapshot& after,
   html << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>Mailbox of " << Html(profile)
        << "</title>\n<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
           "td,th{border:1px solid #ccc;padding:2px 8px;text-align:right}td:first-child{text-align:left;"
-          "white-space:pre}img{max-width:420px;border:1px solid #999;margin:4px}</style>\n"
+          "white-space:pre}img{max-width:420px;border:1px solid #999;margin:4px}.cut{color:#888;font-style:italic}"
+          "</style>\n"
           // A picture or file the page cannot load is said on the browser's console.
           "<script>addEventListener('error',function(e){if(e.target!==window)"
           "console.error('not loaded: '+(e.target.src||e.target.href))},true)</script></head><body>\n";
@@ -1198,13 +1378,22 @@ void Demo::WriteHtml(const Snapshot& before, const Snapshot& after,
   for (const auto& p : pictures_)
     html << "<a href='" << Html(p.file) << "'><img src='" << Html(p.file) << "' alt='" << Html(p.title) << "' title='"
          << Html(p.title) << "'></a>\n";
-  html << "<h2>Operations log, day by day</h2>\n";
-  for (const auto& [date, text] : dayLogs_) {
-    const auto lines = std::count(text.begin(), text.end(), '\n');
-    html << "<details><summary>" << date << ": " << lines << (lines == 1 ? " line" : " lines") << "</summary><pre>"
-         << Html(text) << "</pre></details>\n";
+  html << "<h2>Operations log, day by day</h2>\n<p>With every debug logging option on, each pass of the engine's "
+          "rounds writes its lines. Each day's whole log is in its own file; here the lines of a pass are shortened "
+          "to their first and last ones.</p>\n";
+  for (const auto& day : dayLogs_) {
+    std::vector<std::pair<std::string, int>> passLines;
+    const std::string shortLog = ShortDayLog(day, &passLines);
+    html << "<details><summary>" << day.date << ": " << day.lines << (day.lines == 1 ? " line" : " lines");
+    for (size_t k = 0; k < passLines.size(); ++k)
+      html << (k ? ", " : "; passes: ") << Html(passLines[k].first) << " " << passLines[k].second;
+    if (day.restarts)
+      html << "; the file started afresh " << day.restarts << (day.restarts == 1 ? " time" : " times")
+           << " past its size limit";
+    html << "</summary><p><a href='logs/" << day.date << ".log'>the whole day</a></p><pre>" << shortLog
+         << "</pre></details>\n";
   }
-  html << "<h2>Logs</h2>\n<ul><li>operations log: " << Html((DataFolder() / "ZB - General Operations.log").string())
+  html << "<h2>Logs</h2>\n<ul><li>operations log: " << Html(OperationsLog().string())
        << "</li><li>mail client: " << Html(hostLog_.string()) << "</li></ul>\n</body></html>\n";
 }
 
