@@ -4,7 +4,8 @@
 // the debug logging in their windows, lets the tray program's engine live through DAYS days
 // (default 30) of virtual time, closes the client and compares the mailbox before and after:
 // text tables on standard output and one HTML page with a chart of the mailbox by age and
-// folder, the operations log of each day and a picture of each window that opened.
+// folder, the operations log of each day (each whole in a file of its own) and a picture of
+// each window that opened.
 // The tray program's clock moves in step with its engine: each half day begins only once the
 // engine has finished its round and waits for the next one, and the windows it opened are
 // answered, so the same mailbox gives the same run however busy the machine is. The client and
