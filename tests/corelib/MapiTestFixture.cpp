@@ -33,6 +33,8 @@ void MapiTest::SetUp() {
                               &unk),
             S_OK);
   subtree_ = static_cast<LPMAPIFOLDER>(unk);
+  // Each test counts only its own calls, whichever tests ran before it in this process.
+  platform::MapiFaults::Clear();
 }
 
 void MapiTest::TearDown() {

@@ -79,6 +79,8 @@ class EngineTest : public ProfileTest {
       EXPECT_TRUE(config_->StopMainLoop());
     }
     ProfileTest::TearDown();
+    // Tests of this kind often live on a virtual clock; the next test in the process starts on real time.
+    platform::Clock::MakeReal();
   }
 
   // Logged on, data files read and role folders open; no throttle unless a test asks for one.

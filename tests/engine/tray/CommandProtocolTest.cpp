@@ -277,6 +277,9 @@ TEST(CommandWindowTest, SenderInAnotherProcessIsRoutedAndTitleRestored) {
 
 TEST(CommandRoutingTest, AdoptsOnlyAnOutlookWindow) {
   zbtest::ScopedTestRoot root;
+  // This process plays the tray program, whatever an earlier test of the process registered it as,
+  // so that its own command window is another program's.
+  platform::RegisterThisProcess("C:\\Program Files\\Kelvanta\\Zorbel\\KLVSZB.exe");
   std::string outlook = zbtest::InstallProgram(root, zbtest::TestProgram("fake_outlook"),
                                                "Program Files\\Microsoft Office\\OFFICE11\\OUTLOOK.EXE");
   HANDLE process = zbtest::StartProgram(Quote(outlook) + " 20");

@@ -69,6 +69,7 @@ TEST(MailGeneratorTest, SameSeedSameMailboxAndDeliveryTakesItWhole) {
   LPMAPISESSION session = zbtest::LogonTestProfile();
   ASSERT_NE(session, nullptr);
   session->Release();
+  MAPIUninitialize();
   std::string out;
   EXPECT_EQ(RunCommand(Tool("zbdeliver") + " --profile Test " + a.string(), &out), 0) << out;
   EXPECT_NE(out.find("400 delivered, 0 refused"), std::string::npos) << out;

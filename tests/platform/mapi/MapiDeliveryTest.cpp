@@ -48,6 +48,7 @@ class DeliveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session_ = LogonTestProfile();
+    initialized_ = true;
     ASSERT_NE(session_, nullptr);
     store_ = OpenDefaultStore(session_);
     ASSERT_NE(store_, nullptr);
@@ -59,11 +60,17 @@ class DeliveryTest : public ::testing::Test {
     inbox_id_.assign(reinterpret_cast<char*>(eid), cb);
     MAPIFreeBuffer(eid);
   }
-  void TearDown() override {
+  void TearDown() override { LogOff(); }
+  // Closes the store and ends MAPI's use once, whether a test did it already or not.
+  void LogOff() {
     if (inbox_) inbox_->Release();
     if (store_) store_->Release();
     if (session_) session_->Release();
-    MAPIUninitialize();
+    inbox_ = nullptr;
+    store_ = nullptr;
+    session_ = nullptr;
+    if (initialized_) MAPIUninitialize();
+    initialized_ = false;
   }
 
   // Subject -> entry ID of the Inbox's messages.
@@ -108,6 +115,7 @@ class DeliveryTest : public ::testing::Test {
   LPMAPISESSION session_ = nullptr;
   LPMDB store_ = nullptr;
   LPMAPIFOLDER inbox_ = nullptr;
+  bool initialized_ = false;  // MAPI was initialised by SetUp and not yet let go
   std::string inbox_id_;
 };
 
@@ -424,10 +432,7 @@ TEST_F(DeliveryTest, DumpShowsWhatADamagedStoreCannotRead) {
   platform::ProfileInfo info;
   ASSERT_TRUE(platform::Profiles::Load("Test", info));
   const fs::path store = platform::Profiles::StoreFile(info.stores.at(0).path);
-  TearDown();
-  inbox_ = nullptr;
-  store_ = nullptr;
-  session_ = nullptr;
+  LogOff();
   ASSERT_FALSE(platform::StoreDb::IsOpen(store));
   const fs::path whole = root_.Path() / "whole.store";
   fs::copy_file(store, whole);
