@@ -117,12 +117,18 @@ int Fill(sqlite3* db, int64_t folder, int count, int64_t keyBase) {
       put(tag, [&] { sqlite3_bind_text(prop, 4, value.c_str(), -1, SQLITE_TRANSIENT); });
     };
     auto number = [&](ULONG tag, int64_t value) { put(tag, [&] { sqlite3_bind_int64(prop, 4, value); }); };
-    text(PR_SUBJECT, subject);
-    text(PR_SENDER_NAME, "User " + std::to_string(k % 997));
-    text(PR_SENDER_EMAIL_ADDRESS, sender);
+    // Texts in Unicode and the rest as delivery writes them.
+    auto unicode = [&](ULONG tag, const std::string& value) { text(CHANGE_PROP_TYPE(tag, PT_UNICODE), value); };
+    const std::string name = "User " + std::to_string(k % 997);
+    unicode(PR_SUBJECT, subject);
+    unicode(PR_SENDER_NAME, name);
+    unicode(PR_SENDER_EMAIL_ADDRESS, sender);
     text(PR_SENDER_ADDRTYPE, "SMTP");
+    unicode(PR_SENT_REPRESENTING_NAME, name);
+    unicode(PR_SENT_REPRESENTING_EMAIL_ADDRESS, sender);
+    unicode(PR_DISPLAY_TO, "Bench User");
     text(PR_MESSAGE_CLASS, "IPM.Note");
-    text(PR_BODY, body);
+    unicode(PR_BODY, body);
     number(PR_CLIENT_SUBMIT_TIME, kFileTimeBase + int64_t(k) * 10000000LL);
     number(PR_MESSAGE_DELIVERY_TIME, kFileTimeBase + int64_t(n) * 10000000LL);
     number(PR_MESSAGE_FLAGS, 1);

@@ -331,7 +331,12 @@ ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropV
     // in the code page.
     ULONG want = PROP_TYPE(col) == PT_UNSPECIFIED ? p->Type() : PROP_TYPE(col);
     if (PROP_TYPE(col) == PT_UNSPECIFIED && (want & ~MV_FLAG) == PT_UNICODE) want = (want & MV_FLAG) | PT_STRING8;
-    if (want != p->Type()) {
+    if (want == PT_STRING8 && p->Type() == PT_UNICODE) {
+      // The common case (texts are kept in Unicode, readers are 8-bit) without a copy of the value.
+      std::memset(&values[c], 0, sizeof(SPropValue));
+      values[c].ulPropTag = PROP_TAG(PT_STRING8, PROP_ID(col));
+      values[c].Value.lpszA = CodePage::IsAscii(p->s) ? CopyText(p->s, space) : CopyText(CodePage::Utf8ToAnsi(p->s), space);
+    } else if (want != p->Type()) {
       Prop converted = IsText(want) ? ConvertText(*p, want) : *p;
       converted.tag = PROP_TAG(want, PROP_ID(col));
       FillValue(converted, &values[c], space);
