@@ -22,7 +22,7 @@ struct RootState {
   std::mutex mu;
   fs::path path;
   bool ready = false;
-  uint64_t generation = 1;
+  std::atomic<uint64_t> generation{1};  // changed under mu, read without it
   std::vector<std::function<void()>> listeners;
 };
 
@@ -145,11 +145,7 @@ void MachineRoot::AddChangeListener(std::function<void()> listener) {
   s.listeners.push_back(std::move(listener));
 }
 
-uint64_t MachineRoot::Generation() {
-  RootState& s = State();
-  std::lock_guard<std::mutex> lock(s.mu);
-  return s.generation;
-}
+uint64_t MachineRoot::Generation() { return State().generation.load(); }
 
 std::string MachineRoot::Setting(const std::string& key, const std::string& fallback) {
   auto values = ReadSettings(Path());
@@ -169,48 +165,68 @@ void MachineRoot::SetSetting(const std::string& key, const std::string& value) {
 
 uint64_t MachineRoot::TimeZoneVersion() { return ZoneChanges().load(); }
 
+namespace {
+
+// What ApplyTimeZone last saw of the settings file.
+struct ZoneLook {
+  std::mutex mu;
+  uint64_t generation = 0;
+  struct stat st {};
+  bool valid = false;
+  uint64_t writes = 0;
+  // The last look for readers without the lock: until when it holds (steady clock ticks, 0 for
+  // "look again"; stored last, loaded first) and the root and setting writes it saw.
+  std::atomic<int64_t> holds_until{0};
+  std::atomic<uint64_t> held_generation{0}, held_writes{0};
+
+  bool Holds(uint64_t now_generation, uint64_t now_writes, int64_t now) const {
+    return now < holds_until.load(std::memory_order_acquire) && held_generation.load() == now_generation &&
+           held_writes.load() == now_writes;
+  }
+  void Hold(uint64_t seen_generation, uint64_t seen_writes, int64_t until) {
+    holds_until.store(0, std::memory_order_release);
+    held_generation.store(seen_generation);
+    held_writes.store(seen_writes);
+    holds_until.store(until, std::memory_order_release);
+  }
+};
+
+}  // namespace
+
 void MachineRoot::ApplyTimeZone() {
-  // Time functions call this on every use, so the usual answer costs no file name. The settings
-  // file is read again only when this process changed a setting or moved to another root, or
-  // when the file was replaced (every write replaces it by a rename) since the last look;
-  // another process's change is looked for at most once a second.
-  struct Seen {
-    std::mutex mu;
-    uint64_t generation = 0;
-    struct stat st {};
-    bool valid = false;
-    uint64_t writes = 0;
-    std::chrono::steady_clock::time_point looked;
-  };
-  static Seen* seen = new Seen();  // never destroyed: used from exit-time code
+  // Time functions call this on every use, so the usual answer takes no lock and builds no file
+  // name. The settings file is read again only when this process changed a setting or moved to
+  // another root, or when the file was replaced (every write replaces it by a rename) since the
+  // last look; another process's change is looked for at most once a second.
+  static ZoneLook* look = new ZoneLook();  // never destroyed: used from exit-time code
   const uint64_t generation = Generation();
   const uint64_t writes = SettingWrites().load();
   const auto now = std::chrono::steady_clock::now();
-  {
-    std::lock_guard<std::mutex> lock(seen->mu);
-    if (seen->valid && seen->generation == generation && seen->writes == writes &&
-        now - seen->looked < std::chrono::seconds(1))
-      return;
-  }
+  if (look->Holds(generation, writes, now.time_since_epoch().count())) return;
   const fs::path file = Path() / "machine.ini";
   struct stat st {};
   const bool have = ::stat(file.c_str(), &st) == 0;
+  const int64_t until = have ? (now + std::chrono::seconds(1)).time_since_epoch().count() : 0;
   {
-    std::lock_guard<std::mutex> lock(seen->mu);
-    const bool same = have && seen->valid && seen->generation == generation && seen->writes == writes &&
-                      seen->st.st_ino == st.st_ino && seen->st.st_size == st.st_size &&
-                      seen->st.st_mtim.tv_sec == st.st_mtim.tv_sec && seen->st.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
-    seen->valid = have;
-    seen->generation = generation;
-    seen->st = st;
-    seen->writes = writes;
-    seen->looked = now;
-    if (same) return;
+    std::lock_guard<std::mutex> lock(look->mu);
+    const bool same = have && look->valid && look->generation == generation && look->writes == writes &&
+                      look->st.st_ino == st.st_ino && look->st.st_size == st.st_size &&
+                      look->st.st_mtim.tv_sec == st.st_mtim.tv_sec && look->st.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+    look->valid = have;
+    look->generation = generation;
+    look->st = st;
+    look->writes = writes;
+    if (same) {
+      look->Hold(generation, writes, until);
+      return;
+    }
   }
   std::string zone = Setting("TimeZone", "UTC");
   ::setenv("TZ", zone.c_str(), 1);
   ::tzset();
   ++ZoneChanges();
+  std::lock_guard<std::mutex> lock(look->mu);
+  look->Hold(generation, writes, until);
 }
 
 }  // namespace platform
