@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "platform/win/Clock.h"
 #include "platform/win/MachineRoot.h"
@@ -26,6 +30,32 @@ TEST(MachineRoot, TimeZoneSettingDrivesLocalTime) {
   std::tm local{};
   localtime_r(&july, &local);
   EXPECT_EQ(local.tm_gmtoff, -4 * 3600);
+}
+
+// Another process's change replaces the settings file; it counts once this process looks again,
+// at most a second later, while its own changes count at once.
+TEST(MachineRoot, AnotherProcesssZoneChangeCountsWithinASecond) {
+  zbtest::ScopedTestRoot root;
+  platform::MachineRoot::SetSetting("TimeZone", "UTC");
+  platform::MachineRoot::ApplyTimeZone();
+  const std::filesystem::path settings = root.Path() / "machine.ini";
+  {
+    std::ofstream out(root.Path() / "machine.ini.other");
+    out << "TimeZone=America/New_York\n";
+  }
+  std::filesystem::rename(root.Path() / "machine.ini.other", settings);
+  auto offset = [] {
+    platform::MachineRoot::ApplyTimeZone();
+    std::time_t july = 1720000000;
+    std::tm local{};
+    localtime_r(&july, &local);
+    return local.tm_gmtoff;
+  };
+  offset();  // within the second of the last look: not looked at yet (unless the machine is slow)
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(offset(), -4 * 3600);
+  platform::MachineRoot::SetSetting("TimeZone", "UTC");
+  EXPECT_EQ(offset(), 0);
 }
 
 TEST(Clock, VirtualWaitOfNinetySecondsReturnsAtOnce) {
