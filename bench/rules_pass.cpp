@@ -25,13 +25,16 @@
 //              message in batches of 10 and counts.
 //
 // "rules_pass" runs every pass at 10,000 and 100,000 messages; "rules_pass PASS... SIZE..." the
-// passes named at the sizes given ("rules_pass rules monthly 1000000").
+// passes named at the sizes given ("rules_pass rules monthly 1000000"). Each size runs three
+// times ("-rN": N times) and the least time of each side is shown, the steadiest figure on a
+// machine that does other work meanwhile.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -610,8 +613,11 @@ const char* Heading(const std::string& pass) {
 int main(int argc, char** argv) {
   std::vector<std::string> passes;
   std::vector<int> sizes;
+  int runs = 3;
   for (int i = 1; i < argc; ++i) {
-    if (std::atoi(argv[i]) > 0)
+    if (std::strncmp(argv[i], "-r", 2) == 0)
+      runs = std::max(1, std::atoi(argv[i] + 2));
+    else if (std::atoi(argv[i]) > 0)
       sizes.push_back(std::atoi(argv[i]));
     else
       passes.push_back(argv[i]);
@@ -625,10 +631,23 @@ int main(int argc, char** argv) {
     const char* columns = "%-8s %7s %8s %7s %7s %8s %8s %7s %7s %6s %6s %9s\n";
     std::printf(columns, "messages", "moved", "ours s", "us/msg", "cpu us", "floor mv", "floor s", "us/msg", "cpu us",
                 "ratio", "cpu r", "peak KB");
-    double first = 0, last = 0;
+    double first = 0, last = 0, firstCpu = 0, lastCpu = 0;
     for (int count : sizes) {
       Outcome out;
-      const bool ok = RunChild(pass, count, out);
+      bool ok = true;
+      for (int run = 0; run < runs; ++run) {
+        Outcome one;
+        ok = RunChild(pass, count, one) && ok;
+        if (run == 0) {
+          out = one;
+          continue;
+        }
+        out.ours = std::min(out.ours, one.ours);
+        out.floor = std::min(out.floor, one.floor);
+        out.oursCpu = std::min(out.oursCpu, one.oursCpu);
+        out.floorCpu = std::min(out.floorCpu, one.floorCpu);
+        out.peakKb = std::max(out.peakKb, one.peakKb);
+      }
       if (count == sizes.front()) std::printf("(floor at %s)\n", out.durability);
       const double ours = out.ours * 1e6 / count, floor = out.floor * 1e6 / count;
       std::printf("%-8d %7d %8.2f %7.1f %7.1f %8d %8.2f %7.1f %7.1f %6.2f %6.2f %9ld%s\n", count, out.oursMoved,
@@ -636,13 +655,17 @@ int main(int argc, char** argv) {
                   out.floorCpu * 1e6 / count, out.ours / out.floor, out.oursCpu / out.floorCpu, out.peakKb,
                   ok ? "" : "  FAILED");
       std::fflush(stdout);
-      if (count == sizes.front()) first = ours;
+      if (count == sizes.front()) {
+        first = ours;
+        firstCpu = out.oursCpu / count;
+      }
       last = ours;
+      lastCpu = out.oursCpu / count;
       result |= ok ? 0 : 1;
     }
     if (sizes.size() > 1)
-      std::printf("per-message cost from %d to %d messages: %+.0f%%\n\n", sizes.front(), sizes.back(),
-                  (last / first - 1) * 100);
+      std::printf("per-message cost from %d to %d messages: %+.0f%% (CPU %+.0f%%)\n\n", sizes.front(), sizes.back(),
+                  (last / first - 1) * 100, (lastCpu / firstCpu - 1) * 100);
   }
   return result;
 }
