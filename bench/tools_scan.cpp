@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
 
     if (senders) {
       INT_PTR senderCount = 0, domainCount = 0;
-      std::unordered_set<std::string> plainSenders, plainDomains;
+      size_t plainSenderCount = 0, plainDomainCount = 0;
       auto ours = [&](Run& run) {
         CDomainScanDlg dlg(nullptr);
         dlg.m_pConfig = &config;
@@ -410,9 +410,9 @@ int main(int argc, char** argv) {
         run.cpu = driver.cpuSeconds;
         run.kb = driver.peakKb;
       };
+      // The sets live in the run, as the results window lives in ours.
       auto floor = [&](Run&) {
-        plainSenders.clear();
-        plainDomains.clear();
+        std::unordered_set<std::string> plainSenders, plainDomains;
         PlainRead(db, folderId, {PR_SENDER_EMAIL_ADDRESS}, [&](int64_t, const std::vector<std::string>& v) {
           std::string address = v[0];
           for (char& c : address) c = char(tolower(c));
@@ -421,11 +421,13 @@ int main(int argc, char** argv) {
           plainDomains.insert(address.substr(at));
           plainSenders.insert(address);
         });
+        plainSenderCount = plainSenders.size();
+        plainDomainCount = plainDomains.size();
       };
       Report("domain and sender scan", size, Compare(repeat, ours, floor));
-      if (senderCount != INT_PTR(plainSenders.size()) || domainCount != INT_PTR(plainDomains.size())) {
+      if (senderCount != INT_PTR(plainSenderCount) || domainCount != INT_PTR(plainDomainCount)) {
         std::printf("domain scan: %ld senders and %ld domains, counted here %zu and %zu\n", long(senderCount),
-                    long(domainCount), plainSenders.size(), plainDomains.size());
+                    long(domainCount), plainSenderCount, plainDomainCount);
         ++failures;
       }
     }
