@@ -10,6 +10,7 @@
 
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -51,15 +52,16 @@ class CMap : public CObject {
   BOOL Lookup(ARG_KEY key, VALUE& rValue) const {
     auto it = Find(key);
     if (it == m_index.end()) return FALSE;
-    rValue = (*it)->value.value;
+    rValue = NodeOf(it)->value.value;
     return TRUE;
   }
   // The value of key, added with a value-initialised value when missing.
   VALUE& operator[](ARG_KEY key) {
     auto it = Find(key);
-    if (it != m_index.end()) return (*it)->value.value;
+    if (it != m_index.end()) return NodeOf(it)->value.value;
     Node* node = m_chain.InsertBefore(nullptr, KEY(key));
-    m_index.insert(node);
+    if constexpr (kKeyInIndex) m_index.emplace(node->value.key, node);
+    else m_index.insert(node);
     return node->value.value;
   }
   void SetAt(ARG_KEY key, ARG_VALUE newValue) {
@@ -69,7 +71,7 @@ class CMap : public CObject {
   BOOL RemoveKey(ARG_KEY key) {
     auto it = Find(key);
     if (it == m_index.end()) return FALSE;
-    Node* node = *it;
+    Node* node = NodeOf(it);
     m_index.erase(it);
     m_chain.Remove(node);
     return TRUE;
@@ -96,9 +98,11 @@ class CMap : public CObject {
   }
 
  private:
-  // The index holds the chain's nodes and hashes and compares them by their keys, so that each
-  // key is kept once; a key is looked up as it is. (Not noexcept, so that the index keeps each
-  // node's hash rather than working it out again while it walks a bucket.)
+  // A number or pointer key is kept in the index too, where a look-up finds it without going to
+  // the chain. Any other key (a text) is kept once: the index holds the chain's nodes and hashes
+  // and compares them by their keys, and a key is looked up as it is. (Not noexcept, so that
+  // the index keeps each node's hash rather than working it out again while it walks a bucket.)
+  static constexpr bool kKeyInIndex = std::is_scalar_v<KEY>;
   struct NodeHash {
     using is_transparent = void;
     size_t operator()(const Node* node) const { return platform::MapKeyHash<KEY>()(node->value.key); }
@@ -110,7 +114,14 @@ class CMap : public CObject {
     bool operator()(const KEY& key, const Node* node) const { return key == node->value.key; }
     bool operator()(const Node* node, const KEY& key) const { return node->value.key == key; }
   };
-  using Index = std::unordered_set<Node*, NodeHash, NodeEqual>;
+  using Index = std::conditional_t<kKeyInIndex, std::unordered_map<KEY, Node*, platform::MapKeyHash<KEY>>,
+                                   std::unordered_set<Node*, NodeHash, NodeEqual>>;
+
+  template <typename Iterator>
+  static Node* NodeOf(const Iterator& it) {
+    if constexpr (kKeyInIndex) return it->second;
+    else return *it;
+  }
 
   // A key passed as the key type itself is looked up without a copy.
   typename Index::const_iterator Find(ARG_KEY key) const {
