@@ -408,39 +408,29 @@ HRESULT ContentsTable::QueryRows(LONG count, ULONG flags, LPSRowSet* out) {
   if (!out) return MAPI_E_INVALID_PARAMETER;
   *out = nullptr;
   std::vector<StoreDb::IdKey> batch;
-  HRESULT hr;
-  {
-    // One snapshot of the folder for the whole batch.
+  std::vector<PropMap> rows;
+  // Forward, the batch and its columns come in one statement (one snapshot); backward (or with
+  // more columns than one statement takes) message by message in one read transaction.
+  HRESULT hr = count >= 0 ? db_->ReadNextRows(folder_, last_id_, count, StoredColumnIds(), batch, rows)
+                          : MAPI_E_TOO_COMPLEX;
+  if (SUCCEEDED(hr)) {
+    for (size_t k = 0; k < batch.size(); ++k) AddComputed(batch[k].second, false, rows[k]);
+  } else if (hr == MAPI_E_TOO_COMPLEX) {
     std::lock_guard<std::recursive_mutex> lock(db_->Mutex());
     hr = db_->Begin(false);
     if (SUCCEEDED(hr))
       hr = count >= 0 ? db_->NextMessages(folder_, last_id_, count, batch)
                       : db_->PrevMessages(folder_, last_id_, -static_cast<int64_t>(count), batch);
-    std::vector<PropMap> rows;
-    // Forward, the batch's columns come in one statement; backward (or with more columns than
-    // one statement takes) message by message.
-    HRESULT whole = MAPI_E_TOO_COMPLEX;
-    if (SUCCEEDED(hr) && count >= 0) {
-      whole = db_->ReadNextColumns(folder_, last_id_, count, batch, StoredColumnIds(), rows);
-      if (SUCCEEDED(whole)) {
-        for (size_t k = 0; k < batch.size(); ++k) AddComputed(batch[k].second, false, rows[k]);
-      } else if (whole != MAPI_E_TOO_COMPLEX) {
-        hr = whole;
-      }
-    }
-    if (whole == MAPI_E_TOO_COMPLEX) {
-      rows.clear();
-      for (size_t k = 0; SUCCEEDED(hr) && k < batch.size(); ++k) {
-        rows.emplace_back();
-        hr = ReadLiveRow(batch[k], false, rows.back());
-      }
+    for (size_t k = 0; SUCCEEDED(hr) && k < batch.size(); ++k) {
+      rows.emplace_back();
+      hr = ReadLiveRow(batch[k], false, rows.back());
     }
     db_->Commit();  // ignored on purpose: it only ends the read snapshot
-    if (FAILED(hr)) return Report(hr, db_->LastError());
-    if (!(flags & TBL_NOADVANCE) && !batch.empty())
-      last_id_ = count >= 0 ? batch.back().first : batch.back().first - 1;
-    return MakeRowSet(rows, out);
   }
+  if (FAILED(hr)) return Report(hr, db_->LastError());
+  if (!(flags & TBL_NOADVANCE) && !batch.empty())
+    last_id_ = count >= 0 ? batch.back().first : batch.back().first - 1;
+  return MakeRowSet(rows, out);
 }
 
 }  // namespace platform

@@ -453,6 +453,7 @@ HRESULT StoreDb::Commit() {
   if (txn_depth_ == 0) return S_OK;
   if (--txn_depth_ > 0) return S_OK;
   HRESULT hr = Exec("COMMIT");
+  if (FAILED(hr)) ForgetFolders();  // undone: the folders it saw may never have been
   // A COMMIT that failed on the disk or the file has already been undone by SQLite; only one
   // that left the transaction open (a busy store) is undone here, quietly, so that the COMMIT's
   // text stays the one reported.
@@ -463,6 +464,7 @@ HRESULT StoreDb::Commit() {
 void StoreDb::Rollback() {
   if (txn_depth_ == 0) return;
   txn_depth_ = 0;
+  ForgetFolders();  // it may hold folders as the undone transaction saw them
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);  // ignored on purpose: nothing stays to undo
 }
 
@@ -541,8 +543,31 @@ int64_t StoreDb::DefaultFolder(const char* role) {
 
 // ---- Folders --------------------------------------------------------------------------
 
+HRESULT StoreDb::CheckFolderCache() {
+  sqlite3_stmt* st = Stmt("PRAGMA data_version");
+  StmtScope scope{st};
+  if (sqlite3_step(st) != SQLITE_ROW) {
+    ForgetFolders();
+    return Fail("read a folder");
+  }
+  const int64_t version = sqlite3_column_int64(st, 0);
+  if (version != folder_cache_version_) {
+    ForgetFolders();
+    folder_cache_version_ = version;
+  }
+  return S_OK;
+}
+
 HRESULT StoreDb::GetFolder(int64_t id, FolderRecord& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
+  // A move reads the folders up the chains of its source and its target; each is read once
+  // until a folder changes.
+  HRESULT hr = CheckFolderCache();
+  if (FAILED(hr)) return hr;
+  if (auto kept = folder_cache_.find(id); kept != folder_cache_.end()) {
+    out = kept->second;
+    return S_OK;
+  }
   sqlite3_stmt* st = Stmt("SELECT parent, props FROM folders WHERE id=?");
   StmtScope scope{st};
   sqlite3_bind_int64(st, 1, id);
@@ -552,6 +577,7 @@ HRESULT StoreDb::GetFolder(int64_t id, FolderRecord& out) {
   out.id = id;
   out.parent = sqlite3_column_int64(st, 0);
   out.props = DecodeMap(st, 1);
+  folder_cache_[id] = out;
   return S_OK;
 }
 
@@ -609,6 +635,7 @@ HRESULT StoreDb::CreateFolder(int64_t parent, const std::string& name, const std
     }
   }
   out = sqlite3_last_insert_rowid(db_);
+  ForgetFolders();
   LogChange(fnevObjectCreated, MAPI_FOLDER, FolderEntryId(out), FolderEntryId(parent), "", "");
   return txn.Commit();
 }
@@ -645,6 +672,7 @@ HRESULT StoreDb::SetFolderProps(int64_t id, const PropMap& changes, const std::v
       return hr;
     }
   }
+  ForgetFolders();
   LogChange(fnevObjectModified, MAPI_FOLDER, FolderEntryId(id), FolderEntryId(f.parent), "", "");
   return txn.Commit();
 }
@@ -699,6 +727,7 @@ HRESULT StoreDb::DeleteFolder(int64_t parent, int64_t id, ULONG flags) {
       return hr;
     }
   }
+  ForgetFolders();
   LogChange(fnevObjectDeleted, MAPI_FOLDER, FolderEntryId(id), FolderEntryId(parent), "", "");
   return txn.Commit();
 }
@@ -768,14 +797,28 @@ std::vector<std::string>* ColumnListTexts(const char* head, const char* tail) {
 
 }  // namespace
 
-HRESULT StoreDb::ReadNextColumns(int64_t folder, int64_t after_id, int64_t limit, const std::vector<IdKey>& batch,
-                                 const std::vector<ULONG>& ids, std::vector<PropMap>& rows) {
+HRESULT StoreDb::ReadNextRows(int64_t folder, int64_t after_id, int64_t limit, const std::vector<ULONG>& ids,
+                              std::vector<IdKey>& batch, std::vector<PropMap>& rows) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  static const std::vector<std::string>* texts = ColumnListTexts(
-      "WITH m AS (SELECT id FROM messages WHERE folder=?1 AND id>?2 ORDER BY id LIMIT ?3), ",
-      "SELECT m.id, p.tag, p.value FROM m CROSS JOIN w CROSS JOIN mprops p ON p.msg=m.id AND p.pid=w.pid");
-  rows.assign(batch.size(), PropMap());
-  if (batch.empty() || ids.empty()) return S_OK;
+  // The batch leads; each column is a join of its own, a look-up by message and property ID,
+  // so that a row comes out whole and no temporary table is built for the list of columns. The
+  // unary plus keeps the planner from weighing the property ID's value against the partial
+  // index on message IDs, which would prepare the statement again for every new binding.
+  static const std::vector<std::string>* texts = [] {
+    auto* made = new std::vector<std::string>(kMaxInList + 1);
+    for (size_t n = 0; n <= kMaxInList; ++n) {
+      std::string select = "SELECT m.id, m.ekey", joins;
+      for (size_t k = 1; k <= n; ++k) {
+        const std::string p = "p" + std::to_string(k);
+        select += ", " + p + ".tag, " + p + ".value";
+        joins += " LEFT JOIN mprops " + p + " ON " + p + ".msg=m.id AND " + p + ".pid=+?" + std::to_string(k + 3);
+      }
+      (*made)[n] = select + " FROM (SELECT id, ekey FROM messages WHERE folder=?1 AND id>?2 ORDER BY id LIMIT ?3) m" + joins;
+    }
+    return made;
+  }();
+  batch.clear();
+  rows.clear();
   if (ids.size() > kMaxInList) return MAPI_E_TOO_COMPLEX;
   sqlite3_stmt* st = Stmt((*texts)[ids.size()].c_str());
   StmtScope scope{st};
@@ -783,22 +826,29 @@ HRESULT StoreDb::ReadNextColumns(int64_t folder, int64_t after_id, int64_t limit
   sqlite3_bind_int64(st, 2, after_id);
   sqlite3_bind_int64(st, 3, limit);
   for (size_t k = 0; k < ids.size(); ++k) sqlite3_bind_int64(st, static_cast<int>(k + 4), ids[k]);
+  if (limit > 0) {
+    batch.reserve(static_cast<size_t>(std::min<int64_t>(limit, 1000)));
+    rows.reserve(batch.capacity());
+  }
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const int64_t msg = sqlite3_column_int64(st, 0);
-    // The batch is in id order, as the subquery reads it.
-    auto at = std::lower_bound(batch.begin(), batch.end(), msg,
-                               [](const IdKey& b, int64_t id) { return b.first < id; });
-    if (at == batch.end() || at->first != msg) continue;
-    Prop p;
-    p.tag = static_cast<ULONG>(sqlite3_column_int64(st, 1));
-    ReadPropValue(st, 2, p);
-    // The columns come in property ID order: each goes in at the end, made in place.
-    PropMap& row = rows[static_cast<size_t>(at - batch.begin())];
-    const ULONG id = p.Id();
-    row.insert_or_assign(row.end(), id, std::move(p));
+    batch.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+    PropMap& row = rows.emplace_back();
+    for (size_t k = 0; k < ids.size(); ++k) {
+      const int col = static_cast<int>(2 + 2 * k);
+      if (sqlite3_column_type(st, col) == SQLITE_NULL) continue;
+      Prop p;
+      p.tag = static_cast<ULONG>(sqlite3_column_int64(st, col));
+      ReadPropValue(st, col + 1, p);
+      row.insert_or_assign(p.Id(), std::move(p));
+    }
   }
-  return rc == SQLITE_DONE ? S_OK : Fail("read a folder");
+  if (rc != SQLITE_DONE) {
+    batch.clear();
+    rows.clear();
+    return Fail("read a folder");
+  }
+  return S_OK;
 }
 
 HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out) {
@@ -833,23 +883,42 @@ HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, P
 
 HRESULT StoreDb::LoadMessageByKey(int64_t key, MessageRecord& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  // The row and its properties from one snapshot, under one lock of the file.
-  StoreTxn txn(*this, false);
-  HRESULT hr = txn.Status();
-  if (FAILED(hr)) return hr;
-  sqlite3_stmt* st = Stmt("SELECT id, folder FROM messages WHERE ekey=?");
-  {
-    StmtScope scope{st};
-    sqlite3_bind_int64(st, 1, key);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE) return MAPI_E_NOT_FOUND;
-    if (rc != SQLITE_ROW) return Fail("find a message");
-    out.id = sqlite3_column_int64(st, 0);
-    out.folder = sqlite3_column_int64(st, 1);
-    out.key = key;
+  // The row, its properties and its recipients in one statement, so from one snapshot under one
+  // lock of the file: a row per property (a message without any gives one without a tag), then
+  // a row per recipient.
+  sqlite3_stmt* st = Stmt(
+      "SELECT 0, m.id, m.folder, p.tag, p.value FROM messages m LEFT JOIN mprops p ON p.msg=m.id WHERE m.ekey=?1 "
+      "UNION ALL SELECT 1, r.rownum, NULL, NULL, r.props FROM messages m JOIN recipients r ON r.msg=m.id "
+      "WHERE m.ekey=?1");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, key);
+  int rc;
+  bool found = false;
+  out.recipients.clear();
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (sqlite3_column_int(st, 0) == 1) {
+      out.recipients.push_back(DecodeMap(st, 4));
+      out.next_rowid = std::max<ULONG>(out.next_rowid, static_cast<ULONG>(sqlite3_column_int64(st, 1)) + 1);
+      continue;
+    }
+    if (!found) {
+      found = true;
+      out.id = sqlite3_column_int64(st, 1);
+      out.folder = sqlite3_column_int64(st, 2);
+      out.key = key;
+    }
+    if (sqlite3_column_type(st, 3) == SQLITE_NULL) continue;
+    Prop p;
+    p.tag = static_cast<ULONG>(sqlite3_column_int64(st, 3));
+    ReadPropValue(st, 4, p);
+    // In property ID order, as the key of the rows reads them: each goes in at the end.
+    const ULONG id = p.Id();
+    out.props.insert_or_assign(out.props.end(), id, std::move(p));
   }
-  if (FAILED(hr = ReadAllMessageProps(out.id, out.props))) return hr;
-  return txn.Commit();
+  if (rc != SQLITE_DONE) return Fail("read a message");
+  if (!found) return MAPI_E_NOT_FOUND;
+  out.recipients_read = true;
+  return S_OK;
 }
 
 HRESULT StoreDb::LoadMessage(int64_t id, MessageRecord& out) {
@@ -871,6 +940,10 @@ HRESULT StoreDb::LoadMessage(int64_t id, MessageRecord& out) {
 HRESULT StoreDb::LoadRecipients(MessageRecord& m) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   if (m.recipients_loaded) return S_OK;
+  if (m.recipients_read) {
+    m.recipients_loaded = true;
+    return S_OK;
+  }
   m.recipients.clear();
   if (m.id) {
     sqlite3_stmt* st = Stmt("SELECT rownum, props FROM recipients WHERE msg=? ORDER BY rownum");
@@ -1190,28 +1263,36 @@ HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& ei
   if (FAILED(hr)) return hr;
   FolderRecord target;
   if (FAILED(hr = GetFolder(to, target))) return hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr;
-  std::vector<int64_t> ids, old_keys;
-  if (FAILED(hr = ResolveMessages(from, eids, ids, &old_keys))) return hr;
   std::string detail;  // old key, new key per message, for followers of the change log
   if (move) {
-    // A message named twice in the list has left the folder by its second turn: not found.
-    sqlite3_stmt* upd = Stmt("UPDATE messages SET folder=?, ekey=? WHERE id=? AND folder=?");
-    for (size_t k = 0; k < ids.size(); ++k) {
+    std::vector<int64_t> old_keys;
+    old_keys.reserve(eids.size());
+    for (const auto& raw : eids) {
+      auto e = Parse(raw.data(), raw.size());
+      if (!e || e->kind != EntryKind::kMessage) return MAPI_E_INVALID_ENTRYID;
+      old_keys.push_back(e->key);
+    }
+    // Found by its key in the source folder, and moved, in one statement. A message named
+    // twice in the list has left the folder by its second turn: not found.
+    sqlite3_stmt* upd = Stmt("UPDATE messages SET folder=?, ekey=? WHERE ekey=? AND folder=?");
+    for (int64_t old_key : old_keys) {
       const int64_t key = NewKey();
       StmtScope scope{upd};
       sqlite3_bind_int64(upd, 1, to);
       sqlite3_bind_int64(upd, 2, key);
-      sqlite3_bind_int64(upd, 3, ids[k]);
+      sqlite3_bind_int64(upd, 3, old_key);
       sqlite3_bind_int64(upd, 4, from);
       if (sqlite3_step(upd) != SQLITE_DONE) {
         hr = Fail("move a message");
         return hr;
       }
       if (sqlite3_changes(db_) != 1) return MAPI_E_NOT_FOUND;
-      PutU64(detail, static_cast<uint64_t>(old_keys[k]));
+      PutU64(detail, static_cast<uint64_t>(old_key));
       PutU64(detail, static_cast<uint64_t>(key));
     }
   } else {
+    std::vector<int64_t> ids;
+    if (FAILED(hr = ResolveMessages(from, eids, ids))) return hr;
     std::vector<MessageRecord> copies;
     if (FAILED(hr = ExportMessages(ids, copies)) || FAILED(hr = ImportMessages(to, copies, false))) return hr;
     for (size_t k = 0; k < ids.size(); ++k) {

@@ -52,6 +52,8 @@ struct MessageRecord {
   PropMap props;
   bool recipients_loaded = false;
   bool attachments_loaded = false;
+  // Read with the properties when the message was opened (not yet loaded: a save leaves them).
+  bool recipients_read = false;
   std::vector<PropMap> recipients;            // each with PR_ROWID
   std::vector<AttachRecord> attachments;
   ULONG next_rowid = 0;
@@ -121,7 +123,8 @@ class StoreDb {
   // Messages.
   HRESULT FindMessage(int64_t key, int64_t& id, int64_t& folder);
   HRESULT LoadMessage(int64_t id, MessageRecord& out);  // properties only
-  HRESULT LoadMessageByKey(int64_t key, MessageRecord& out);  // the same by entry ID key
+  // The same by entry ID key, with the recipients read from the same snapshot.
+  HRESULT LoadMessageByKey(int64_t key, MessageRecord& out);
   HRESULT LoadRecipients(MessageRecord& m);
   HRESULT LoadAttachments(MessageRecord& m);
   HRESULT SaveMessage(MessageRecord& m);  // inserts when m.id == 0
@@ -143,11 +146,11 @@ class StoreDb {
   HRESULT AllMessageIds(int64_t folder, std::vector<int64_t>& out);
   // The asked properties of one message (by property ID); missing ones are left out.
   HRESULT ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out);
-  // The columns `ids` of the messages NextMessages(folder, after_id, limit) gave as `batch` in
-  // this same transaction, in one statement: rows[k] receives batch[k]'s. MAPI_E_TOO_COMPLEX
+  // The next messages as NextMessages(folder, after_id, limit) gives them, with their columns
+  // `ids` (by property ID), in one statement: rows[k] receives batch[k]'s. MAPI_E_TOO_COMPLEX
   // when the columns do not fit one statement (the caller then reads message by message).
-  HRESULT ReadNextColumns(int64_t folder, int64_t after_id, int64_t limit, const std::vector<IdKey>& batch,
-                          const std::vector<ULONG>& ids, std::vector<PropMap>& rows);
+  HRESULT ReadNextRows(int64_t folder, int64_t after_id, int64_t limit, const std::vector<ULONG>& ids,
+                       std::vector<IdKey>& batch, std::vector<PropMap>& rows);
   HRESULT ReadAllMessageProps(int64_t id, PropMap& out);
 
   // Moves or copies messages (entry IDs of this store, all in `from`) into `to` of this store.
@@ -219,6 +222,12 @@ class StoreDb {
   int64_t NewKey();
   bool HasMoveIn(const std::string& token);
   void ForgetMoveIn(const std::string& token);
+  // The folder cache: rows read are kept while no folder changes. This connection empties it
+  // at each folder write and at each undone transaction; another's commit changes the
+  // database's data version, which every read compares first (within the read's own snapshot,
+  // so a read never misses a commit that a fresh read would see).
+  HRESULT CheckFolderCache();
+  void ForgetFolders() { folder_cache_.clear(); }
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;
@@ -227,6 +236,8 @@ class StoreDb {
   std::unordered_map<const char*, sqlite3_stmt*> stmts_;
   std::string last_error_;
   int txn_depth_ = 0;
+  std::unordered_map<int64_t, FolderRecord> folder_cache_;
+  int64_t folder_cache_version_ = -1;  // the data version the cache was read at
 };
 
 // Binds a property value into a statement parameter and reads one back from a column. Without

@@ -252,6 +252,12 @@ TEST_F(MapiTest, MessagePropsRecipientsAttachmentsAndEmbedded) {
   ASSERT_EQ(v[1].Value.MVszA.cValues, 2u);
   EXPECT_STREQ(v[1].Value.MVszA.lppszA[1], "Blue");
   MAPIFreeBuffer(v);
+  // A save that leaves the recipients alone keeps them (the reopen at the end sees them).
+  SPropValue importance{};
+  importance.ulPropTag = PR_IMPORTANCE;
+  importance.Value.l = 1;
+  ASSERT_EQ(msg->SetProps(1, &importance, nullptr), S_OK);
+  ASSERT_EQ(msg->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
 
   LPMAPITABLE recips = nullptr;
   ASSERT_EQ(msg->GetRecipientTable(0, &recips), S_OK);
@@ -295,6 +301,12 @@ TEST_F(MapiTest, MessagePropsRecipientsAttachmentsAndEmbedded) {
   static_cast<LPMESSAGE>(unk)->GetProps(reinterpret_cast<LPSPropTagArray>(&flags), 0, &n, &v);
   EXPECT_TRUE(v[0].Value.l & MSGFLAG_READ);
   MAPIFreeBuffer(v);
+  EXPECT_EQ(StringProp(static_cast<LPMESSAGE>(unk), PR_DISPLAY_TO), "Ann");
+  ASSERT_EQ(static_cast<LPMESSAGE>(unk)->GetRecipientTable(0, &recips), S_OK);
+  ULONG recipients = 0;
+  EXPECT_EQ(recips->GetRowCount(0, &recipients), S_OK);
+  EXPECT_EQ(recipients, 2u);
+  recips->Release();
   unk->Release();
   inbox->Release();
 }
@@ -541,6 +553,55 @@ TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedWhenFirstOpened) {
     EXPECT_EQ(count, expected);
     save(*db, 1);
   }
+}
+
+// Folders read again are served from what was read before, yet every read gives the folder
+// as it is now: changed or deleted by this store's own writes, by a change it undid, or by
+// another connection to the file.
+TEST_F(MapiTest, FolderReadsSeeEveryChangeWhoeverMadeIt) {
+  const auto path = root_.Path() / "folders.pst";
+  auto db = platform::StoreDb::Open(path, true, "Folders");
+  ASSERT_NE(db, nullptr);
+  int64_t id = 0;
+  ASSERT_EQ(db->CreateFolder(platform::kIpmSubtree, "Projects", "", false, id), S_OK);
+  auto name = [&] {
+    platform::FolderRecord f;
+    const HRESULT hr = db->GetFolder(id, f);
+    return FAILED(hr) ? std::string("gone") : f.props[PROP_ID(PR_DISPLAY_NAME)].s;
+  };
+  auto rename = [&](const char* to) {
+    platform::PropMap change;
+    change[PROP_ID(PR_DISPLAY_NAME)] = platform::Prop::String(PR_DISPLAY_NAME, to);
+    return db->SetFolderProps(id, change, {});
+  };
+  EXPECT_EQ(name(), "Projects");
+  ASSERT_EQ(rename("Plans"), S_OK);
+  EXPECT_EQ(name(), "Plans");
+
+  ASSERT_EQ(db->Begin(), S_OK);
+  ASSERT_EQ(rename("Undone"), S_OK);
+  EXPECT_EQ(name(), "Undone");
+  db->Rollback();
+  EXPECT_EQ(name(), "Plans");
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 10000);
+  platform::PropMap props;
+  props[PROP_ID(PR_DISPLAY_NAME)] = platform::Prop::String(PR_DISPLAY_NAME, "Elsewhere");
+  std::string blob;
+  platform::EncodeProps(props, blob);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "UPDATE folders SET props=? WHERE id=?", -1, &st, nullptr), SQLITE_OK);
+  sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(st, 2, id);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  EXPECT_EQ(name(), "Elsewhere");
+  const std::string drop = "DELETE FROM folders WHERE id=" + std::to_string(id);
+  EXPECT_EQ(sqlite3_exec(other, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(name(), "gone");
 }
 
 TEST_F(MapiTest, CopyAndMoveWithinAndBetweenStores) {
