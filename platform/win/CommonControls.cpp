@@ -400,12 +400,19 @@ LRESULT CALLBACK DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Progress bar and animation ------------------------------------------------------------------------
+// A bar's messages are served on the sending thread too (WindowManager::ServeOnAnyThread), so
+// its state has a lock of its own.
 struct ProgressState : platform::ControlState {
+  std::mutex mu;
   int low = 0, high = 100, pos = 0, step = 10;
 };
 
+bool IsProgressMessage(UINT msg) { return msg >= PBM_SETRANGE && msg <= PBM_GETPOS; }
+
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!IsProgressMessage(msg)) return DefWindowProcA(hwnd, msg, wParam, lParam);
   auto s = ControlStateOf<ProgressState>(hwnd);
+  std::lock_guard<std::mutex> lock(s->mu);
   auto setRange = [&](int low, int high) {
     LRESULT old = MAKELRESULT(s->low, s->high);
     s->low = low;
@@ -443,7 +450,7 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return wParam ? s->low : s->high;
     case PBM_GETPOS: return s->pos;
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return 0;
 }
 
 struct AnimateState : platform::ControlState {
@@ -541,6 +548,7 @@ void EnsureCommonControlClasses() {
       wc.lpszClassName = c.name;
       RegisterClassA(&wc);
     }
+    WindowManager::ServeOnAnyThread(ProgressProc, IsProgressMessage);
   });
 }
 

@@ -11,7 +11,8 @@
 namespace platform {
 
 // The control state of type T of the window, made on first use. Only the window's own thread
-// touches it (messages from other threads are served there).
+// touches it (messages from other threads are served there), unless its class serves some
+// messages on any thread (WindowManager::ServeOnAnyThread) and locks its state for them.
 template <typename T>
 std::shared_ptr<T> ControlStateOf(HWND hwnd) {
   std::shared_ptr<T> state;

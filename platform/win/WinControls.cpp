@@ -142,6 +142,10 @@ HANDLE SetStaticImage(HWND hwnd, UINT type, HANDLE image) {
   return old;
 }
 
+// A static's text lives in the window table, under its lock; setting or reading it from
+// another thread needs nothing of the static's own thread.
+bool IsTextMessage(UINT msg) { return msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH; }
+
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {
@@ -336,6 +340,7 @@ void EnsureStandardClasses() {
       wc.lpszClassName = c.name;
       RegisterClassA(&wc);
     }
+    WindowManager::ServeOnAnyThread(StaticProc, IsTextMessage);
   });
   EnsureCommonControlClasses();
 }

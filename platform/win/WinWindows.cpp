@@ -471,11 +471,17 @@ int GetDlgCtrlID(HWND hWnd) {
 }
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
-  if (auto w = WindowManager::Snapshot(hDlg)) {
-    for (HWND c : w->children)
-      if (auto cw = WindowManager::Snapshot(c); cw && cw->id == nIDDlgItem) return c;
-    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
-    return nullptr;
+  // Looked up in place: a worker reporting progress finds its controls for every step.
+  HWND found = nullptr;
+  if (WindowManager::With(hDlg, [&](Window& w) {
+        for (HWND c : w.children)
+          if (Window* cw = WindowManager::LockedFind(c); cw && cw->id == nIDDlgItem) {
+            found = c;
+            return;
+          }
+      })) {
+    if (!found) SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return found;
   }
   platform::StationFields r;
   if (AskOwner(hDlg, {"DLGITEM", std::to_string(Value(hDlg)), std::to_string(nIDDlgItem)}, &r) && !r.empty() &&

@@ -15,7 +15,16 @@ struct State {
   std::vector<HWND> topLevel;
   std::mutex queuesMu;
   std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+  // Class procedures and the messages they serve on any thread; guarded by mu, never reset.
+  std::vector<std::pair<WNDPROC, bool (*)(UINT)>> anyThread;
 };
+
+// Whether proc serves msg on the sending thread. Call with the table lock held.
+bool ServedOnAnyThread(const State& s, WNDPROC proc, UINT msg) {
+  for (const auto& [served, takes] : s.anyThread)
+    if (served == proc) return takes(msg);
+  return false;
+}
 
 State& S() {
   static State* s = [] {
@@ -155,15 +164,26 @@ LRESULT WindowManager::CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
+void WindowManager::ServeOnAnyThread(WNDPROC proc, bool (*takes)(UINT msg)) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().anyThread.emplace_back(proc, takes);
+}
+
 LRESULT WindowManager::SendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DWORD owner = 0;
+  WNDPROC served = nullptr;
+  const DWORD self = CurrentThreadId();
   {
     std::lock_guard<std::mutex> lock(S().mu);
     Window* w = LockedFind(hwnd);
     if (!w) return 0;
     owner = w->threadId;
+    if (owner != self && ServedOnAnyThread(S(), w->proc, msg)) served = w->proc;
   }
-  if (owner == CurrentThreadId()) return CallProc(hwnd, msg, wParam, lParam);
+  if (owner == self) return CallProc(hwnd, msg, wParam, lParam);
+  // A worker reporting progress to a window's bar or text need not wait for the window's
+  // thread to come round to it.
+  if (served) return served(hwnd, msg, wParam, lParam);
   auto target = QueueOf(owner);
   if (!target) return 0;
   auto me = CurrentQueue();

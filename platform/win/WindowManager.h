@@ -113,6 +113,12 @@ class WindowManager {
   static LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // Sends to a window of this process from any thread (blocking across threads).
   static LRESULT SendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Lets a built-in control class serve the messages `takes` accepts on the sending thread
+  // when another thread of this process sends them, as though its own thread had served them
+  // at once: for those messages the procedure keeps its state under a lock of its own and
+  // calls nothing that must run on the window's thread. A window whose procedure is not the
+  // class's own (subclassed) gets every message on its own thread.
+  static void ServeOnAnyThread(WNDPROC proc, bool (*takes)(UINT msg));
   static bool PostLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // Appends a posted message to a thread's queue and wakes it.
   static void Enqueue(ThreadQueue& queue, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

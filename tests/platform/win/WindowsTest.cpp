@@ -11,6 +11,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/DesktopDriver.h"
 #include "platform/win/ResourceTable.h"
+#include "platform/win/WinCommCtrl.h"
 #include "platform/win/WinErrors.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinThreads.h"
@@ -212,6 +213,76 @@ TEST(WindowsTest, SendToAThreadInsideAModalLoopIsServed) {
   worker.join();
   EXPECT_EQ(result.load(), IDOK);
   EXPECT_FALSE(IsWindow(dlg));
+}
+
+WNDPROC g_barProc = nullptr;
+std::atomic<DWORD> g_subclassedOn{0};
+
+LRESULT CALLBACK WatchedBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == PBM_STEPIT) g_subclassedOn = GetCurrentThreadId();
+  return CallWindowProcA(g_barProc, hwnd, msg, wParam, lParam);
+}
+
+// Waits up to two seconds, without serving this thread's queue, for flag to be set.
+bool SetWithoutServing(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 400 && !flag; ++i) platform::Clock::SleepMillis(5);
+  return flag;
+}
+
+// A worker reporting progress: its messages to the built-in bar and static take effect at once
+// while the window's thread is busy elsewhere; an edit (which tells its parent of the change)
+// and a subclassed bar get theirs on the window's thread, when it serves its queue.
+TEST(WindowsTest, BarsAndStaticsTakeAnotherThreadsMessagesAtOnce) {
+  zbtest::ScopedTestRoot root;
+  InitCommonControls();
+  HWND top = CreateWindowExA(0, "#32770", "Progress", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  auto child = [&](const char* cls, int id) {
+    return CreateWindowExA(0, cls, "", WS_CHILD, 0, 0, 50, 10, top, reinterpret_cast<HMENU>(INT_PTR(id)), nullptr,
+                           nullptr);
+  };
+  HWND bar = child(PROGRESS_CLASSA, 1), text = child("STATIC", 2), edit = child("EDIT", 3), watched = child(PROGRESS_CLASSA, 4);
+  g_barProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(watched, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchedBarProc)));
+  const DWORD mainThread = GetCurrentThreadId();
+
+  std::atomic<bool> fastDone{false};
+  std::atomic<LRESULT> shownPos{-1};
+  std::string shownText;
+  std::thread reporter([&] {
+    SendMessageA(bar, PBM_SETRANGE32, 0, 10);
+    SendMessageA(bar, PBM_SETSTEP, 1, 0);
+    for (int i = 0; i < 12; ++i) SendMessageA(bar, PBM_STEPIT, 0, 0);  // past the end starts over
+    shownPos = SendMessageA(bar, PBM_GETPOS, 0, 0);
+    SetWindowTextA(text, "Searching for duplicates... 3 of 7");
+    char buffer[64] = {};
+    GetWindowTextA(text, buffer, sizeof(buffer));
+    shownText = buffer;
+    fastDone = true;
+  });
+  const bool fast = SetWithoutServing(fastDone);
+  MSG msg;
+  while (!fastDone) PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // releases a reporter that waited
+  reporter.join();
+  EXPECT_TRUE(fast) << "the reporter waited for the window's thread";
+  EXPECT_EQ(shownPos.load(), 2);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 2);  // the window's thread sees the same bar
+  EXPECT_EQ(shownText, "Searching for duplicates... 3 of 7");
+  EXPECT_EQ(platform::Desktop::ControlText(top, 2), "Searching for duplicates... 3 of 7");
+
+  std::atomic<bool> slowDone{false};
+  std::thread other([&] {
+    SendMessageA(watched, PBM_STEPIT, 0, 0);
+    SetWindowTextA(edit, "typed");
+    slowDone = true;
+  });
+  platform::Clock::SleepMillis(50);
+  EXPECT_FALSE(slowDone.load());
+  EXPECT_EQ(SendMessageA(watched, PBM_GETPOS, 0, 0), 0);
+  while (!slowDone) PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  other.join();
+  EXPECT_EQ(g_subclassedOn.load(), mainThread);
+  EXPECT_EQ(SendMessageA(watched, PBM_GETPOS, 0, 0), 10);
+  EXPECT_EQ(platform::Desktop::ControlText(top, 3), "typed");
+  DestroyWindow(top);
 }
 
 HWND g_outer = nullptr;
