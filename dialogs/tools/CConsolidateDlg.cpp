@@ -68,7 +68,7 @@ BOOL CConsolidateDlg::ConsolidateFolder(CMapiFolder* pFolder, CKLVProgressDlg* p
   pProgress->SetSecondaryPos(0);
   pProgress->SetText("Processing messages in '" + pFolder->m_strName + "'...");
   auto visit = [&](CMapiMessage* pMessage) {
-    return MoveBack(pFolder, pMessage, pProgress) && !pProgress->IsCancelled();
+    return MoveBack(pFolder, pMessage, pProgress) && pProgress->StepSecondary(1) != 0;
   };
   if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, NULL, visit)) return FALSE;
   if (!pProgress->Step(1)) return FALSE;

@@ -64,7 +64,7 @@ BOOL CDomainScanDlg::ScanFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress
   pProgress->SetText("Scanning messages in '" + pFolder->m_strName + "'...");
   auto visit = [&](CMapiMessage* pMessage) {
     ScanMessage(pFolder, pMessage);
-    return !pProgress->IsCancelled();
+    return pProgress->StepSecondary(1) != 0;
   };
   // The sender comes with the row, so that only mail the user sent is opened (for its recipients).
   CDWordArray extra;

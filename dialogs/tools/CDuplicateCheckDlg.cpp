@@ -264,7 +264,7 @@ DWORD CDuplicateCheckDlg::Checksum(const CString& text) {
 }
 
 BOOL CDuplicateCheckDlg::AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* pMessage, CKLVProgressDlg* pProgress) {
-  if (pProgress->IsCancelled()) return FALSE;
+  if (!pProgress->StepSecondary(1)) return FALSE;
   CString text;
   switch (m_nPrimary) {
     case kPrimaryBody:
@@ -337,22 +337,15 @@ BOOL CDuplicateCheckDlg::FindDuplicates(CKLVProgressDlg* pProgress) {
     void* pKey = NULL;
     void* pBucket = NULL;
     m_Buckets.GetNextAssoc(pos, pKey, pBucket);
-    // The text and the bar follow every TOOL_BATCH_ROWS buckets and the last: each update
-    // waits on the window, and a large folder has thousands of buckets.
-    const BOOL bShow = k % TOOL_BATCH_ROWS == 1 || k == nBuckets;
-    if (bShow) {
-      CString text;
-      text.Format("Searching for duplicates... %d of %d", k, nBuckets);
-      pProgress->SetText(text);
-    }
+    CString text;
+    text.Format("Searching for duplicates... %d of %d", k, nBuckets);
+    pProgress->SetText(text);
     CStringArray* pEntries = static_cast<CStringArray*>(pBucket);
     void* pPrints = NULL;
     m_BucketPrints.Lookup(pKey, pPrints);
     if (pEntries->GetSize() > 1 && !CompareBucket(pEntries, static_cast<CKeyPrintArray*>(pPrints), pProgress))
       return FALSE;
-    // Where k single steps leave the bar: at most one short of its end.
-    if (bShow) pProgress->SetSecondaryPos(k < nBuckets ? k : nBuckets - 1);
-    if (pProgress->IsCancelled()) return FALSE;
+    if (!pProgress->StepSecondary(1)) return FALSE;
   }
   return TRUE;
 }

@@ -87,7 +87,7 @@ BOOL CExamineDlg::CountFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress) 
 }
 
 BOOL CExamineDlg::CountMessage(CMapiFolder* pFolder, CMapiMessage* pMessage, CKLVProgressDlg* pProgress) {
-  if (pProgress->IsCancelled()) return FALSE;
+  if (!pProgress->StepBar(m_bIncludeSubfolders ? TOOL_SECOND_BAR : TOOL_MAIN_BAR, 1)) return FALSE;
   CFolderStats& stats = *m_pStats;
   ++stats.m_nMessages;
   if (pMessage->m_bHasAttachment && pFolder->OpenMessage(pMessage) && pMessage->EnumAttachments(FALSE)) {

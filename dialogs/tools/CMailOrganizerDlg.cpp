@@ -106,7 +106,7 @@ BOOL CMailOrganizerDlg::SearchFolder(CMapiFolder* pFolder, CKLVProgressDlg* pPro
   auto visit = [&](CMapiMessage* pMessage) -> BOOL {
     if (!pFolder->OpenMessage(pMessage)) return TRUE;
     MatchAndMove(pFolder, pMessage, pProgress);
-    return !pProgress->IsCancelled();
+    return pProgress->StepSecondary(1) != 0;
   };
   if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, NULL, visit)) return FALSE;
   pProgress->FillSecondary();

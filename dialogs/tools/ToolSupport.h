@@ -51,12 +51,10 @@ BOOL IsMailFolder(const CMapiFolder& folder);
 
 // Gives the folder's message count to bar nBarId as its range, reads the contents 100 rows at
 // a time into the folder's loaded messages (emptied before each batch) and hands every message
-// to rVisit, which answers FALSE to end the reading (after Cancel, say). The bar moves after
-// the first batch, then every TOOL_BAR_BATCHES batches and at the end, so that the work does
-// not wait on the window for every message or batch. A main text, when given, is shown once
-// the count is read, for a tool that names the counting and the reading apart. FALSE when the
-// count or a batch cannot be read (shown over the progress window) or the visitor ended it.
-enum { TOOL_BAR_BATCHES = 10 };
+// to rVisit, which moves the bar and answers FALSE to end the reading (after Cancel, say). A
+// main text, when given, is shown once the count is read, for a tool that names the counting
+// and the reading apart. FALSE when the count or a batch cannot be read (shown over the
+// progress window) or the visitor ended it.
 template <class TVisitor>
 BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nBarId, CDWordArray* pExtraColumns,
                          TVisitor& rVisit, const CString& readingText = CString()) {
@@ -68,27 +66,18 @@ BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nB
   pProgress->SetBarRange(nBarId, nCount, 1);
   if (!readingText.IsEmpty()) pProgress->SetText(readingText);
   CMapiTable table;
-  int nShown = 0;
-  for (int nDone = 0, nBatch = 0;; ++nBatch) {
+  for (;;) {
     int nTotal = 0;
     if (!folder.ReadMessages(table, &nTotal, TOOL_BATCH_ROWS, pExtraColumns, TRUE)) {
       ShowToolError(pProgress, folder.GetStatusText());
       return FALSE;
     }
-    if (folder.GetMessageCount() == 0) {
-      if (nShown != nDone) pProgress->SetBarPos(nBarId, nDone);
-      return TRUE;
-    }
+    if (folder.GetMessageCount() == 0) return TRUE;
     for (int i = 0; i < folder.GetMessageCount(); ++i)
       if (!rVisit(folder.GetMessage(i))) {
         folder.ClearMessages();
         return FALSE;
       }
-    nDone += folder.GetMessageCount();
-    if (nBatch % TOOL_BAR_BATCHES == 0) {
-      pProgress->SetBarPos(nBarId, nDone);
-      nShown = nDone;
-    }
   }
 }
 

@@ -166,4 +166,16 @@ TEST_F(DomainScanTest, TypedDomainsAndSendersAreCheckedBeforeTheyJoinTheLists) {
   for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(expected[i], 0), 0u) << boxes[i];
 }
 
+// Bar 1124 steps once for each message of the folder.
+TEST_F(DomainScanTest, TheBarStepsForEveryMessage) {
+  CDomainScanDlg dlg(nullptr);
+  dlg.m_pConfig = config_.get();
+  CMapiFolder inbox = Chosen("Inbox");
+  zbtest::ProgressLog log = zbtest::ProgressRecorder::Run([&](CKLVProgressDlg* p) { return dlg.ScanFolder(&inbox, p); });
+  ASSERT_EQ(log.bars.size(), 1u);
+  EXPECT_EQ(log.bars[0].upper, 90);
+  EXPECT_EQ(log.bars[0].positions, zbtest::OneByOne(1, 89));
+  EXPECT_EQ(log.texts, std::vector<std::string>{"Scanning messages in 'Inbox'..."});
+}
+
 }  // namespace

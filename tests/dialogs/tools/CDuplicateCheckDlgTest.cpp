@@ -232,4 +232,27 @@ TEST_F(DuplicateFinderTest, TheProgressNamesTheFoldersCountingApartFromItsReadin
   }
 }
 
+// Bar 1124 steps once for each message of a folder and once for each bucket searched, and the
+// main text counts the buckets one by one.
+TEST_F(DuplicateFinderTest, TheProgressMovesForEveryMessageAndEveryBucket) {
+  std::vector<zbtest::MailRecipe> mail;
+  for (int n = 0; n < 150; ++n) mail.push_back(Mail(n));
+  Deliver("Archive", mail);
+  auto dlg = Open();
+  CMapiFolder* pFolder = Folder("Archive");
+  zbtest::ProgressLog log = zbtest::ProgressRecorder::Run(
+      [&](CKLVProgressDlg* p) { return dlg->ExamineFolder(pFolder, p) && dlg->FindDuplicates(p); });
+  const int nBuckets = int(dlg->m_Buckets.GetCount());
+  ASSERT_EQ(log.bars.size(), 2u);
+  EXPECT_EQ(log.bars[0].upper, 150);
+  EXPECT_EQ(log.bars[0].positions, zbtest::OneByOne(1, 149));
+  EXPECT_EQ(log.bars[1].upper, nBuckets);
+  EXPECT_EQ(log.bars[1].positions, zbtest::OneByOne(1, nBuckets - 1));
+  std::vector<std::string> texts = {"Enumerating messages in 'Archive'...", "Examining messages in 'Archive'...",
+                                    "Searching for duplicates..."};
+  for (int k = 1; k <= nBuckets; ++k)
+    texts.push_back("Searching for duplicates... " + std::to_string(k) + " of " + std::to_string(nBuckets));
+  EXPECT_EQ(log.texts, texts);
+}
+
 }  // namespace

@@ -164,4 +164,24 @@ TEST_F(ExamineTest, TheExportedFileKeepsOneLineBreakInsideARecommendation) {
             "\"Files\",\"Files\",0,5,4096,2,\"" + files(4) + "\"\r\n");
 }
 
+// With subfolders the message bar is bar 1124, and it steps once for each message.
+TEST_F(ExamineTest, TheMessageBarStepsForEveryMessage) {
+  std::vector<zbtest::MailRecipe> mail;
+  for (int n = 0; n < 130; ++n) mail.push_back({"a@example.org", "test.user@example.com", "Top " + std::to_string(n)});
+  Deliver("Survey", mail);
+  CExamineDlg dlg(nullptr);
+  CFolderSummaryDlg summary(nullptr);
+  dlg.m_pConfig = config_.get();
+  dlg.m_pSummary = &summary;
+  dlg.m_Folder.CopyIdentity(*Folder("Survey"));
+  ASSERT_TRUE(config_->m_Session.OpenFolder(&dlg.m_Folder, nullptr));
+  zbtest::ProgressLog log =
+      zbtest::ProgressRecorder::Run([&](CKLVProgressDlg* p) { return dlg.CountFolder(&dlg.m_Folder, p); });
+  ASSERT_EQ(log.bars.size(), 1u);
+  EXPECT_EQ(log.bars[0].upper, 130);
+  EXPECT_EQ(log.bars[0].positions, zbtest::OneByOne(1, 129));
+  ASSERT_EQ(summary.m_Stats.GetSize(), 1);
+  EXPECT_EQ(summary.m_Stats[0].m_nMessages, 130);
+}
+
 }  // namespace

@@ -124,4 +124,27 @@ TEST_F(MoveToolsTest, ConsolidationSendsEachMessageBackByWhoSentIt) {
   EXPECT_EQ(Count("Sent Items"), sent + 2);
 }
 
+// Bar 1124 steps once for each message the Organizer looks at (none matches here) and once for
+// each message the consolidation sends back.
+TEST_F(MoveToolsTest, TheBarStepsForEveryMessage) {
+  CMailOrganizerDlg organizer(nullptr);
+  organizer.m_pConfig = config_.get();
+  organizer.m_strAddress = "@nowhere.example";
+  CMapiFolder mixed = Chosen("Mixed");
+  zbtest::ProgressLog log =
+      zbtest::ProgressRecorder::Run([&](CKLVProgressDlg* p) { return organizer.SearchFolder(&mixed, p); });
+  ASSERT_EQ(log.bars.size(), 1u);
+  EXPECT_EQ(log.bars[0].upper, 5);
+  EXPECT_EQ(log.bars[0].positions, zbtest::OneByOne(1, 4));
+  EXPECT_EQ(organizer.m_nMoved, 0);
+
+  CConsolidateDlg consolidate(nullptr);
+  consolidate.m_pConfig = config_.get();
+  log = zbtest::ProgressRecorder::Run([&](CKLVProgressDlg* p) { return consolidate.ConsolidateFolder(&mixed, p); });
+  ASSERT_EQ(log.bars.size(), 1u);
+  EXPECT_EQ(log.bars[0].upper, 5);
+  EXPECT_EQ(log.bars[0].positions, zbtest::OneByOne(1, 4));
+  EXPECT_EQ(Count("Mixed"), 0);
+}
+
 }  // namespace

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "corelib/CMapiFolder.h"
+#include "dialogs/framework/CKLVProgressDlg.h"
 #include "engine/CConfigZB.h"
 #include "platform/mapi/MailDelivery.h"
 #include "platform/win/DesktopControls.h"
 #include "platform/win/DesktopDriver.h"
+#include "platform/win/WinCommCtrl.h"
 #include "platform/win/WinRichEdit.h"
 #include "tests/engine/ProfileTestFixture.h"
 
@@ -102,6 +104,73 @@ class ToolDriver : public platform::DesktopDriver {
   std::deque<Step> m_steps;
   std::deque<int> m_answers;
   std::vector<std::string> m_boxes;
+};
+
+// What a tool's work showed in its progress window: each range bar 1124 was given, with every
+// position the bar then moved to, in order, and every main text.
+struct ProgressLog {
+  struct Bar {
+    int upper = 0;
+    std::vector<int> positions;
+  };
+  std::vector<Bar> bars;
+  std::vector<std::string> texts;
+};
+
+// The positions first..last, one by one.
+inline std::vector<int> OneByOne(int first, int last) {
+  std::vector<int> positions;
+  for (int pos = first; pos <= last; ++pos) positions.push_back(pos);
+  return positions;
+}
+
+// Runs work on the worker of a tool's two-bar progress window, bar 1124 and text 1121 watched
+// from before the work starts: subclassed, so that each of their messages reaches the window's
+// thread, where it is logged.
+class ProgressRecorder {
+ public:
+  using Work = std::function<BOOL(CKLVProgressDlg*)>;
+  static ProgressLog Run(Work work) {
+    ProgressLog log;
+    s_log = &log;
+    s_work = std::move(work);
+    CKLVProgressDlg* pProgress = new CKLVProgressDlg(NULL, 166, 1122, 1121, 1120, 1119);
+    pProgress->m_nSecondaryBarId = 1124;
+    pProgress->m_nSecondaryTextId = 1123;
+    pProgress->m_pfnWork = [](CKLVProgressDlg* p) -> int {
+      s_bar = Subclass(::GetDlgItem(p->m_hWnd, 1124), BarProc);
+      s_text = Subclass(::GetDlgItem(p->m_hWnd, 1121), TextProc);
+      return s_work(p);
+    };
+    EXPECT_EQ(pProgress->Run(), TRUE);
+    s_log = nullptr;
+    return log;
+  }
+
+ private:
+  static WNDPROC Subclass(HWND hControl, WNDPROC proc) {
+    EXPECT_TRUE(hControl);
+    return reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(hControl, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+  }
+  static LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = ::CallWindowProcA(s_bar, hwnd, msg, wParam, lParam);
+    if (msg == PBM_SETRANGE32) {
+      s_log->bars.push_back({int(lParam), {}});
+    } else if ((msg == PBM_STEPIT || msg == PBM_SETPOS) && !s_log->bars.empty()) {
+      std::vector<int>& positions = s_log->bars.back().positions;
+      const int pos = int(::CallWindowProcA(s_bar, hwnd, PBM_GETPOS, 0, 0));
+      if (pos != (positions.empty() ? 0 : positions.back())) positions.push_back(pos);
+    }
+    return result;
+  }
+  static LRESULT CALLBACK TextProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SETTEXT && lParam) s_log->texts.push_back(reinterpret_cast<const char*>(lParam));
+    return ::CallWindowProcA(s_text, hwnd, msg, wParam, lParam);
+  }
+  static inline ProgressLog* s_log = nullptr;
+  static inline Work s_work;
+  static inline WNDPROC s_bar = nullptr;
+  static inline WNDPROC s_text = nullptr;
 };
 
 // One generated message.
