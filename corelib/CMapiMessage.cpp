@@ -228,6 +228,12 @@ BOOL CMapiMessage::MapRecipients(CMapiSession* session, CMapStringToPtr& out, CD
 
 void CMapiMessage::GetSenderAddresses(CMapiSession* session, CStringArray& out) {
   out.RemoveAll();
+  // Without an entry ID there is no directory entry to add addresses: the sender's own address
+  // is all (the rules ask for every message they test).
+  if (m_SenderEntryID.IsEmpty()) {
+    if (!m_strSenderAddress.IsEmpty()) out.Add(m_strSenderAddress);
+    return;
+  }
   CMailUser sender;
   sender.m_strDisplayName = m_strSenderName;
   sender.m_strAddressType = m_strSenderAddressType;

@@ -492,13 +492,11 @@ BOOL CKLVRule::Test(CMapiSession* session, CMapiMessage* message, BOOL sentByMe,
 
 BOOL CKLVRule::TestReadState(CMapiMessage* message) {
   static const char* const kStates[] = {"read", "unread", "read or unread", "replied to", "forwarded"};
-  const BOOL known = m_nReadState >= 0 && m_nReadState <= 4;
-  Report(CString("\n\n     Setting: This rule processes ") + (known ? kStates[m_nReadState] : "UNKNOWN") + " messages.");
   const BOOL read = (message->m_nFlags & MSGFLAG_READ) != 0;
   LONG verb = 0;
   const BOOL hasVerb = message->GetLong(PR_LAST_VERB_EXECUTED, verb);
   BOOL pass = FALSE;
-  CString line;
+  const char* line = "UNKNOWN setting.";
   switch (m_nReadState) {
     case 0:
     case 1:
@@ -516,11 +514,15 @@ BOOL CKLVRule::TestReadState(CMapiMessage* message) {
       line = pass ? "This message has been forwarded." : "This message has not been forwarded.";
       break;
     default:
-      line = "UNKNOWN setting.";
       break;
   }
-  Report("\nThis Message: " + line);
-  Report(pass ? "\n   Pass/Fail: PASSED" : "\n   Pass/Fail: FAILED");
+  // The texts only for a trace: a pass tests every rule on every message.
+  if (m_pTrace != NULL) {
+    const BOOL known = m_nReadState >= 0 && m_nReadState <= 4;
+    Report(CString("\n\n     Setting: This rule processes ") + (known ? kStates[m_nReadState] : "UNKNOWN") + " messages.");
+    Report(CString("\nThis Message: ") + line);
+    Report(pass ? "\n   Pass/Fail: PASSED" : "\n   Pass/Fail: FAILED");
+  }
   return pass;
 }
 
@@ -540,7 +542,7 @@ BOOL CKLVRule::TestAge(CMapiMessage* message, int* defaultUnit, int* defaultAmou
   }
   BOOL showResult = TRUE;
   BOOL pass = TestAgeByUnit(message, unit, amount, &showResult);
-  if (showResult) Report(pass ? "\n   Pass/Fail: PASSED" : "\n   Pass/Fail: FAILED");
+  if (showResult && m_pTrace != NULL) Report(pass ? "\n   Pass/Fail: PASSED" : "\n   Pass/Fail: FAILED");
   return pass;
 }
 
@@ -551,7 +553,10 @@ BOOL CKLVRule::TestAgeByUnit(CMapiMessage* message, LONG unit, LONG amount, BOOL
     Report("\nThis Message: This message has a date that is later than the current date.");
     return FALSE;
   }
-  if (d < CTime(1985, 1, 1, 1, 1, 1)) {
+  // No time zone puts 1 January 1985 01:01:01 local time a day past the same time in UTC, so a
+  // later time needs no conversion of that date (a pass tests every rule on every message).
+  static const __time64_t kSurelyLater = 473389261 + 86400;
+  if (d.GetTime() <= kSurelyLater && d < CTime(1985, 1, 1, 1, 1, 1)) {
     Report("\nThis Message: This message does not have a delivery/creation date associated with it.");
     return FALSE;
   }

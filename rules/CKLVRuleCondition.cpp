@@ -904,6 +904,9 @@ CString NeutraliseSeparators(const CString& text, BOOL listElement) {
   // A plain field is followed by the field separator of a rule or condition string (or, for
   // the rule's owner, the line's own); a list or map element by any of them.
   static const char* const kFieldFollowers[] = {"$$$", "###", "%$%"};
+  // A text without a character of a separator or a line break has nothing to change (the
+  // common case: a history line neutralises six texts for every message moved).
+  if (text.FindOneOf("$%#^*\r\n") < 0) return text;
   CString t = text;
   t.Replace('\r', ' ');
   t.Replace('\n', ' ');

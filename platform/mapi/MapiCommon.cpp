@@ -107,16 +107,29 @@ static ULONG AnsiTag(ULONG tag) {
   return (type & ~MV_FLAG) == PT_UNICODE ? CHANGE_PROP_TYPE(tag, (type & MV_FLAG) | PT_STRING8) : tag;
 }
 
-HRESULT GetPropsFrom(const PropMap& props, LPSPropTagArray tags, ULONG* count, LPSPropValue* out) {
+HRESULT GetPropsFrom(const PropMap& props, LPSPropTagArray tags, ULONG* count, LPSPropValue* out, const PropMap* over) {
   if (!count || !out) return MAPI_E_INVALID_PARAMETER;
   std::vector<ULONG> columns;
   if (tags) {
     columns.assign(tags->aulPropTag, tags->aulPropTag + tags->cValues);
   } else {
-    for (const auto& [id, p] : props)
-      if (p.Type() != PT_OBJECT) columns.push_back(AnsiTag(p.tag));
+    // Both maps in property ID order, one column per ID, `over` winning.
+    static const PropMap kNone;
+    const PropMap& top = over ? *over : kNone;
+    columns.reserve(props.size() + top.size());
+    auto a = props.begin(), b = top.begin();
+    while (a != props.end() || b != top.end()) {
+      const Prop* p;
+      if (b == top.end() || (a != props.end() && a->first < b->first)) {
+        p = &(a++)->second;
+      } else {
+        if (a != props.end() && a->first == b->first) ++a;
+        p = &(b++)->second;
+      }
+      if (p->Type() != PT_OBJECT) columns.push_back(AnsiTag(p->tag));
+    }
   }
-  ULONG missing = BuildRow(columns, props, out);
+  ULONG missing = BuildRow(columns, props, out, over);
   *count = static_cast<ULONG>(columns.size());
   return missing ? MAPI_W_ERRORS_RETURNED : S_OK;
 }

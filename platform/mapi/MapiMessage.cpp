@@ -88,8 +88,8 @@ HRESULT MessageObj::GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lp
   return LastError(hResult, ulFlags, lppMAPIError);
 }
 
-PropMap MessageObj::AllProps() {
-  PropMap props = rec_->props;
+PropMap MessageObj::ComputedProps() {
+  PropMap props;
   auto db = store_->Db();
   if (!parent_ && rec_->id) {
     const std::string eid = db->EntryIdOf(EntryKind::kMessage, rec_->folder, rec_->key);
@@ -103,10 +103,16 @@ PropMap MessageObj::AllProps() {
   props[PROP_ID(PR_OBJECT_TYPE)] = Prop::Long(PR_OBJECT_TYPE, MAPI_MESSAGE);
   props[PROP_ID(PR_STORE_SUPPORT_MASK)] = Prop::Long(PR_STORE_SUPPORT_MASK, static_cast<LONG>(StoreObj::kSupportMask));
   props[PROP_ID(PR_ACCESS_LEVEL)] = Prop::Long(PR_ACCESS_LEVEL, writable_ ? MAPI_MODIFY : 0);
-  if (rec_->attachments_loaded) props[PROP_ID(PR_HASATTACH)] = Prop::Bool(PR_HASATTACH, !rec_->attachments.empty());
-  if (!props.count(PROP_ID(PR_HASATTACH))) props[PROP_ID(PR_HASATTACH)] = Prop::Bool(PR_HASATTACH, false);
-  if (!props.count(PROP_ID(PR_MESSAGE_SIZE)))
+  if (rec_->attachments_loaded || !rec_->props.count(PROP_ID(PR_HASATTACH)))
+    props[PROP_ID(PR_HASATTACH)] = Prop::Bool(PR_HASATTACH, rec_->attachments_loaded && !rec_->attachments.empty());
+  if (!rec_->props.count(PROP_ID(PR_MESSAGE_SIZE)))
     props[PROP_ID(PR_MESSAGE_SIZE)] = Prop::Long(PR_MESSAGE_SIZE, static_cast<LONG>(EstimateSize(rec_->props)));
+  return props;
+}
+
+PropMap MessageObj::AllProps() {
+  PropMap props = rec_->props;
+  for (auto& [id, p] : ComputedProps()) props[id] = std::move(p);
   return props;
 }
 
@@ -163,7 +169,9 @@ HRESULT MessageObj::SaveChanges(ULONG) {
 
 HRESULT MessageObj::GetProps(LPSPropTagArray tags, ULONG, ULONG* count, LPSPropValue* out) {
   ZB_FAULT("IMessage::GetProps");
-  return GetPropsFrom(AllProps(), tags, count, out);
+  // The stored properties are read where they are, with the computed ones over them.
+  const PropMap computed = ComputedProps();
+  return GetPropsFrom(rec_->props, tags, count, out, &computed);
 }
 
 HRESULT MessageObj::GetPropList(ULONG, LPSPropTagArray* out) {

@@ -37,7 +37,9 @@ class ErrorState {
   } while (0)
 
 // GetProps over a full property map: all of them for a NULL list, else the listed ones in order.
-HRESULT GetPropsFrom(const PropMap& props, LPSPropTagArray tags, ULONG* count, LPSPropValue* out);
+// The properties of `over`, when given, stand in for those of the same IDs in `props`.
+HRESULT GetPropsFrom(const PropMap& props, LPSPropTagArray tags, ULONG* count, LPSPropValue* out,
+                     const PropMap* over = nullptr);
 HRESULT GetPropListFrom(const PropMap& props, LPSPropTagArray* out);
 // Applies SetProps values to `target`; computed tags (in `computed`) become problems.
 HRESULT ApplySetProps(PropMap& target, ULONG count, LPSPropValue values, const std::vector<ULONG>& computed,
@@ -293,6 +295,8 @@ class MessageObj : public IMessage, public RefCounted, public ErrorState {
   StoreObj* Store() const { return store_; }
 
  private:
+  // The properties the message object adds to or puts over the stored ones.
+  PropMap ComputedProps();
   PropMap AllProps();
   HRESULT EnsureRecipients();
   HRESULT EnsureAttachments();

@@ -301,14 +301,14 @@ const Prop* FindProp(const PropMap& props, ULONG tag) {
   return nullptr;
 }
 
-ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropValue* out) {
+ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropValue* out, const PropMap* over) {
   // The values and their data in one block: the columns are looked up once to size it.
   const Prop* few[32];
   std::vector<const Prop*> many(columns.size() > 32 ? columns.size() : 0);
   const Prop** found = many.empty() ? few : many.data();
   size_t room = 0;
   for (size_t c = 0; c < columns.size(); ++c) {
-    found[c] = FindProp(props, columns[c]);
+    found[c] = FindProp(over != nullptr && over->count(PROP_ID(columns[c])) ? *over : props, columns[c]);
     if (found[c]) room += RoomFor(*found[c]);
   }
   const size_t head = std::max<size_t>(1, columns.size()) * sizeof(SPropValue);

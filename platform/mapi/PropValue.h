@@ -45,9 +45,11 @@ Prop ConvertText(const Prop& p, ULONG want_type);
 // The value is returned as `want_type` where the two convert (STRING8/UNICODE), else as stored.
 void ToSPropValue(const Prop& p, SPropValue* out, void* root);
 // A row of columns as one MAPIAllocateBuffer block: each column from `props` (by ID, of the
-// column's type or PT_UNSPECIFIED), or PT_ERROR/MAPI_E_NOT_FOUND when the row lacks it.
-// Returns the number of missing columns.
-ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropValue* out);
+// column's type or PT_UNSPECIFIED), or PT_ERROR/MAPI_E_NOT_FOUND when the row lacks it; a
+// property ID that `over` holds is taken from there instead. Returns the number of missing
+// columns.
+ULONG BuildRow(const std::vector<ULONG>& columns, const PropMap& props, LPSPropValue* out,
+               const PropMap* over = nullptr);
 // The property `tag` of `props` in the asked type; nullptr when missing or of another type.
 const Prop* FindProp(const PropMap& props, ULONG tag);
 

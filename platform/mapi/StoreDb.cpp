@@ -323,7 +323,9 @@ HRESULT StoreDb::Init(const fs::path& path, bool create, const std::string& disp
     return MAPI_E_NOT_FOUND;
   }
   if (!existed) fs::create_directories(path.parent_path(), ec);
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  // The store's own mutex serialises every use of the connection (see Mutex), so SQLite's
+  // lock around each of its calls, a few of them for every column read, is left out.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return Fail("open");
   sqlite3_busy_timeout(db_, 30000);
   if (FAILED(Exec("PRAGMA journal_mode=WAL")) || FAILED(Exec("PRAGMA synchronous=NORMAL"))) return MAPI_E_DISK_ERROR;

@@ -102,7 +102,8 @@ class StoreDb {
   std::optional<EntryId> Parse(const void* bytes, size_t size) const;
 
   // Every call below locks the store; a failing SQLite call returns MAPI_E_CALL_FAILED or
-  // MAPI_E_DISK_ERROR with the SQLite text in LastError().
+  // MAPI_E_DISK_ERROR with the SQLite text in LastError(). A user of Handle() locks it too: the
+  // connection is opened without SQLite's own locking.
   std::recursive_mutex& Mutex() { return mu_; }
   std::string LastError() const { return last_error_; }
 
@@ -199,7 +200,7 @@ class StoreDb {
   HRESULT Commit();
   void Rollback();
 
-  // The raw connection, for the benchmark's plain-SQLite comparison.
+  // The raw connection, for the benchmark's plain-SQLite comparison (under Mutex()).
   sqlite3* Handle() { return db_; }
 
  private:

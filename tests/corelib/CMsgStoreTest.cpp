@@ -113,8 +113,11 @@ TEST_F(CMsgStoreTest, MissingDefaultFolderTexts) {
   ASSERT_TRUE(platform::Profiles::Load("Test", info));
   auto db = platform::StoreDb::Open(platform::Profiles::StoreFile(info.stores[0].path), false, "");
   ASSERT_NE(db, nullptr);
-  ASSERT_EQ(sqlite3_exec(db->Handle(), "DELETE FROM store_info WHERE key='folder.deleted'", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  {
+    std::lock_guard<std::recursive_mutex> lock(db->Mutex());
+    ASSERT_EQ(sqlite3_exec(db->Handle(), "DELETE FROM store_info WHERE key='folder.deleted'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
 
   CMapiSession fresh;
   ASSERT_TRUE(fresh.LogonProfile("Test"));
