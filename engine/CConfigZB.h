@@ -45,6 +45,7 @@ struct CClerkRunSettings {
 typedef BOOL (*CONFIG_CLERK_HOOK)(CConfigZB* pConfig, CMapiFolder* pFolder, CMapiMessagePtrArray* pMessages,
                                   BOOL bSentByMe, BOOL bPrompt, const CClerkRunSettings& run);
 
+class CClerkFolderMessages;
 class CommandMap;
 class CKLVProgressDlg;
 class CKLVRule;
@@ -261,9 +262,9 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   BOOL ProcessClerk(CKLVProgressDlg* progress, const CClerkRunSettings* pRun = NULL);
   // Counts and acts in one folder; FALSE only when the folder is not open.
   BOOL ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progress, const CClerkRunSettings* pRun = NULL);
-  // Prompts for or creates a rule for one address; FALSE when the prompt limit is reached and
-  // the folder is to be left.
-  BOOL ActOnClerkAddress(const CString& address, CMapiMessagePtrArray& messages, CMapiFolder& folder,
+  // Prompts for or creates a rule for one address, with the messages counted for it in the
+  // folder; FALSE when the prompt limit is reached and the folder is to be left.
+  BOOL ActOnClerkAddress(const CString& address, CClerkFolderMessages& messages, CMapiFolder& folder,
                          BOOL bSentByMe, BOOL* pbCreated, const CClerkRunSettings* pRun = NULL);
   // TRUE when no further prompt may be made; with bCount the prompt about to be made is counted.
   BOOL CheckClerkPromptLimit(BOOL bCount, const CClerkRunSettings* pRun = NULL);

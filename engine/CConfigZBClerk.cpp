@@ -4,8 +4,8 @@
 // reports on the messages the user marked for the clerk's examination.
 #include "corelib/StringUtils.h"
 #include "dialogs/framework/CKLVProgressDlg.h"
+#include "engine/CClerkFolderMessages.h"
 #include "engine/CConfigZB.h"
-#include "platform/mfc/CMapStringToPtr.h"
 #include "rules/CKLVRule.h"
 
 namespace {
@@ -30,47 +30,12 @@ struct CExaminedAddress {
   BOOL bSent;
 };
 
-// The per-address lists of one folder: upper-case address -> CMapiMessagePtrArray.
-class CClerkAddressLists {
- public:
-  CClerkAddressLists() = default;
-  CClerkAddressLists(const CClerkAddressLists&) = delete;
-  CClerkAddressLists& operator=(const CClerkAddressLists&) = delete;
-  ~CClerkAddressLists() {
-    FreeAll(m_SentTo);
-    FreeAll(m_ReceivedFrom);
-  }
-
-  CMapiMessagePtrArray& ListFor(const CString& address, BOOL bSent) {
-    CMapStringToPtr& map = bSent ? m_SentTo : m_ReceivedFrom;
-    void* value = NULL;
-    if (!map.Lookup(address, value)) {
-      value = new CMapiMessagePtrArray;
-      map.SetAt(address, value);
-    }
-    return *static_cast<CMapiMessagePtrArray*>(value);
-  }
-  INT_PTR CountFor(const CString& address, BOOL bSent) const {
-    void* value = NULL;
-    if (!(bSent ? m_SentTo : m_ReceivedFrom).Lookup(address, value)) return 0;
-    return static_cast<CMapiMessagePtrArray*>(value)->GetSize();
-  }
-
- private:
-  static void FreeAll(CMapStringToPtr& map) {
-    POSITION pos = map.GetStartPosition();
-    while (pos) {
-      CString key;
-      void* value = NULL;
-      map.GetNextAssoc(pos, key, value);
-      delete static_cast<CMapiMessagePtrArray*>(value);
-    }
-    map.RemoveAll();
-  }
-
-  CMapStringToPtr m_SentTo;
-  CMapStringToPtr m_ReceivedFrom;
-};
+// Logs once each message that did not open when its correspondent's messages were opened.
+void LogClerkFailures(CConfigZB& config, CClerkFolderMessages& messages) {
+  CMapiMessagePtrArray& failed = messages.GetFailed();
+  for (INT_PTR i = 0; i < failed.GetSize(); ++i)
+    config.LogOnceForMessage(*failed[i], "Clerk Totals Folder: " + failed[i]->GetStatusText());
+}
 
 }  // namespace
 
@@ -150,7 +115,7 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
   // Without a window the engine's own reasons to stop apply between batches and messages.
   auto stopped = [&]() { return !progress && (!CheckContinue() || Effective(*this, pRun).nPromptType == 0); };
 
-  // Borrows the folder's interface; the messages read stay with it until the end.
+  // Borrows the folder's interface, given back at the end.
   CMapiFolder working;
   working.m_pFolder = folder.m_pFolder;
   working.CopyIdentity(folder);
@@ -164,35 +129,31 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
       break;
     }
 
-    // Reading.
+    // Reading: of each message only what brings the pass back to it.
     if (progress) {
       progress->SetSecondaryPos(0);
       progress->SetSecondaryRange(nCount, 1);
       progress->SetSecondaryText("Enumerating messages...");
     }
     if (bDebug) WriteLog("   Enumerating messages...");
-    CDWordArray columns;
-    columns.Add(0x0C1F001E);  // sender e-mail address
-    columns.Add(0x0C1E001E);  // sender address type
-    columns.Add(0x0C190102);  // sender entry ID
-    columns.Add(0x0C1A001E);  // sender name
+    CClerkFolderMessages messages;
     CMapiTable table;
     BOOL bStop = FALSE;
-    while (working.GetMessageCount() < nCount) {
-      int nBefore = working.GetMessageCount();
-      int nTotal = 0;
-      if (!working.ReadMessages(table, &nTotal, kClerkBatch, &columns, FALSE)) {
+    while (messages.GetCount() < nCount) {
+      int nBefore = messages.GetCount();
+      if (!messages.ReadBatch(working, table, kClerkBatch)) {
         LogOnceForFolder(folder, "Clerk Totals Folder: " + working.GetStatusText());
         break;
       }
-      if (working.GetMessageCount() == nBefore) break;
+      if (messages.GetCount() == nBefore) break;
       if (progress ? !progress->StepSecondary(kClerkBatch) : stopped()) {
         bStop = TRUE;
         break;
       }
     }
+    table.Close();
     if (bStop) break;
-    int nLoaded = working.GetMessageCount();
+    int nLoaded = messages.GetCount();
     if (bDebug) WriteLog("   Total messages: " + Number(nLoaded));
     if (progress) {
       if (!progress->Step(1)) break;
@@ -202,12 +163,10 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
     }
 
     // Counting and acting.
-    CClerkAddressLists lists;
     CIndexedArray<CExaminedAddress> examinedAddresses;
     CKLVRule ageRule;
     BOOL bSummary = TRUE;
     for (int i = 0; i < nLoaded; ++i) {
-      CMapiMessage& message = *working.GetMessage(i);
       if (progress) {
         AddProgressCount("TOTAL");
         progress->SetSecondaryText("Examining messages (" + Number(i + 1) + " of " + Number(nCount) + ")...");
@@ -220,9 +179,12 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
         break;
       }
 
-      CString key = message.m_EntryID.ToHex();
+      CMapiMessage message;
+      messages.Prepare(i, message);
+      CString key;
       CString examinedSubject;
-      BOOL bExamined = m_ClerkExamineList.Lookup(key, examinedSubject);
+      BOOL bExamined = !m_ClerkExamineList.IsEmpty() &&
+                       m_ClerkExamineList.Lookup(key = message.m_EntryID.ToHex(), examinedSubject);
       if (bExamined) {
         bAnyExamined = TRUE;
         report += "\nInteractive Clerk is examining the message:\n" + examinedSubject + "\n\n";
@@ -236,45 +198,55 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
       if (bExamined) report += ageTrace + "\n";
       if (!bOld) continue;
 
+      // With no rule to test and no report to write, a received message needs no more than its
+      // sender from the contents table; it is opened once its correspondent's count matters.
       BOOL bSent = FALSE;
-      CString failure;
-      if (!working.OpenMessage(&message))
-        failure = working.GetStatusText();
-      else if (!message.ReadProperties(TRUE, NULL) || !IsSentByMe(message, &bSent, TRUE) ||
-               (bSent && !message.ReadRecipients(NULL)))
-        failure = message.GetStatusText();
-      if (!failure.IsEmpty()) {
-        LogOnceForMessage(message, "Clerk Totals Folder: " + failure);
-        if (bExamined) report += failure + "\n";
-        working.ReleaseMessage(&message);
-        continue;
-      }
-
-      CKLVRule* pCovering = NULL;
-      for (int r = 0; r < m_RuleList.GetCount() && !pCovering; ++r) {
-        CKLVRule* rule = m_RuleList.GetRule(r);
-        if (rule->TestCriteria(&m_Session, &message, bSent, &m_General.EmailAddresses, FALSE, NULL)) pCovering = rule;
-      }
-      if (pCovering) {
-        if (bExamined)
-          report += "This message will not be included because it passed the conditions and/or exceptions of your "
-                    "Management Rule:\nRule: " + pCovering->GetDescriptionText() + "\n";
-        working.ReleaseMessage(&message);
-        continue;
-      }
-
       CString address;
-      if (bSent) {
-        INT_PTR nRecipients = message.m_Recipients.GetSize();
-        if (nRecipients > 1 && bExamined)
-          report += "This message was sent by you to " + Number(nRecipients) +
-                    " recipients.  Interactive Clerk only processes messages sent to one recipient.";
-        if (nRecipients == 1) address = message.m_Recipients[0].m_strEmailAddress;
-      } else {
-        address = message.m_strSenderAddress;
-        if (address.IsEmpty() && bExamined) report += "Could not locate the senders e-mail address for this message.\n";
+      BOOL bOpened = bExamined || m_RuleList.GetCount() > 0;
+      if (!bOpened) {
+        message.m_strSenderAddress = messages.GetSenderAddress(i);
+        IsSentByMe(message, &bSent, TRUE);
+        bOpened = bSent;
+        if (!bSent) address = message.m_strSenderAddress;
       }
-      working.ReleaseMessage(&message);
+      if (bOpened) {
+        CString failure;
+        if (!working.OpenMessage(&message))
+          failure = working.GetStatusText();
+        else if (!message.ReadProperties(TRUE, NULL) || !IsSentByMe(message, &bSent, TRUE) ||
+                 (bSent && !message.ReadRecipients(NULL)))
+          failure = message.GetStatusText();
+        if (!failure.IsEmpty()) {
+          LogOnceForMessage(message, "Clerk Totals Folder: " + failure);
+          if (bExamined) report += failure + "\n";
+          continue;
+        }
+
+        CKLVRule* pCovering = NULL;
+        for (int r = 0; r < m_RuleList.GetCount() && !pCovering; ++r) {
+          CKLVRule* rule = m_RuleList.GetRule(r);
+          if (rule->TestCriteria(&m_Session, &message, bSent, &m_General.EmailAddresses, FALSE, NULL)) pCovering = rule;
+        }
+        if (pCovering) {
+          if (bExamined)
+            report += "This message will not be included because it passed the conditions and/or exceptions of "
+                      "your Management Rule:\nRule: " + pCovering->GetDescriptionText() + "\n";
+          continue;
+        }
+
+        if (bSent) {
+          INT_PTR nRecipients = message.m_Recipients.GetSize();
+          if (nRecipients > 1 && bExamined)
+            report += "This message was sent by you to " + Number(nRecipients) +
+                      " recipients.  Interactive Clerk only processes messages sent to one recipient.";
+          if (nRecipients == 1) address = message.m_Recipients[0].m_strEmailAddress;
+        } else {
+          address = message.m_strSenderAddress;
+          if (address.IsEmpty() && bExamined)
+            report += "Could not locate the senders e-mail address for this message.\n";
+        }
+        working.ReleaseMessage(&message);
+      }
       if (address.IsEmpty()) continue;
       address.MakeUpper();
 
@@ -286,15 +258,26 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
         report += (bSent ? "This message was sent to: " : "This message was received from: ") + address + "\n";
       }
 
-      CMapiMessagePtrArray& list = lists.ListFor(address, bSent);
-      list.Add(&message);
-      int nAmount = Effective(*this, pRun).nPromptAmount;
-      if (list.GetSize() < nAmount) continue;
-      CString found = "   Found " + Number(list.GetSize()) + " messages " + (bSent ? "to" : "from") + " " + address;
+      INT_PTR nCounted = messages.Count(address, bSent, i, bOpened);
+      const CClerkRunSettings run = Effective(*this, pRun);
+      if (nCounted < run.nPromptAmount) continue;
+      CString same;
+      BOOL bHandled = run.nPromptType == 1 && m_ClerkAddressesHandled.Lookup(address, same);
+      // Asked about already: there is nothing to log, report or do, and so no count to make exact.
+      if (bHandled && !bDebug && !bExamined) continue;
+      if (messages.HasUnread(address, bSent)) {
+        // The count matters now: the messages counted unopened are opened, those that do not
+        // open leave it; when the action will follow, they are opened for it at once.
+        BOOL bKept = messages.Verify(address, bSent, i, working, m_pfnClerkHook && !bHandled);
+        LogClerkFailures(*this, messages);
+        nCounted = messages.CountFor(address, bSent);
+        if (!bKept || nCounted < run.nPromptAmount) continue;
+      }
+      CString found = "   Found " + Number(nCounted) + " messages " + (bSent ? "to" : "from") + " " + address;
       if (bDebug) WriteLog(found);
       if (bExamined) report += found + "\n";
       BOOL bCreated = FALSE;
-      if (!ActOnClerkAddress(address, list, working, bSent, &bCreated, pRun)) {
+      if (!ActOnClerkAddress(address, messages, working, bSent, &bCreated, pRun)) {
         bSummary = FALSE;
         break;
       }
@@ -304,9 +287,11 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
     if (bSummary && bAnyExamined && (progress || Effective(*this, pRun).nPromptType != 0)) {
       for (INT_PTR a = 0; a < examinedAddresses.GetSize(); ++a) {
         const CExaminedAddress& entry = examinedAddresses[a];
+        messages.Verify(entry.strAddress, entry.bSent, -1, working, FALSE);
+        LogClerkFailures(*this, messages);
         report += CString(entry.bSent ? "\n\nNumber of old messages found sent to "
                                       : "\n\nNumber of old messages found received from ") +
-                  "\"" + entry.strAddress + "\": " + Number(lists.CountFor(entry.strAddress, entry.bSent));
+                  "\"" + entry.strAddress + "\": " + Number(messages.CountFor(entry.strAddress, entry.bSent));
       }
       report += "\nInteractive Clerk setting: " + Number(Effective(*this, pRun).nPromptAmount);
     }
@@ -317,12 +302,11 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
     if (m_pfnShowMessageHook) m_pfnShowMessageHook(CString());
     ShowReport(report);
   }
-  working.ClearMessages();
   working.m_pFolder = NULL;
   return TRUE;
 }
 
-BOOL CConfigZB::ActOnClerkAddress(const CString& address, CMapiMessagePtrArray& messages, CMapiFolder& folder,
+BOOL CConfigZB::ActOnClerkAddress(const CString& address, CClerkFolderMessages& messages, CMapiFolder& folder,
                                   BOOL bSentByMe, BOOL* pbCreated, const CClerkRunSettings* pRun) {
   *pbCreated = FALSE;
   BOOL bDebug = m_General.bDebugClerk;
@@ -336,7 +320,13 @@ BOOL CConfigZB::ActOnClerkAddress(const CString& address, CMapiMessagePtrArray& 
   }
   if (!m_pfnClerkHook) return TRUE;
   if (bDebug) WriteLog(bPrompt ? "   Prompting..." : "   Creating rule...");
-  *pbCreated = m_pfnClerkHook(this, &folder, &messages, bSentByMe, bPrompt, run);
+  CMapiMessagePtrArray& list = messages.Open(address, bSentByMe, folder);
+  LogClerkFailures(*this, messages);
+  // All gone since they were counted: nothing to show or to make a rule from.
+  if (list.GetSize() > 0) *pbCreated = m_pfnClerkHook(this, &folder, &list, bSentByMe, bPrompt, run);
+  // Without a rule the automatic clerk acts again at each further message of the correspondent,
+  // and what it opened now serves then.
+  messages.Release(address, bSentByMe, !bPrompt && !*pbCreated);
   // A stop closes the engine's prompt unanswered: the correspondent is asked again next time.
   if (bPrompt && !*pbCreated && IsWorkerThread() && ReadFlag(m_bStopRequested)) m_ClerkAddressesHandled.RemoveKey(address);
   if (bDebug) WriteLog("      Done");

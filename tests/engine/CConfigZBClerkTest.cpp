@@ -206,6 +206,54 @@ TEST_F(ClerkPassTest, ExaminedMessageGetsTheClerksReport) {
   EXPECT_EQ(report.find("received from: NEWS@COVERED.TEST"), std::string::npos) << report;
 }
 
+// Per call of the hook below: the address and the subjects offered.
+std::vector<std::string> g_offered;
+
+// The first correspondent's window deletes its messages (they leave the list) while the first
+// message of another correspondent, counted already, leaves the folder.
+BOOL TakeMessagesAndMoveA1(CConfigZB* config, CMapiFolder*, CMapiMessagePtrArray* messages, BOOL, BOOL,
+                           const CClerkRunSettings&) {
+  std::string offered((*messages)[0]->m_strSenderAddress);
+  for (INT_PTR i = 0; i < messages->GetSize(); ++i) offered += " " + std::string((*messages)[i]->m_strSubject);
+  g_offered.push_back(offered);
+  if (g_offered.size() > 1) return FALSE;
+  messages->RemoveAll();
+  CMapiFolder& inbox = config->m_InboxFolder;
+  EXPECT_TRUE(inbox.UpdateMessages(NULL));
+  for (int i = 0; i < inbox.GetMessageCount(); ++i) {
+    if (inbox.GetMessage(i)->m_strSubject != "a1") continue;
+    EXPECT_TRUE(inbox.MoveMessage(inbox.GetMessage(i), &config->m_DeletedItemsFolder, 0, TRUE, FALSE, TRUE));
+    break;
+  }
+  inbox.ClearMessages();
+  return FALSE;
+}
+
+// What counts is what is still there when the count matters: a message that left the folder since
+// it was counted is neither counted nor offered, and messages the window took out of its list no
+// longer count for their correspondent.
+TEST_F(ClerkPassTest, MessagesGoneOrTakenOutLeaveTheCount) {
+  SetClerk(1, 2, 9);
+  ASSERT_TRUE(config_->m_DeletedItemsFolder.IsOpen());
+  config_->m_pfnClerkHook = TakeMessagesAndMoveA1;
+  g_offered.clear();
+  const char* const mail[][2] = {{"Bob <bob@y.test>", "b1"}, {"Ann <ann@x.test>", "a1"}, {"Bob <bob@y.test>", "b2"},
+                                 {"Ann <ann@x.test>", "a2"}, {"Ann <ann@x.test>", "a3"}, {"Bob <bob@y.test>", "b3"},
+                                 {"Bob <bob@y.test>", "b4"}};
+  for (const auto& m : mail) Deliver("", m[0], m[1], 10);
+
+  ASSERT_TRUE(config_->ProcessClerk(NULL));
+
+  EXPECT_EQ(g_offered, (std::vector<std::string>{"bob@y.test b1 b2", "ann@x.test a2 a3"}));
+  std::vector<std::string> log = LogMessages();
+  // b4 finds Bob at 2 again, as b1 and b2 no longer count; Ann reaches 2 only at a3.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "   Found 2 messages from BOB@Y.TEST"), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "   Found 2 messages from ANN@X.TEST"), 1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.rfind("Clerk Totals Folder: ", 0) == 0; }),
+            1);
+}
+
 TEST(ClerkFolderName, MostFrequentNameWithoutItsBracketedParts) {
   struct Case {
     std::vector<const char*> names;
