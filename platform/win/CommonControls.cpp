@@ -6,6 +6,7 @@
 #include <mutex>
 #include <strings.h>
 #include <tuple>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/win/ControlSupport.h"
@@ -400,19 +401,18 @@ LRESULT CALLBACK DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Progress bar and animation ------------------------------------------------------------------------
-// A bar's messages are served on the sending thread too (WindowManager::ServeOnAnyThread), so
-// its state has a lock of its own.
 struct ProgressState : platform::ControlState {
-  std::mutex mu;
   int low = 0, high = 100, pos = 0, step = 10;
 };
 
-bool IsProgressMessage(UINT msg) { return msg >= PBM_SETRANGE && msg <= PBM_GETPOS; }
-
-LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!IsProgressMessage(msg)) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  auto s = ControlStateOf<ProgressState>(hwnd);
-  std::lock_guard<std::mutex> lock(s->mu);
+// A bar's messages, served on the window under the table's lock from whichever thread sends
+// them (WindowManager::ServeOnAnyThread).
+bool ProgressMessage(platform::Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg < PBM_SETRANGE || msg > PBM_GETPOS) return false;
+  if (!w.control) w.control = std::make_shared<ProgressState>();
+  const platform::ControlState& held = *w.control;
+  if (typeid(held) != typeid(ProgressState)) return false;
+  ProgressState* s = static_cast<ProgressState*>(w.control.get());
   auto setRange = [&](int low, int high) {
     LRESULT old = MAKELRESULT(s->low, s->high);
     s->low = low;
@@ -426,31 +426,38 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return old;
   };
   switch (msg) {
-    case PBM_SETRANGE: return setRange(LOWORD(lParam), HIWORD(lParam));
-    case PBM_SETRANGE32: return setRange(int(wParam), int(lParam));
-    case PBM_SETPOS: return setPos(int(wParam));
-    case PBM_DELTAPOS: return setPos(s->pos + int(wParam));
-    case PBM_SETSTEP: {
-      int old = s->step;
+    case PBM_SETRANGE: *result = setRange(LOWORD(lParam), HIWORD(lParam)); break;
+    case PBM_SETRANGE32: *result = setRange(int(wParam), int(lParam)); break;
+    case PBM_SETPOS: *result = setPos(int(wParam)); break;
+    case PBM_DELTAPOS: *result = setPos(s->pos + int(wParam)); break;
+    case PBM_SETSTEP:
+      *result = s->step;
       s->step = int(wParam);
-      return old;
-    }
+      break;
     case PBM_STEPIT: {
       // Past the end the bar starts over from the beginning.
       int old = s->pos, next = s->pos + s->step;
       if (next > s->high && s->high > s->low) next = s->low + (next - s->high) % (s->high - s->low);
       s->pos = next;
-      return old;
+      *result = old;
+      break;
     }
     case PBM_GETRANGE:
       if (lParam) {
         reinterpret_cast<PBRANGE*>(lParam)->iLow = s->low;
         reinterpret_cast<PBRANGE*>(lParam)->iHigh = s->high;
       }
-      return wParam ? s->low : s->high;
-    case PBM_GETPOS: return s->pos;
+      *result = wParam ? s->low : s->high;
+      break;
+    case PBM_GETPOS: *result = s->pos; break;
   }
-  return 0;
+  return true;
+}
+
+LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (platform::WindowManager::ServeLocked(hwnd, ProgressMessage, msg, wParam, lParam, &result)) return result;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 struct AnimateState : platform::ControlState {
@@ -548,7 +555,7 @@ void EnsureCommonControlClasses() {
       wc.lpszClassName = c.name;
       RegisterClassA(&wc);
     }
-    WindowManager::ServeOnAnyThread(ProgressProc, IsProgressMessage);
+    WindowManager::ServeOnAnyThread(ProgressProc, ProgressMessage);
   });
 }
 

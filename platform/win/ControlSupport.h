@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "platform/win/WinWindows.h"
 #include "platform/win/WindowManager.h"
@@ -11,16 +12,21 @@
 namespace platform {
 
 // The control state of type T of the window, made on first use. Only the window's own thread
-// touches it (messages from other threads are served there), unless its class serves some
-// messages on any thread (WindowManager::ServeOnAnyThread) and locks its state for them.
+// touches it (messages from other threads are served there); a class that serves messages on
+// any thread works on its state under the table lock instead (WindowManager::ServeOnAnyThread).
 template <typename T>
 std::shared_ptr<T> ControlStateOf(HWND hwnd) {
+  // Asked for every message a control takes: one copy of the pointer, and no cast to look for
+  // when the state is of the very type.
   std::shared_ptr<T> state;
   WindowManager::With(hwnd, [&](Window& w) {
     if (!w.control) w.control = std::make_shared<T>();
-    state = std::dynamic_pointer_cast<T>(w.control);
+    const ControlState& held = *w.control;
+    if (typeid(held) == typeid(T)) state = std::static_pointer_cast<T>(w.control);
+    else state = std::dynamic_pointer_cast<T>(w.control);
   });
-  return state ? state : std::make_shared<T>();
+  if (!state) state = std::make_shared<T>();
+  return state;
 }
 
 // Fills the header and sends WM_NOTIFY to the control's parent; returns the parent's answer.

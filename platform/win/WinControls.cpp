@@ -144,7 +144,11 @@ HANDLE SetStaticImage(HWND hwnd, UINT type, HANDLE image) {
 
 // A static's text lives in the window table, under its lock; setting or reading it from
 // another thread needs nothing of the static's own thread.
-bool IsTextMessage(UINT msg) { return msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH; }
+bool StaticText(Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg != WM_SETTEXT && msg != WM_GETTEXT && msg != WM_GETTEXTLENGTH) return false;
+  *result = platform::WindowTextMessage(w, msg, wParam, lParam);
+  return true;
+}
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -340,7 +344,7 @@ void EnsureStandardClasses() {
       wc.lpszClassName = c.name;
       RegisterClassA(&wc);
     }
-    WindowManager::ServeOnAnyThread(StaticProc, IsTextMessage);
+    WindowManager::ServeOnAnyThread(StaticProc, StaticText);
   });
   EnsureCommonControlClasses();
 }

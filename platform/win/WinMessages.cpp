@@ -156,7 +156,8 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (WindowManager::IsLocal(hWnd)) return WindowManager::SendLocal(hWnd, Msg, wParam, lParam);
+  LRESULT local = 0;
+  if (WindowManager::TrySendLocal(hWnd, Msg, wParam, lParam, &local)) return local;
   platform::StationFields r;
   const std::string h = Num(Value(hWnd));
   // Texts are carried across processes; other parameters travel as integers.

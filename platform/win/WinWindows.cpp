@@ -112,6 +112,21 @@ void DestroyTree(HWND h) {
 
 namespace platform {
 
+LRESULT WindowTextMessage(Window& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SETTEXT: w.text = lParam ? reinterpret_cast<const char*>(lParam) : ""; return TRUE;
+    case WM_GETTEXT: {
+      if (!wParam || !lParam) return 0;
+      size_t n = std::min(w.text.size(), size_t(wParam) - 1);
+      std::memcpy(reinterpret_cast<char*>(lParam), w.text.data(), n);
+      reinterpret_cast<char*>(lParam)[n] = '\0';
+      return LRESULT(n);
+    }
+    case WM_GETTEXTLENGTH: return LRESULT(w.text.size());
+  }
+  return 0;
+}
+
 void SetCreateHook(std::function<void(HWND)> hook) { t_createHook = std::move(hook); }
 
 HWND CreateWindowWith(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int cx, int cy,
@@ -751,20 +766,12 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT:
-      return Edit(hWnd, [&](Window& w) { w.text = lParam ? reinterpret_cast<const char*>(lParam) : ""; });
-    case WM_GETTEXT: {
-      if (!wParam || !lParam) return 0;
-      std::string text;
-      Edit(hWnd, [&](Window& w) { text = w.text; });
-      size_t n = std::min(text.size(), size_t(wParam) - 1);
-      std::memcpy(reinterpret_cast<char*>(lParam), text.data(), n);
-      reinterpret_cast<char*>(lParam)[n] = '\0';
-      return LRESULT(n);
-    }
+    case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
-      size_t n = 0;
-      Edit(hWnd, [&](Window& w) { n = w.text.size(); });
-      return LRESULT(n);
+      LRESULT result = 0;
+      if (!Edit(hWnd, [&](Window& w) { result = platform::WindowTextMessage(w, Msg, wParam, lParam); }))
+        return Msg == WM_GETTEXT && wParam && lParam ? (reinterpret_cast<char*>(lParam)[0] = '\0', 0) : 0;
+      return result;
     }
     case WM_SETICON: {
       HICON old = nullptr;

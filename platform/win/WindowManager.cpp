@@ -15,15 +15,17 @@ struct State {
   std::vector<HWND> topLevel;
   std::mutex queuesMu;
   std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
-  // Class procedures and the messages they serve on any thread; guarded by mu, never reset.
-  std::vector<std::pair<WNDPROC, bool (*)(UINT)>> anyThread;
+  // Class procedures and their handlers of messages served on any thread; guarded by mu,
+  // never reset.
+  std::vector<std::pair<WNDPROC, WindowManager::LockedHandler>> anyThread;
 };
 
-// Whether proc serves msg on the sending thread. Call with the table lock held.
-bool ServedOnAnyThread(const State& s, WNDPROC proc, UINT msg) {
-  for (const auto& [served, takes] : s.anyThread)
-    if (served == proc) return takes(msg);
-  return false;
+// The handler with which proc serves messages on any thread, or null. Call with the table lock
+// held.
+WindowManager::LockedHandler AnyThreadHandler(const State& s, WNDPROC proc) {
+  for (const auto& [served, handler] : s.anyThread)
+    if (served == proc) return handler;
+  return nullptr;
 }
 
 State& S() {
@@ -164,28 +166,47 @@ LRESULT WindowManager::CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
-void WindowManager::ServeOnAnyThread(WNDPROC proc, bool (*takes)(UINT msg)) {
+void WindowManager::ServeOnAnyThread(WNDPROC proc, LockedHandler handler) {
   std::lock_guard<std::mutex> lock(S().mu);
-  S().anyThread.emplace_back(proc, takes);
+  S().anyThread.emplace_back(proc, handler);
+}
+
+bool WindowManager::ServeLocked(HWND hwnd, LockedHandler handler, UINT msg, WPARAM wParam, LPARAM lParam,
+                                LRESULT* result) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  Window* w = LockedFind(hwnd);
+  return w && handler(*w, msg, wParam, lParam, result);
 }
 
 LRESULT WindowManager::SendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  TrySendLocal(hwnd, msg, wParam, lParam, &result);
+  return result;
+}
+
+bool WindowManager::TrySendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  *result = 0;
   DWORD owner = 0;
-  WNDPROC served = nullptr;
+  WNDPROC proc = nullptr;
   const DWORD self = CurrentThreadId();
   {
     std::lock_guard<std::mutex> lock(S().mu);
     Window* w = LockedFind(hwnd);
-    if (!w) return 0;
+    if (!w) return false;
     owner = w->threadId;
-    if (owner != self && ServedOnAnyThread(S(), w->proc, msg)) served = w->proc;
+    proc = w->proc;
+    // A worker reporting progress to a window's bar or text need not wait for the window's
+    // thread to come round to it.
+    if (owner != self)
+      if (LockedHandler handler = AnyThreadHandler(S(), proc); handler && handler(*w, msg, wParam, lParam, result))
+        return true;
   }
-  if (owner == self) return CallProc(hwnd, msg, wParam, lParam);
-  // A worker reporting progress to a window's bar or text need not wait for the window's
-  // thread to come round to it.
-  if (served) return served(hwnd, msg, wParam, lParam);
+  if (owner == self) {
+    *result = proc ? proc(hwnd, msg, wParam, lParam) : 0;
+    return true;
+  }
   auto target = QueueOf(owner);
-  if (!target) return 0;
+  if (!target) return true;
   auto me = CurrentQueue();
   auto sm = std::make_shared<SentMessage>();
   sm->hwnd = hwnd;
@@ -195,12 +216,13 @@ LRESULT WindowManager::SendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   sm->sender = me;
   {
     std::lock_guard<std::mutex> lock(target->mu);
-    if (target->dead) return 0;
+    if (target->dead) return true;
     target->sent.push_back(sm);
     target->cv.notify_all();
   }
   WaitServing([&] { return sm->done; });
-  return sm->result;
+  *result = sm->result;
+  return true;
 }
 
 bool WindowManager::PostLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

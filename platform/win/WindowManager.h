@@ -52,6 +52,10 @@ struct Window {
   HICON icons[2] = {nullptr, nullptr};
 };
 
+// WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on the window's text as DefWindowProcA answers
+// them; call with the table lock held.
+LRESULT WindowTextMessage(Window& w, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // A message sent from one thread to a window of another, waiting to be served.
 struct ThreadQueue;
 struct SentMessage {
@@ -113,12 +117,20 @@ class WindowManager {
   static LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // Sends to a window of this process from any thread (blocking across threads).
   static LRESULT SendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  // Lets a built-in control class serve the messages `takes` accepts on the sending thread
-  // when another thread of this process sends them, as though its own thread had served them
-  // at once: for those messages the procedure keeps its state under a lock of its own and
-  // calls nothing that must run on the window's thread. A window whose procedure is not the
-  // class's own (subclassed) gets every message on its own thread.
-  static void ServeOnAnyThread(WNDPROC proc, bool (*takes)(UINT msg));
+  // The same, false (nothing sent) when hwnd is no live window of this process.
+  static bool TrySendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // A built-in control class's answer to the messages it serves on any thread: it works on the
+  // window under the table lock (so it takes no lock and calls out to nothing) and answers
+  // false for a message it leaves to the window's procedure.
+  using LockedHandler = bool (*)(Window& w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // Lets the class whose procedure is proc serve messages on the sending thread when another
+  // thread of this process sends them, as though its own thread had served them at once; its
+  // procedure hands the same messages to the same handler (ServeLocked). A window whose
+  // procedure is not the class's own (subclassed) gets every message on its own thread.
+  static void ServeOnAnyThread(WNDPROC proc, LockedHandler handler);
+  // Runs handler on the window under the table lock; false when the window is gone or the
+  // handler left the message.
+  static bool ServeLocked(HWND hwnd, LockedHandler handler, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
   static bool PostLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // Appends a posted message to a thread's queue and wakes it.
   static void Enqueue(ThreadQueue& queue, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
