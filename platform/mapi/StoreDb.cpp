@@ -199,7 +199,10 @@ CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY AUTOINCREMENT, parent 
 CREATE INDEX IF NOT EXISTS folders_parent ON folders(parent, name_upper);
 CREATE TABLE IF NOT EXISTS messages(id INTEGER PRIMARY KEY AUTOINCREMENT, folder INTEGER NOT NULL,
   ekey INTEGER NOT NULL UNIQUE);
-CREATE INDEX IF NOT EXISTS messages_folder ON messages(folder, id);
+-- A folder's messages in order with their keys, so that a batch of a contents table is read
+-- from the index alone; it takes the place of the index without the key.
+DROP INDEX IF EXISTS messages_folder;
+CREATE INDEX IF NOT EXISTS messages_folder_key ON messages(folder, id, ekey);
 CREATE TABLE IF NOT EXISTS mprops(msg INTEGER NOT NULL, pid INTEGER NOT NULL, tag INTEGER NOT NULL, value,
   PRIMARY KEY(msg, pid)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS mprops_message_id ON mprops(value) WHERE pid=4149;

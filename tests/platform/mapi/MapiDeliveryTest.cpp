@@ -445,7 +445,8 @@ TEST_F(DeliveryTest, DumpShowsWhatADamagedStoreCannotRead) {
   } cases[] = {
       {"mprops", "  folder \"Inbox\" (its messages cannot be counted: The message store could not count messages" + malformed + ")", 1},
       {"mprops", "    message (cannot be read: The message store could not read a message" + malformed + ")", 40},
-      {"messages", "    (its messages cannot be listed: The message store could not read a folder" + malformed + ")", 1},
+      // Every folder's messages are listed from the index of their folders and keys.
+      {"messages_folder_key", "    (its messages cannot be listed: The message store could not read a folder" + malformed + ")", 10},
       {"folders", "  (the folders here cannot be listed: The message store could not list folders" + malformed + ")", 1},
   };
   for (const Case& c : cases) {

@@ -519,7 +519,9 @@ TEST_F(MapiTest, RowCountsStayExactThroughEveryKindOfWrite) {
   a->Release();
 }
 
-TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedWhenFirstOpened) {
+// An older store gets the kept counts and the index of a folder's messages with their keys
+// when first opened.
+TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedAndIndexedWhenFirstOpened) {
   const auto path = root_.Path() / "older.pst";
   int64_t inbox = 0;
   auto save = [&](platform::StoreDb& db, int n) {
@@ -542,6 +544,7 @@ TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedWhenFirstOpened) {
   const std::string older =
       "DROP TRIGGER messages_count_insert; DROP TRIGGER messages_count_delete; DROP TRIGGER messages_count_move; "
       "DROP TABLE folder_counts; DELETE FROM store_info WHERE key='folder_counts'; "
+      "DROP INDEX messages_folder_key; CREATE INDEX messages_folder ON messages(folder, id); "
       "INSERT INTO messages(folder, ekey) VALUES(" + std::to_string(inbox) + ", 11), (" + std::to_string(inbox) + ", 13);";
   ASSERT_EQ(sqlite3_exec(raw, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
   sqlite3_close(raw);
@@ -553,6 +556,17 @@ TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedWhenFirstOpened) {
     EXPECT_EQ(count, expected);
     save(*db, 1);
   }
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  std::string indexes;
+  sqlite3_exec(
+      raw, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='messages' AND sql IS NOT NULL ORDER BY name",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += std::string(values[0]) + ";";
+        return 0;
+      },
+      &indexes, nullptr);
+  sqlite3_close(raw);
+  EXPECT_EQ(indexes, "messages_folder_key;");
 }
 
 // Folders read again are served from what was read before, yet every read gives the folder
