@@ -41,18 +41,37 @@ CCriticalSection& FolderPathLock() {
 }
 
 CString Decimal(LONG value) {
-  CString text;
-  text.Format("%d", int(value));
-  return text;
+  // By hand: a move's folder keys need a few, and formatting showed in profiles.
+  char digits[16];
+  char* at = digits + sizeof digits;
+  *--at = '\0';
+  unsigned long rest = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    *--at = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *--at = '-';
+  return CString(at);
 }
 
 CString RuleLine() { return "\n" + CString('-', 71) + "\n"; }
 
-// The names and parents of the folders read during one move, by entry ID (hex): the source's
-// chain and the target's meet below the top of the store, whose folders are then read once.
+// The names and parents of the folders read during one move: the source's chain and the
+// target's meet below the top of the store, whose folders are then read once.
 struct CMoveFolderChains {
-  CMapStringToString names;    // only folders whose name could be read
-  CMapStringToString parents;  // every folder read
+  struct SFolder {
+    CBinaryValue id;
+    CString name;
+    BOOL named = FALSE;  // whether the name could be read
+    CBinaryValue parent;
+  };
+  CIndexedArray<SFolder> folders;
+
+  SFolder* Find(const CBinaryValue& id) {
+    for (INT_PTR i = 0; i < folders.GetSize(); ++i)
+      if (folders[i].id.IsEqual(id)) return &folders[i];
+    return NULL;
+  }
 };
 
 // The names and parents from the folder up to the top of its store, as they are now. The
@@ -65,27 +84,29 @@ CString FolderChainKey(CMapiFolder& folder, CMoveFolderChains& read) {
   tags.Add(PR_PARENT_ENTRYID);
   CMapiFolder above;
   CMapiFolder* at = &folder;
-  for (CString atHex = key;;) {
-    CString name, parentHex;
-    if (!read.parents.Lookup(atHex, parentHex)) {
+  CBinaryValue atId(folder.m_EntryID);
+  for (;;) {
+    CMoveFolderChains::SFolder* known = read.Find(atId);
+    if (known == NULL) {
       if (at == NULL) {
         above.Close();
-        above.m_EntryID.FromHex(atHex);
+        above.m_EntryID.Copy(atId);
         if (!folder.OpenSubfolder(&above)) break;
         at = &above;
       }
       if (!at->ReadProps(at->m_pFolder, &tags)) break;
-      if (at->GetString(PR_DISPLAY_NAME, name)) read.names[atHex] = name;
-      CBinaryValue parent;
-      at->GetBinary(PR_PARENT_ENTRYID, parent);
-      parentHex = parent.ToHex();
-      read.parents[atHex] = parentHex;
+      read.folders.SetSize(read.folders.GetSize() + 1);
+      known = &read.folders[read.folders.GetSize() - 1];
+      known->id.Copy(atId);
+      known->named = at->GetString(PR_DISPLAY_NAME, known->name);
+      at->GetBinary(PR_PARENT_ENTRYID, known->parent);
     }
-    if (read.names.Lookup(atHex, name) && at == &folder) folder.m_strName = name;
+    if (known->named && at == &folder) folder.m_strName = known->name;
+    const CString name = known->named ? known->name : CString();
     // The name's length keeps a name holding the separator from passing for two fields.
-    key += "|" + Decimal(name.GetLength()) + ":" + name + "|" + parentHex;
-    if (parentHex.IsEmpty() || parentHex == atHex) break;
-    atHex = parentHex;
+    key += "|" + Decimal(name.GetLength()) + ":" + name + "|" + known->parent.ToHex();
+    if (known->parent.IsEmpty() || known->parent.IsEqual(atId)) break;
+    atId.Copy(known->parent);
     at = NULL;
   }
   above.Close();

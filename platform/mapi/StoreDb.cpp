@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <random>
@@ -548,7 +549,35 @@ int64_t StoreDb::DefaultFolder(const char* role) {
 
 // ---- Folders --------------------------------------------------------------------------
 
+std::string StoreDb::WalIndexHeader() {
+  // The header of the WAL index (the file format's "wal-index header"): two copies of 48 bytes
+  // that a commit writes second copy first. Read first copy first, the two agree only when no
+  // commit was writing them meanwhile.
+  constexpr size_t kHeader = 48;
+  if (wal_index_ == nullptr) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr || file->pMethods->iVersion < 2 || file->pMethods->xShmMap == nullptr)
+      return std::string();
+    volatile void* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || region == nullptr) return std::string();
+    wal_index_ = region;
+  }
+  const volatile char* shared = static_cast<const volatile char*>(wal_index_);
+  std::string first(kHeader, '\0'), second(kHeader, '\0');
+  for (size_t k = 0; k < kHeader; ++k) first[k] = shared[k];
+  std::atomic_thread_fence(std::memory_order_acquire);
+  for (size_t k = 0; k < kHeader; ++k) second[k] = shared[kHeader + k];
+  const bool initialised = first[12] == 1;
+  return first == second && initialised ? first : std::string();
+}
+
 HRESULT StoreDb::CheckFolderCache() {
+  // The WAL index header unchanged since the cache was last found current: nothing was committed
+  // since, by any connection. Otherwise the data version tells whether another connection did;
+  // it is read after the header, so a commit between the two only empties the cache once more.
+  std::string header = WalIndexHeader();
+  if (!header.empty() && header == folder_cache_wal_) return S_OK;
   sqlite3_stmt* st = Stmt("PRAGMA data_version");
   StmtScope scope{st};
   if (sqlite3_step(st) != SQLITE_ROW) {
@@ -560,6 +589,7 @@ HRESULT StoreDb::CheckFolderCache() {
     ForgetFolders();
     folder_cache_version_ = version;
   }
+  folder_cache_wal_ = std::move(header);
   return S_OK;
 }
 

@@ -228,7 +228,13 @@ class StoreDb {
   // database's data version, which every read compares first (within the read's own snapshot,
   // so a read never misses a commit that a fresh read would see).
   HRESULT CheckFolderCache();
-  void ForgetFolders() { folder_cache_.clear(); }
+  void ForgetFolders() {
+    folder_cache_.clear();
+    folder_cache_wal_.clear();
+  }
+  // The header of the file's WAL index as it is now (SQLite's shared memory, which every commit
+  // changes before it returns); empty when it cannot be read whole at this moment.
+  std::string WalIndexHeader();
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;
@@ -239,6 +245,8 @@ class StoreDb {
   int txn_depth_ = 0;
   std::unordered_map<int64_t, FolderRecord> folder_cache_;
   int64_t folder_cache_version_ = -1;  // the data version the cache was read at
+  std::string folder_cache_wal_;       // the WAL index header when it was last found current
+  volatile void* wal_index_ = nullptr;  // SQLite's mapping of it, while the connection lives
 };
 
 // Binds a property value into a statement parameter and reads one back from a column. Without
