@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,94 @@ std::string TranslatePicture(const char* picture) {
   return out;
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1-12), and back.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yoe = year - era * 400;
+  const int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = int(doy - (153 * mp + 2) / 5 + 1);
+  month = int(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2);
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// A stretch of time in which the zone keeps one offset from UTC and one daylight flag, as the C
+// library sees it, kept per thread: the times of message after message lie close together,
+// and a time inside the stretch converts by the offset alone, without the library's zone
+// look-ups. No zone moves its clocks twice within three days, so three looks a day and a half
+// apart that agree hold for the whole stretch between them.
+constexpr int64_t kStretchHalf = 36 * 3600;
+// A local time whose moment lies this close to the look's centre has no other moment with the
+// same wall time (zones differ by 26 hours at most), so it converts by the offset as mktime
+// would convert it.
+constexpr int64_t kUniqueHalf = 10 * 3600;
+
+struct ZoneStretch {
+  uint64_t zone = 0;  // MachineRoot::TimeZoneVersion of the look
+  bool valid = false;
+  int64_t centre = 0;
+  long offset = 0;
+  int isdst = 0;
+  const char* name = nullptr;
+
+  bool Holds(int64_t t, int64_t half, uint64_t version) const {
+    return valid && zone == version && t >= centre - half && t < centre + half;
+  }
+  // Looks around t, whose local time the library gave as at.
+  void Look(int64_t t, const std::tm& at, uint64_t version) {
+    valid = false;
+    std::tm before{}, after{};
+    const std::time_t early = std::time_t(t - kStretchHalf), late = std::time_t(t + kStretchHalf);
+    if (!localtime_r(&early, &before) || !localtime_r(&late, &after)) return;
+    if (before.tm_gmtoff != at.tm_gmtoff || after.tm_gmtoff != at.tm_gmtoff || before.tm_isdst != at.tm_isdst ||
+        after.tm_isdst != at.tm_isdst)
+      return;
+    // The library may free its zone names when the zone changes; this thread keeps its own.
+    static thread_local std::set<std::string> names;
+    name = names.insert(at.tm_zone ? at.tm_zone : "").first->c_str();
+    zone = version;
+    centre = t;
+    offset = at.tm_gmtoff;
+    isdst = at.tm_isdst;
+    valid = true;
+  }
+  // The local time of a moment inside the stretch.
+  void Fill(int64_t t, std::tm& tm) const {
+    const int64_t wall = t + offset;
+    const int64_t days = FloorDiv(wall, 86400), second = wall - days * 86400;
+    int64_t year = 0;
+    int month = 0, day = 0;
+    CivilFromDays(days, year, month, day);
+    tm = std::tm{};
+    tm.tm_year = int(year - 1900);
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = int(second / 3600);
+    tm.tm_min = int(second / 60 % 60);
+    tm.tm_sec = int(second % 60);
+    tm.tm_wday = int((days % 7 + 11) % 7);  // 1970-01-01 was a Thursday
+    tm.tm_yday = int(days - DaysFromCivil(year, 1, 1));
+    tm.tm_isdst = isdst;
+    tm.tm_gmtoff = offset;
+    tm.tm_zone = name;
+  }
+};
+
+thread_local ZoneStretch t_stretch;
+
 }  // namespace
 
 void CTime::EnsureTimeZone() {
@@ -58,6 +147,19 @@ void CTime::EnsureTimeZone() {
 
 CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST) {
   EnsureTimeZone();
+  const uint64_t version = platform::MachineRoot::TimeZoneVersion();
+  if (nDST < 0) {
+    // The wall time as seconds, fields out of range carried over as mktime carries them.
+    const int64_t months = int64_t(nYear) * 12 + (nMonth - 1);
+    const int64_t year = FloorDiv(months, 12), month = months - year * 12 + 1;
+    const int64_t wall =
+        (DaysFromCivil(year, month, 1) + nDay - 1) * 86400 + int64_t(nHour) * 3600 + int64_t(nMin) * 60 + nSec;
+    const int64_t t = wall - t_stretch.offset;
+    if (t_stretch.Holds(t, kUniqueHalf, version)) {
+      m_time = (t < 0 || t > kMaxTime) ? 0 : __time64_t(t);
+      return;
+    }
+  }
   std::tm tm{};
   tm.tm_year = nYear - 1900;
   tm.tm_mon = nMonth - 1;
@@ -69,6 +171,7 @@ CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int
   std::time_t t = std::mktime(&tm);
   // mktime answers -1 both for failure and for 1969-12-31 23:59:59 UTC; both are out of range.
   m_time = (t < 0 || t > kMaxTime) ? 0 : __time64_t(t);
+  if (nDST < 0 && m_time != 0) t_stretch.Look(t, tm, version);
 }
 
 CTime::CTime(const SYSTEMTIME& st, int nDST)
@@ -88,9 +191,14 @@ CTime CTime::GetCurrentTime() {
 
 std::tm CTime::Local() const {
   EnsureTimeZone();
+  const uint64_t version = platform::MachineRoot::TimeZoneVersion();
   std::tm tm{};
+  if (t_stretch.Holds(m_time, kStretchHalf, version)) {
+    t_stretch.Fill(m_time, tm);
+    return tm;
+  }
   std::time_t t = std::time_t(m_time);
-  localtime_r(&t, &tm);
+  if (localtime_r(&t, &tm)) t_stretch.Look(m_time, tm, version);
   return tm;
 }
 

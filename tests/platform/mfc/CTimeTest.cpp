@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <vector>
+
 #include "platform/win/Clock.h"
 #include "platform/win/MachineRoot.h"
 #include "tests/support/TestRoot.h"
@@ -122,6 +125,52 @@ TEST_F(CTimeTest, CurrentTimeFollowsTheVirtualClockAndSpans) {
   EXPECT_TRUE(later == start);
   EXPECT_EQ(-1, (-CTimeSpan(1, 0, 0, 0)).GetDays());
   EXPECT_TRUE(CTime() == 0);
+}
+
+// Times converted one after the other, as a folder's messages are, near and far from the days
+// the clocks change (a gap, an hour twice, a half-hour shift, a skipped day): every local time
+// and every moment agrees with the C library's own conversions.
+TEST_F(CTimeTest, TimesInARowAgreeWithTheLibraryAroundClockChanges) {
+  const struct {
+    const char* zone;
+    int64_t from;  // UTC seconds
+  } cases[] = {
+      {"Europe/Berlin", 1711670400},       // 2024-03-29, clocks forward on the 31st
+      {"Europe/Berlin", 1729814400},       // 2024-10-25, back on the 27th
+      {"America/New_York", 1709856000},    // 2024-03-08, forward on the 10th
+      {"Australia/Lord_Howe", 1712275200}, // 2024-04-05, half an hour back on the 7th
+      {"Pacific/Apia", 1324857600},        // 2011-12-26, 30 December 2011 skipped
+      {"UTC", 1709856000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    platform::MachineRoot::SetSetting("TimeZone", c.zone);
+    platform::MachineRoot::ApplyTimeZone();
+    for (int64_t t = c.from; t < c.from + 6 * 86400; t += 1200) {
+      std::tm want{};
+      const std::time_t at = std::time_t(t);
+      ASSERT_TRUE(localtime_r(&at, &want));
+      std::tm got{};
+      CTime(__time64_t(t)).GetLocalTm(&got);
+      ASSERT_EQ(std::mktime(&want), std::time_t(t));  // normalises nothing: fields from the library
+      EXPECT_EQ(std::vector<long>({got.tm_year, got.tm_mon, got.tm_mday, got.tm_hour, got.tm_min, got.tm_sec,
+                                   got.tm_wday, got.tm_yday, got.tm_isdst, got.tm_gmtoff}),
+                std::vector<long>({want.tm_year, want.tm_mon, want.tm_mday, want.tm_hour, want.tm_min, want.tm_sec,
+                                   want.tm_wday, want.tm_yday, want.tm_isdst, want.tm_gmtoff}))
+          << t;
+      EXPECT_STREQ(got.tm_zone, want.tm_zone) << t;
+      // The same wall time as a UTC moment read as local: gaps and hours met twice included.
+      std::tm wall{};
+      const std::time_t asUtc = at;
+      gmtime_r(&asUtc, &wall);
+      wall.tm_isdst = -1;
+      std::tm copy = wall;
+      EXPECT_EQ(CTime(wall.tm_year + 1900, wall.tm_mon + 1, wall.tm_mday, wall.tm_hour, wall.tm_min, wall.tm_sec)
+                    .GetTime(),
+                std::mktime(&copy))
+          << t;
+    }
+  }
 }
 
 }  // namespace
