@@ -214,7 +214,7 @@ CREATE TABLE IF NOT EXISTS attachments(msg INTEGER NOT NULL, num INTEGER NOT NUL
 CREATE TABLE IF NOT EXISTS moves_out(token TEXT PRIMARY KEY, target_path TEXT NOT NULL, folder INTEGER NOT NULL,
   ids BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS moves_in(token TEXT PRIMARY KEY, source_path TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS changes(seq INTEGER PRIMARY KEY AUTOINCREMENT, event INTEGER NOT NULL,
+CREATE TABLE IF NOT EXISTS changes(seq INTEGER PRIMARY KEY, event INTEGER NOT NULL,
   objtype INTEGER NOT NULL, eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, detail BLOB);
 CREATE TABLE IF NOT EXISTS folder_counts(folder INTEGER PRIMARY KEY, messages INTEGER NOT NULL);
 CREATE TRIGGER IF NOT EXISTS messages_count_insert AFTER INSERT ON messages BEGIN
@@ -239,6 +239,21 @@ const char* kCountMessages = R"(
 DELETE FROM folder_counts;
 INSERT INTO folder_counts(folder, messages) SELECT folder, COUNT(*) FROM messages GROUP BY folder;
 INSERT OR REPLACE INTO store_info(key, value) VALUES('folder_counts', 1);
+)";
+
+// The change log's sequence numbers only grow: a record takes the number after the last one,
+// and the last record is never trimmed. An older store kept the highest number given in a
+// table of its own, written at every change; its log moves to a table without it, a record
+// with no event holding that number when the log's last records were gone.
+const char* kChangesWithoutSequence = R"(
+CREATE TABLE changes_moved(seq INTEGER PRIMARY KEY, event INTEGER NOT NULL,
+  objtype INTEGER NOT NULL, eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, detail BLOB);
+INSERT INTO changes_moved SELECT * FROM changes;
+INSERT INTO changes_moved(seq, event, objtype) SELECT seq, 0, 0 FROM sqlite_sequence
+  WHERE name='changes' AND seq > (SELECT COALESCE(MAX(seq), 0) FROM changes);
+DROP TABLE changes;
+ALTER TABLE changes_moved RENAME TO changes;
+DELETE FROM sqlite_sequence WHERE name='changes';
 )";
 
 std::string RandomBytes(size_t n) {
@@ -347,6 +362,17 @@ HRESULT StoreDb::Init(const fs::path& path, bool create, const std::string& disp
   }
   if (!counted && sqlite3_exec(db_, kCountMessages, nullptr, nullptr, nullptr) != SQLITE_OK) {
     Fail("count the messages of its folders");
+    return MAPI_E_CORRUPT_STORE;
+  }
+  bool sequenced = false;
+  {
+    sqlite3_stmt* older =
+        Stmt("SELECT 1 FROM sqlite_master WHERE type='table' AND name='changes' AND sql LIKE '%AUTOINCREMENT%'");
+    StmtScope scope{older};
+    sequenced = sqlite3_step(older) == SQLITE_ROW;
+  }
+  if (sequenced && sqlite3_exec(db_, kChangesWithoutSequence, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail("move its change log");
     return MAPI_E_CORRUPT_STORE;
   }
   sqlite3_stmt* get = Stmt("SELECT value FROM store_info WHERE key='uid'");
@@ -1457,6 +1483,7 @@ void StoreDb::LogChanges(const std::vector<ChangeRecord>& records) {
 
 void StoreDb::TrimChangeLog(int64_t keep) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
+  keep = std::max<int64_t>(keep, 1);  // the last record gives the next its number
   sqlite3_stmt* st = Stmt("DELETE FROM changes WHERE seq <= (SELECT MAX(seq) FROM changes) - ?");
   StmtScope scope{st};
   sqlite3_bind_int64(st, 1, keep);

@@ -173,7 +173,8 @@ class StoreDb {
   // Records of several messages (moves, copies, deletions) carry no entry ID; their detail holds
   // the message keys (old key and new key per message for moves and copies).
   HRESULT LastChange(int64_t& seq);
-  // Keeps the last `keep` records of the change log (followers further behind miss the rest).
+  // Keeps the last `keep` records of the change log, at least one (followers further behind
+  // miss the rest).
   void TrimChangeLog(int64_t keep);
   HRESULT ReadChanges(int64_t after, int64_t limit, std::vector<ChangeRecord>& out);
 

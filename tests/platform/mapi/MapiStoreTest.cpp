@@ -52,6 +52,14 @@ std::string ErrorText(IMAPIProp* object, HRESULT hr) {
   return text;
 }
 
+// Changes a store file with statements of its own, as an older build of the store wrote it.
+void WriteAsAnOlderBuild(const std::filesystem::path& path, const std::string& sql) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+}
+
 TEST_F(MapiTest, LogonByNameSharedAndChooser) {
   LPMAPISESSION s = nullptr;
   char unknown[] = "Nobody";
@@ -539,15 +547,12 @@ TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedAndIndexedWhenFirstOpened
     save(*db, 5);
   }
   // The file as the build before the counts left it, with two more messages it wrote.
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-  const std::string older =
-      "DROP TRIGGER messages_count_insert; DROP TRIGGER messages_count_delete; DROP TRIGGER messages_count_move; "
-      "DROP TABLE folder_counts; DELETE FROM store_info WHERE key='folder_counts'; "
-      "DROP INDEX messages_folder_key; CREATE INDEX messages_folder ON messages(folder, id); "
-      "INSERT INTO messages(folder, ekey) VALUES(" + std::to_string(inbox) + ", 11), (" + std::to_string(inbox) + ", 13);";
-  ASSERT_EQ(sqlite3_exec(raw, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-  sqlite3_close(raw);
+  WriteAsAnOlderBuild(path, "DROP TRIGGER messages_count_insert; DROP TRIGGER messages_count_delete; "
+                            "DROP TRIGGER messages_count_move; DROP TABLE folder_counts; "
+                            "DELETE FROM store_info WHERE key='folder_counts'; DROP INDEX messages_folder_key; "
+                            "CREATE INDEX messages_folder ON messages(folder, id); "
+                            "INSERT INTO messages(folder, ekey) VALUES(" + std::to_string(inbox) + ", 11), (" +
+                            std::to_string(inbox) + ", 13);");
   for (int64_t expected : {7, 8}) {
     auto db = platform::StoreDb::Open(path, false, "");
     ASSERT_NE(db, nullptr);
@@ -556,6 +561,7 @@ TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedAndIndexedWhenFirstOpened
     EXPECT_EQ(count, expected);
     save(*db, 1);
   }
+  sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
   std::string indexes;
   sqlite3_exec(
@@ -567,6 +573,47 @@ TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedAndIndexedWhenFirstOpened
       &indexes, nullptr);
   sqlite3_close(raw);
   EXPECT_EQ(indexes, "messages_folder_key;");
+}
+
+// A store whose change log kept its numbers in SQLite's sequence table gets a log without it
+// when first opened: its records stay, and numbering goes on after the highest number given.
+TEST_F(MapiTest, AnOlderChangeLogGoesOnFromTheHighestNumberGiven) {
+  const auto path = root_.Path() / "older-log.pst";
+  int64_t last = 0, id = 0;
+  {
+    auto db = platform::StoreDb::Open(path, true, "Older");
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->CreateFolder(platform::kIpmSubtree, "One", "", false, id), S_OK);
+    ASSERT_EQ(db->LastChange(last), S_OK);
+    ASSERT_GT(last, 0);
+  }
+  WriteAsAnOlderBuild(path, "CREATE TABLE older(seq INTEGER PRIMARY KEY AUTOINCREMENT, event INTEGER NOT NULL, "
+                            "objtype INTEGER NOT NULL, eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, "
+                            "detail BLOB); INSERT INTO older SELECT * FROM changes; DROP TABLE changes; "
+                            "ALTER TABLE older RENAME TO changes; DELETE FROM sqlite_sequence WHERE name='changes'; "
+                            "INSERT INTO sqlite_sequence(name, seq) VALUES('changes', 500);");
+
+  auto db = platform::StoreDb::Open(path, false, "");
+  ASSERT_NE(db, nullptr);
+  int64_t now = 0;
+  ASSERT_EQ(db->LastChange(now), S_OK);
+  EXPECT_EQ(now, 500);
+  ASSERT_EQ(db->CreateFolder(platform::kIpmSubtree, "Two", "", false, id), S_OK);
+  std::vector<platform::ChangeRecord> records;
+  ASSERT_EQ(db->ReadChanges(0, 1000, records), S_OK);
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(records[records.size() - 3].seq, last);
+  EXPECT_EQ(records[records.size() - 2].seq, 500);
+  EXPECT_EQ(records.back().seq, 501);
+  EXPECT_EQ(records.back().event, static_cast<ULONG>(fnevObjectCreated));
+  std::lock_guard<std::recursive_mutex> lock(db->Mutex());
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db->Handle(), "SELECT sql FROM sqlite_master WHERE name='changes'", -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).find("AUTOINCREMENT"),
+            std::string::npos);
+  sqlite3_finalize(st);
 }
 
 // Folders read again are served from what was read before, yet every read gives the folder
