@@ -476,6 +476,8 @@ HRESULT StoreDb::Exec(const char* sql) {
 
 HRESULT StoreDb::Begin(bool write) {
   if (txn_depth_++ > 0) return S_OK;
+  // What this connection writes may change the batch's messages; a move forgets those it moves.
+  if (write && !batch_moving_) ForgetBatch();
   HRESULT hr = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
   if (FAILED(hr)) txn_depth_ = 0;
   return hr;
@@ -822,6 +824,27 @@ bool ReadPropRows(sqlite3_stmt* st, PropMap& out) {
   return rc == SQLITE_DONE;
 }
 
+// One row of a message read whole: (0, row number, folder, tag, value, key) for a property (no
+// tag for a message without any), (1, row number of the recipient, -, -, its properties, key)
+// for a recipient.
+void AddMessageRow(sqlite3_stmt* st, MessageRecord& m) {
+  if (sqlite3_column_int(st, 0) == 1) {
+    m.recipients.push_back(DecodeMap(st, 4));
+    m.next_rowid = std::max<ULONG>(m.next_rowid, static_cast<ULONG>(sqlite3_column_int64(st, 1)) + 1);
+    return;
+  }
+  m.id = sqlite3_column_int64(st, 1);
+  m.folder = sqlite3_column_int64(st, 2);
+  m.key = sqlite3_column_int64(st, 5);
+  if (sqlite3_column_type(st, 3) == SQLITE_NULL) return;
+  Prop p;
+  p.tag = static_cast<ULONG>(sqlite3_column_int64(st, 3));
+  ReadPropValue(st, 4, p);
+  // In property ID order, as the key of the rows reads them: each goes in at the end.
+  const ULONG id = p.Id();
+  m.props.insert_or_assign(m.props.end(), id, std::move(p));
+}
+
 }  // namespace
 
 HRESULT StoreDb::ReadAllMessageProps(int64_t id, PropMap& out) {
@@ -909,7 +932,58 @@ HRESULT StoreDb::ReadNextRows(int64_t folder, int64_t after_id, int64_t limit, c
     rows.clear();
     return Fail("read a folder");
   }
+  ForgetBatch();
+  batch_folder_ = folder;
+  batch_ = batch;
   return S_OK;
+}
+
+bool StoreDb::TakeFromBatch(int64_t key, MessageRecord& out) {
+  if (std::none_of(batch_.begin(), batch_.end(), [key](const IdKey& b) { return b.second == key; })) return false;
+  // The batch as read stays current while the WAL index shows no commit since, or the data
+  // version no other connection's (this connection's writes forget what they change).
+  std::string header = WalIndexHeader();
+  if (!batch_read_ || header.empty() || header != batch_wal_) {
+    StoreTxn snapshot(*this, false);
+    if (FAILED(snapshot.Status())) return false;
+    sqlite3_stmt* st = Stmt("PRAGMA data_version");
+    int64_t version = -1;
+    {
+      StmtScope scope{st};
+      if (sqlite3_step(st) != SQLITE_ROW) return false;
+      version = sqlite3_column_int64(st, 0);
+    }
+    if (batch_read_ && version != batch_version_) ForgetBatch();
+    if (!batch_read_) {
+      // The batch's range of rows in one statement, in the snapshot the version came from.
+      const auto [low, high] = std::minmax_element(batch_.begin(), batch_.end());
+      sqlite3_stmt* all = Stmt(
+          "SELECT 0, m.id, m.folder, p.tag, p.value, m.ekey FROM messages m LEFT JOIN mprops p ON p.msg=m.id "
+          "WHERE m.folder=?1 AND m.id BETWEEN ?2 AND ?3 "
+          "UNION ALL SELECT 1, r.rownum, NULL, NULL, r.props, m.ekey FROM messages m JOIN recipients r ON r.msg=m.id "
+          "WHERE m.folder=?1 AND m.id BETWEEN ?2 AND ?3");
+      StmtScope scope{all};
+      sqlite3_bind_int64(all, 1, batch_folder_);
+      sqlite3_bind_int64(all, 2, low->first);
+      sqlite3_bind_int64(all, 3, high->first);
+      int rc;
+      while ((rc = sqlite3_step(all)) == SQLITE_ROW) AddMessageRow(all, batch_messages_[sqlite3_column_int64(all, 5)]);
+      if (rc != SQLITE_DONE) {
+        ForgetBatch();
+        return false;
+      }
+      batch_read_ = true;
+    }
+    snapshot.Commit();  // ignored on purpose: it only ends the read snapshot
+    batch_wal_ = std::move(header);
+    batch_version_ = version;
+  }
+  auto found = batch_messages_.find(key);
+  if (found == batch_messages_.end() || found->second.id == 0) return false;
+  out = std::move(found->second);
+  out.recipients_read = true;
+  batch_messages_.erase(found);
+  return true;
 }
 
 HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, PropMap& out) {
@@ -944,40 +1018,22 @@ HRESULT StoreDb::ReadMessageColumns(int64_t id, const std::vector<ULONG>& ids, P
 
 HRESULT StoreDb::LoadMessageByKey(int64_t key, MessageRecord& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
+  if (TakeFromBatch(key, out)) return S_OK;
   // The row, its properties and its recipients in one statement, so from one snapshot under one
   // lock of the file: a row per property (a message without any gives one without a tag), then
   // a row per recipient.
   sqlite3_stmt* st = Stmt(
-      "SELECT 0, m.id, m.folder, p.tag, p.value FROM messages m LEFT JOIN mprops p ON p.msg=m.id WHERE m.ekey=?1 "
-      "UNION ALL SELECT 1, r.rownum, NULL, NULL, r.props FROM messages m JOIN recipients r ON r.msg=m.id "
-      "WHERE m.ekey=?1");
+      "SELECT 0, m.id, m.folder, p.tag, p.value, m.ekey FROM messages m LEFT JOIN mprops p ON p.msg=m.id "
+      "WHERE m.ekey=?1 UNION ALL SELECT 1, r.rownum, NULL, NULL, r.props, m.ekey FROM messages m "
+      "JOIN recipients r ON r.msg=m.id WHERE m.ekey=?1");
   StmtScope scope{st};
   sqlite3_bind_int64(st, 1, key);
   int rc;
-  bool found = false;
+  out.id = 0;
   out.recipients.clear();
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (sqlite3_column_int(st, 0) == 1) {
-      out.recipients.push_back(DecodeMap(st, 4));
-      out.next_rowid = std::max<ULONG>(out.next_rowid, static_cast<ULONG>(sqlite3_column_int64(st, 1)) + 1);
-      continue;
-    }
-    if (!found) {
-      found = true;
-      out.id = sqlite3_column_int64(st, 1);
-      out.folder = sqlite3_column_int64(st, 2);
-      out.key = key;
-    }
-    if (sqlite3_column_type(st, 3) == SQLITE_NULL) continue;
-    Prop p;
-    p.tag = static_cast<ULONG>(sqlite3_column_int64(st, 3));
-    ReadPropValue(st, 4, p);
-    // In property ID order, as the key of the rows reads them: each goes in at the end.
-    const ULONG id = p.Id();
-    out.props.insert_or_assign(out.props.end(), id, std::move(p));
-  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) AddMessageRow(st, out);
   if (rc != SQLITE_DONE) return Fail("read a message");
-  if (!found) return MAPI_E_NOT_FOUND;
+  if (out.id == 0) return MAPI_E_NOT_FOUND;
   out.recipients_read = true;
   return S_OK;
 }
@@ -1319,7 +1375,10 @@ HRESULT StoreDb::ResolveMessages(int64_t from, const std::vector<std::string>& e
 
 HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& eids, int64_t to, bool move) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
+  // A move changes only the rows it moves: the batch read ahead forgets those below.
+  batch_moving_ = move;
   StoreTxn txn(*this);
+  batch_moving_ = false;
   HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
   FolderRecord target;
@@ -1332,6 +1391,7 @@ HRESULT StoreDb::MoveCopyWithin(int64_t from, const std::vector<std::string>& ei
       auto e = Parse(raw.data(), raw.size());
       if (!e || e->kind != EntryKind::kMessage) return MAPI_E_INVALID_ENTRYID;
       old_keys.push_back(e->key);
+      batch_messages_.erase(e->key);
     }
     // Found by its key in the source folder, and moved, in one statement. A message named
     // twice in the list has left the folder by its second turn: not found.

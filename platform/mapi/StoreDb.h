@@ -229,6 +229,14 @@ class StoreDb {
   // database's data version, which every read compares first (within the read's own snapshot,
   // so a read never misses a commit that a fresh read would see).
   HRESULT CheckFolderCache();
+  // The messages of the last batch a contents table read, read whole at the first open of one
+  // of them: a pass opens the messages of its batch one by one. `key`'s record is handed out
+  // (and forgotten) when the batch is still as read; false sends the open to the store.
+  bool TakeFromBatch(int64_t key, MessageRecord& out);
+  void ForgetBatch() {
+    batch_messages_.clear();
+    batch_read_ = false;
+  }
   void ForgetFolders() {
     folder_cache_.clear();
     folder_cache_wal_.clear();
@@ -248,6 +256,13 @@ class StoreDb {
   int64_t folder_cache_version_ = -1;  // the data version the cache was read at
   std::string folder_cache_wal_;       // the WAL index header when it was last found current
   volatile void* wal_index_ = nullptr;  // SQLite's mapping of it, while the connection lives
+  int64_t batch_folder_ = 0;
+  std::vector<IdKey> batch_;                                // as the contents table read it
+  std::unordered_map<int64_t, MessageRecord> batch_messages_;  // by key, not yet handed out
+  bool batch_read_ = false;
+  std::string batch_wal_;        // the WAL index header and the data version when they were read
+  int64_t batch_version_ = -1;
+  bool batch_moving_ = false;    // a move within the store, which forgets only what it moves
 };
 
 // Binds a property value into a statement parameter and reads one back from a column. Without

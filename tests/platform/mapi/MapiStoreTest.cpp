@@ -38,6 +38,16 @@ class MapiTest : public ::testing::Test {
     MAPIUninitialize();
   }
   LPMAPIFOLDER Folder(const std::string& name) { return OpenFolderByName(store_, name); }
+  // A connection of its own to the store's file, as another program would write it with.
+  sqlite3* OpenStoreFile() {
+    platform::ProfileInfo info;
+    sqlite3* other = nullptr;
+    if (!platform::Profiles::Load("Test", info) ||
+        sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &other) != SQLITE_OK)
+      return other;
+    sqlite3_busy_timeout(other, 10000);
+    return other;
+  }
 
   ScopedTestRoot root_;
   LPMAPISESSION session_ = nullptr;
@@ -465,6 +475,64 @@ TEST_F(MapiTest, ContentsTableKeepsItsPlaceWhileMessagesMoveOut) {
   to->Release();
 }
 
+// The messages of a batch just read open as they are now, whoever changed them since: a pass
+// opens each message of its batch in turn, which the store reads ahead.
+TEST_F(MapiTest, MessagesOfABatchOpenAsTheyAreNow) {
+  LPMAPIFOLDER from = Folder("From"), to = Folder("To");
+  std::vector<std::string> ids;
+  for (int k = 0; k < 5; ++k) ids.push_back(AddMessage(from, "s" + std::to_string(k)));
+  LPMAPITABLE t = nullptr;
+  ASSERT_EQ(from->GetContentsTable(0, &t), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 5u);
+  FreeProws(rows);
+  t->Release();
+  // The subject and whether it is read, of message k opened now; "" when it does not open.
+  auto opened = [&](int k) {
+    ULONG type = 0, n = 0;
+    LPUNKNOWN unk = nullptr;
+    if (FAILED(from->OpenEntry(static_cast<ULONG>(ids[k].size()), reinterpret_cast<LPENTRYID>(ids[k].data()), nullptr,
+                               MAPI_MODIFY, &type, &unk)))
+      return std::string();
+    SizedSPropTagArray(2, tags) = {2, {PR_SUBJECT, PR_MESSAGE_FLAGS}};
+    LPSPropValue v = nullptr;
+    static_cast<LPMESSAGE>(unk)->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &n, &v);
+    std::string text = std::string(v[0].Value.lpszA) + ((v[1].Value.l & MSGFLAG_READ) ? " read" : "");
+    MAPIFreeBuffer(v);
+    unk->Release();
+    return text;
+  };
+  EXPECT_EQ(opened(0), "s0");
+
+  // Changed by another connection to the file.
+  sqlite3* other = OpenStoreFile();
+  ASSERT_NE(other, nullptr);
+  int64_t key1 = 0;
+  std::memcpy(&key1, ids[1].data() + 32, 8);
+  const std::string sql = "UPDATE mprops SET value='changed elsewhere' WHERE pid=" + std::to_string(PROP_ID(PR_SUBJECT)) +
+                          " AND msg=(SELECT id FROM messages WHERE ekey=" + std::to_string(key1) + ")";
+  EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(opened(1), "changed elsewhere");
+
+  // Changed through this store without opening it.
+  std::vector<std::string> third = {ids[2]};
+  std::vector<SBinary> bins;
+  ENTRYLIST list = MakeEntryList(third, bins);
+  ASSERT_EQ(from->SetReadFlags(&list, 0, nullptr, 0), S_OK);
+  EXPECT_EQ(opened(3), "s3");
+  EXPECT_EQ(opened(2), "s2 read");
+
+  // Moved away: its entry ID no longer opens it.
+  std::vector<std::string> last = {ids[4]};
+  list = MakeEntryList(last, bins);
+  ASSERT_EQ(from->CopyMessages(&list, nullptr, to, 0, nullptr, MESSAGE_MOVE), S_OK);
+  EXPECT_EQ(opened(4), "");
+  from->Release();
+  to->Release();
+}
+
 // The contents table's row count, the folder's content count and the rows read, as one text.
 std::string Counted(LPMAPIFOLDER folder) {
   LPMAPITABLE t = nullptr;
@@ -499,11 +567,8 @@ TEST_F(MapiTest, RowCountsStayExactThroughEveryKindOfWrite) {
   EXPECT_EQ(Counted(a) + " " + Counted(b), "2/2/2 4/4/4");
 
   // Another program writing the file with statements of its own is counted as well.
-  platform::ProfileInfo info;
-  ASSERT_TRUE(platform::Profiles::Load("Test", info));
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &other), SQLITE_OK);
-  sqlite3_busy_timeout(other, 10000);
+  sqlite3* other = OpenStoreFile();
+  ASSERT_NE(other, nullptr);
   int64_t aNumber = 0;
   const std::string aId = EntryIdOf(a);
   std::memcpy(&aNumber, aId.data() + 24, 8);
