@@ -19,6 +19,8 @@
 namespace {
 
 const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+// How often an append tries to open a file another writer holds: a few milliseconds in all.
+const int kAppendTries = 2000;
 
 // The codes a search or deletion gives when the file, its folder, server or share is not
 // there.
@@ -398,8 +400,13 @@ BOOL CFileSystem::WriteLinesOnce(const CString& strPath, const CStringArray& lin
   if (!bOverwrite) nFlags |= CFile::modeNoTruncate;
   CStdioFile file;
   CFileException error;
-  if (!file.Open(strPath, nFlags, &error)) {
-    return FileFailure("Could not write to the file '" + strPath + "'", error.m_lOsError);
+  // Writers appending to one log (the extension's sender thread, the add-in, the tray program)
+  // each hold it only while they add their lines: an append meeting another one waits its turn
+  // instead of losing its lines. A file held for longer fails as before.
+  for (int nTry = 1; !file.Open(strPath, nFlags, &error); ++nTry) {
+    if (bOverwrite || error.m_lOsError != ERROR_SHARING_VIOLATION || nTry >= kAppendTries)
+      return FileFailure("Could not write to the file '" + strPath + "'", error.m_lOsError);
+    ::Sleep(0);
   }
   try {
     if (!bOverwrite) file.SeekToEnd();

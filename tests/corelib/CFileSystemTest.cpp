@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "corelib/CFileSystem.h"
 #include "corelib/CRegistryKey.h"
@@ -117,6 +118,31 @@ TEST(CFileSystemTest, TextFilesAreWrittenWithCrLfAndReadBackLineByLine) {
   EXPECT_EQ("Could not write to a file, empty filename. \n" + std::string(GetSupportText()), Text(fs));
   EXPECT_FALSE(fs.WriteLines("C:\\No Folder\\x.txt", lines, TRUE));
   EXPECT_EQ("Could not write to the file 'C:\\No Folder\\x.txt'" + ErrorLine(ERROR_PATH_NOT_FOUND), Text(fs));
+}
+
+// Two writers of one log at once, as the extension's sender thread and the add-in are: each
+// waits for the other's line instead of losing its own.
+TEST(CFileSystemTest, LogLinesAppendedAtOnceByTwoWritersAreAllKept) {
+  zbtest::ScopedTestRoot root;
+  std::filesystem::create_directories(Mapped("C:\\Data"));
+  constexpr int kLines = 300;
+  auto writer = [](const char* name) {
+    CFileSystem fs;
+    for (int i = 0; i < kLines; ++i)
+      fs.AppendLogLine("C:\\Data\\shared.log", CString(name) + " " + CString(std::to_string(i).c_str()), 1 << 30);
+  };
+  std::thread first(writer, "first"), second(writer, "second");
+  first.join();
+  second.join();
+  std::stringstream lines(FileBytes("C:\\Data\\shared.log"));
+  int next[2] = {0, 0};
+  for (std::string line; std::getline(lines, line);) {
+    const int who = line.rfind("first ", 0) == 0 ? 0 : 1;
+    EXPECT_EQ(line, std::string(who == 0 ? "first " : "second ") + std::to_string(next[who]) + "\r");
+    ++next[who];
+  }
+  EXPECT_EQ(next[0], kLines);
+  EXPECT_EQ(next[1], kLines);
 }
 
 TEST(CFileSystemTest, FoldersAreCreatedWithTheirParentsListedAndRemoved) {
