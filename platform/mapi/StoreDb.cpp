@@ -478,15 +478,41 @@ HRESULT StoreDb::Begin(bool write) {
   if (txn_depth_++ > 0) return S_OK;
   // What this connection writes may change the batch's messages; a move forgets those it moves.
   if (write && !batch_moving_) ForgetBatch();
+  txn_write_ = write;
   HRESULT hr = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
   if (FAILED(hr)) txn_depth_ = 0;
   return hr;
 }
 
+namespace {
+
+// The WAL index header's change counter, which every commit raises by one.
+uint32_t ChangeCounter(const std::string& header) {
+  uint32_t counter = 0;
+  std::memcpy(&counter, header.data() + 8, sizeof counter);
+  return counter;
+}
+
+}  // namespace
+
+void StoreDb::FollowOwnCommit(const std::string& before) {
+  // `before` was read under this transaction's write lock, so no other commit came between it
+  // and this one; a header one commit further is this commit's alone. What was current at
+  // `before` and survived this transaction's writes is then current now, without the read of
+  // the data version that another connection's commit would call for.
+  const std::string after = WalIndexHeader();
+  if (after.empty() || ChangeCounter(after) != ChangeCounter(before) + 1) return;
+  if (folder_cache_wal_ == before) folder_cache_wal_ = after;
+  if (batch_read_ && batch_wal_ == before) batch_wal_ = after;
+}
+
 HRESULT StoreDb::Commit() {
   if (txn_depth_ == 0) return S_OK;
   if (--txn_depth_ > 0) return S_OK;
+  const std::string before =
+      txn_write_ && (!folder_cache_wal_.empty() || batch_read_) ? WalIndexHeader() : std::string();
   HRESULT hr = Exec("COMMIT");
+  if (SUCCEEDED(hr) && !before.empty()) FollowOwnCommit(before);
   if (FAILED(hr)) ForgetFolders();  // undone: the folders it saw may never have been
   // A COMMIT that failed on the disk or the file has already been undone by SQLite; only one
   // that left the transaction open (a busy store) is undone here, quietly, so that the COMMIT's

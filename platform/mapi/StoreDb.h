@@ -244,6 +244,9 @@ class StoreDb {
   // The header of the file's WAL index as it is now (SQLite's shared memory, which every commit
   // changes before it returns); empty when it cannot be read whole at this moment.
   std::string WalIndexHeader();
+  // After this connection's outermost commit of a write: keeps the folder cache and the batch
+  // current when the header shows no other commit since `before` (read just before it).
+  void FollowOwnCommit(const std::string& before);
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;
@@ -252,6 +255,7 @@ class StoreDb {
   std::unordered_map<const char*, sqlite3_stmt*> stmts_;
   std::string last_error_;
   int txn_depth_ = 0;
+  bool txn_write_ = false;  // whether the outermost transaction open is a write
   std::unordered_map<int64_t, FolderRecord> folder_cache_;
   int64_t folder_cache_version_ = -1;  // the data version the cache was read at
   std::string folder_cache_wal_;       // the WAL index header when it was last found current

@@ -505,6 +505,14 @@ TEST_F(MapiTest, MessagesOfABatchOpenAsTheyAreNow) {
   };
   EXPECT_EQ(opened(0), "s0");
 
+  // Moved away: its entry ID no longer opens it. The batch stays read ahead through this
+  // store's own move, and a commit of another connection after it is still noticed.
+  std::vector<SBinary> bins;
+  std::vector<std::string> last = {ids[4]};
+  ENTRYLIST list = MakeEntryList(last, bins);
+  ASSERT_EQ(from->CopyMessages(&list, nullptr, to, 0, nullptr, MESSAGE_MOVE), S_OK);
+  EXPECT_EQ(opened(4), "");
+
   // Changed by another connection to the file.
   sqlite3* other = OpenStoreFile();
   ASSERT_NE(other, nullptr);
@@ -518,17 +526,11 @@ TEST_F(MapiTest, MessagesOfABatchOpenAsTheyAreNow) {
 
   // Changed through this store without opening it.
   std::vector<std::string> third = {ids[2]};
-  std::vector<SBinary> bins;
-  ENTRYLIST list = MakeEntryList(third, bins);
+  list = MakeEntryList(third, bins);
   ASSERT_EQ(from->SetReadFlags(&list, 0, nullptr, 0), S_OK);
   EXPECT_EQ(opened(3), "s3");
   EXPECT_EQ(opened(2), "s2 read");
 
-  // Moved away: its entry ID no longer opens it.
-  std::vector<std::string> last = {ids[4]};
-  list = MakeEntryList(last, bins);
-  ASSERT_EQ(from->CopyMessages(&list, nullptr, to, 0, nullptr, MESSAGE_MOVE), S_OK);
-  EXPECT_EQ(opened(4), "");
   from->Release();
   to->Release();
 }
@@ -708,6 +710,18 @@ TEST_F(MapiTest, FolderReadsSeeEveryChangeWhoeverMadeIt) {
   ASSERT_EQ(rename("Undone"), S_OK);
   EXPECT_EQ(name(), "Undone");
   db->Rollback();
+  EXPECT_EQ(name(), "Plans");
+
+  // A commit of another connection right after one of this store's own (a message saved and
+  // moved), which the folder reads pass through without reading the data version.
+  int64_t other_folder = 0;
+  ASSERT_EQ(db->CreateFolder(platform::kIpmSubtree, "Other", "", false, other_folder), S_OK);
+  platform::MessageRecord m;
+  m.folder = id;
+  m.props[PROP_ID(PR_SUBJECT)] = platform::Prop::String(PR_SUBJECT, "moved");
+  ASSERT_EQ(db->SaveMessage(m), S_OK);
+  EXPECT_EQ(name(), "Plans");
+  ASSERT_EQ(db->MoveCopyWithin(id, {db->EntryIdOf(platform::EntryKind::kMessage, id, m.key)}, other_folder, true), S_OK);
   EXPECT_EQ(name(), "Plans");
 
   sqlite3* other = nullptr;
