@@ -110,6 +110,8 @@ struct SConditionTest {
   BOOL bToOnly;
   CString* pTrace;
   const SConditionType* pEntry;
+  // Whether the explanation is wanted (a report is being written): a pass tests every message.
+  BOOL bExplain;
   CString strExplanation;
 };
 
@@ -970,7 +972,7 @@ void CKLVRuleCondition::StepLine(SConditionTest& test, const char* text) { Appen
 BOOL CKLVRuleCondition::Evaluate(CMapiSession* session, CMapiMessage* message, BOOL sentByMe,
                                  CStringArray* ownAddresses, BOOL toOnly, CString* trace) {
   const SConditionType* entry = CatalogueEntry(m_nType);
-  SConditionTest test{session, message, sentByMe, ownAddresses, toOnly, trace, entry, CString()};
+  SConditionTest test{session, message, sentByMe, ownAddresses, toOnly, trace, entry, m_pReport != NULL, CString()};
   int c = entry != NULL ? (this->*entry->pfnTest)(test) : kFail;
   if (c == kAbort) return FALSE;
   AppendStep(trace, ": * Done");
@@ -985,7 +987,8 @@ BOOL CKLVRuleCondition::Evaluate(CMapiSession* session, CMapiMessage* message, B
 
 int CKLVRuleCondition::TestFromPeople(SConditionTest& test) {
   if (test.bSentByMe) return kFail;
-  return MatchSender(test.pSession, test.pMessage, &test.strExplanation, test.pTrace) ? kPass : kFail;
+  return MatchSender(test.pSession, test.pMessage, test.bExplain ? &test.strExplanation : NULL, test.pTrace) ? kPass
+                                                                                                                : kFail;
 }
 
 int CKLVRuleCondition::TestSentToPeople(SConditionTest& test) {
@@ -998,7 +1001,7 @@ int CKLVRuleCondition::TestSentToPeople(SConditionTest& test) {
   CDWordArray types;
   if (test.bToOnly) types.Add(MAPI_TO);
   return MatchRecipients(test.pSession, test.pMessage, NULL, test.bToOnly ? &types : NULL, FALSE,
-                         &test.strExplanation, test.pTrace)
+                         test.bExplain ? &test.strExplanation : NULL, test.pTrace)
              ? kPass
              : kFail;
 }
@@ -1047,12 +1050,12 @@ int CKLVRuleCondition::TestSenderWords(SConditionTest& test) {
     last = addresses[i];
     found = MatchWords(addresses[i], FALSE);
   }
-  test.strExplanation = "This message was sent by '" + name + " [" + last + "]; ";
+  if (test.bExplain) test.strExplanation = "This message was sent by '" + name + " [" + last + "]; ";
   return found ? kPass : kFail;
 }
 
 int CKLVRuleCondition::TestSubjectWords(SConditionTest& test) {
-  test.strExplanation = "This message has the subject '" + test.pMessage->m_strSubject + "'.";
+  if (test.bExplain) test.strExplanation = "This message has the subject '" + test.pMessage->m_strSubject + "'.";
   return MatchWords(test.pMessage->m_strSubject, FALSE) ? kPass : kFail;
 }
 
@@ -1061,7 +1064,7 @@ int CKLVRuleCondition::TestBodyWords(SConditionTest& test) {
 }
 
 int CKLVRuleCondition::TestSubjectOrBodyWords(SConditionTest& test) {
-  test.strExplanation = "This message has the subject '" + test.pMessage->m_strSubject + "'.";
+  if (test.bExplain) test.strExplanation = "This message has the subject '" + test.pMessage->m_strSubject + "'.";
   if (MatchWords(test.pMessage->m_strSubject, TRUE)) return kPass;
   return MatchWords(GetMessageBodyText(test.pMessage), TRUE) ? kPass : kFail;
 }
@@ -1135,7 +1138,7 @@ int CKLVRuleCondition::TestMyName(SConditionTest& test) {
   TypesFromMask(entry->nRecipients, types);
   BOOL match = MatchRecipientAddresses(test.pSession, test.pMessage, test.pOwnAddresses,
                                        entry->nRecipients == kAllTypes ? NULL : &types, entry->bOnlyRecipient,
-                                       &test.strExplanation, test.pTrace);
+                                       test.bExplain ? &test.strExplanation : NULL, test.pTrace);
   return (entry->bNegate ? !match : match) ? kPass : kFail;
 }
 
