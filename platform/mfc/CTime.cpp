@@ -179,9 +179,29 @@ CTime::CTime(const SYSTEMTIME& st, int nDST)
 
 CTime::CTime(const FILETIME& ft, int nDST) {
   FILETIME local;
+  if (!FileTimeToLocalFileTime(&ft, &local)) return;
+  // A message's times are converted for its table row and again when it is opened: the last
+  // conversions of this thread are kept, each for the zone it was made in.
+  struct SKept {
+    uint64_t local = 0;
+    int dst = 0;
+    uint64_t zone = 0;
+    __time64_t time = 0;
+    bool valid = false;
+  };
+  static thread_local SKept kept[64];
+  EnsureTimeZone();
+  const uint64_t value = (uint64_t(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+  const uint64_t zone = platform::MachineRoot::TimeZoneVersion();
+  SKept& slot = kept[(value * 0x9E3779B97F4A7C15ull) >> 58];  // the top 6 bits of a multiplicative hash
+  if (slot.valid && slot.local == value && slot.dst == nDST && slot.zone == zone) {
+    m_time = slot.time;
+    return;
+  }
   SYSTEMTIME st;
-  if (!FileTimeToLocalFileTime(&ft, &local) || !FileTimeToSystemTime(&local, &st)) return;
+  if (!FileTimeToSystemTime(&local, &st)) return;
   *this = CTime(st, nDST);
+  slot = SKept{value, nDST, zone, m_time, true};
 }
 
 CTime CTime::GetCurrentTime() {

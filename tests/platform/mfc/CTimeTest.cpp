@@ -78,6 +78,11 @@ TEST_F(CTimeTest, FileTimeTakesTheOffsetInForceNow) {
   platform::Clock::MakeVirtual(kSummerTen * 1000000);  // now in summer (+2)
   EXPECT_EQ(kSummerTen, CTime(FileTimeOf(kSummerTen)).GetTime());
   EXPECT_EQ(kWinterNoon + 3600, CTime(FileTimeOf(kWinterNoon)).GetTime());
+  // The same local time again in a zone with the same offset now and none other in winter: it
+  // converts in that zone, not as the conversion just made.
+  platform::MachineRoot::SetSetting("TimeZone", "Africa/Johannesburg");
+  platform::MachineRoot::ApplyTimeZone();
+  EXPECT_EQ(kWinterNoon, CTime(FileTimeOf(kWinterNoon)).GetTime());
   EXPECT_EQ(0, CTime(FILETIME{0, 0}).GetTime());  // 1601: out of range
   EXPECT_EQ(0, CTime(FILETIME{0, 0x80000000}).GetTime());  // not a valid FILETIME
 }
