@@ -618,12 +618,13 @@ std::string StoreDb::WalIndexHeader() {
     wal_index_ = region;
   }
   const volatile char* shared = static_cast<const volatile char*>(wal_index_);
-  std::string first(kHeader, '\0'), second(kHeader, '\0');
+  // Read into the stack: a pass asks for it at every message it opens and every folder it reads.
+  char first[kHeader], second[kHeader];
   for (size_t k = 0; k < kHeader; ++k) first[k] = shared[k];
   std::atomic_thread_fence(std::memory_order_acquire);
   for (size_t k = 0; k < kHeader; ++k) second[k] = shared[kHeader + k];
   const bool initialised = first[12] == 1;
-  return first == second && initialised ? first : std::string();
+  return std::memcmp(first, second, kHeader) == 0 && initialised ? std::string(first, kHeader) : std::string();
 }
 
 HRESULT StoreDb::CheckFolderCache() {
