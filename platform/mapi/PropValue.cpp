@@ -388,11 +388,15 @@ int CompareProps(const Prop& a, const Prop& b, bool ignore_case) {
 
 // ---- Byte form ------------------------------------------------------------------------
 
+// Little-endian bytes, appended at once (a byte at a time was most of encoding a recipient).
 void PutU32(std::string& out, uint32_t v) {
-  for (int k = 0; k < 4; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+  const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 24)};
+  out.append(bytes, 4);
 }
 void PutU64(std::string& out, uint64_t v) {
-  for (int k = 0; k < 8; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+  PutU32(out, static_cast<uint32_t>(v));
+  PutU32(out, static_cast<uint32_t>(v >> 32));
 }
 void PutBytes(std::string& out, const std::string& bytes) {
   PutU32(out, static_cast<uint32_t>(bytes.size()));
@@ -421,6 +425,12 @@ bool GetBytes(const std::string& in, size_t& pos, std::string& bytes) {
 }
 
 void EncodeProps(const PropMap& props, std::string& out) {
+  size_t size = 4;
+  for (const auto& [id, p] : props) {
+    size += 28 + p.s.size();
+    for (const auto& e : p.mv) size += 4 + e.size();
+  }
+  out.reserve(out.size() + size);
   PutU32(out, static_cast<uint32_t>(props.size()));
   for (const auto& [id, p] : props) {
     PutU32(out, p.tag);
