@@ -1,6 +1,7 @@
 #include "platform/mapi/CodePage.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -62,17 +63,33 @@ void Put(std::string& out, uint32_t cp) {
   }
 }
 
+// Whether the eight bytes from `at` are all ASCII (none has its top bit set); a whole body is
+// checked this way.
+bool AsciiWord(std::string_view text, size_t at) {
+  uint64_t word;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
 }  // namespace
 
 bool CodePage::IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8)
+    if (!AsciiWord(text, i)) return false;
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
   return true;
 }
 
 bool CodePage::IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();)
+  for (size_t i = 0; i < text.size();) {
+    if (i + 8 <= text.size() && AsciiWord(text, i)) {
+      i += 8;
+      continue;
+    }
     if (Next(text, i) == kInvalid) return false;
+  }
   return true;
 }
 
