@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -82,6 +83,47 @@ std::string RawHeader(GMimeObject* obj, const char* name) {
   return raw ? raw : "";
 }
 
+// The header block as GMime writes it: the message's headers and those of its top MIME part
+// in the order they came, each the name as it came, a colon and the raw (folded) value. Built
+// here from the parsed headers, since GMime's writer runs every header through a printf and a
+// stream with a line-end filter; a header changed since it was parsed (GMime writes it anew)
+// or a CR anywhere (the filter drops CRs) leaves the work to GMime.
+std::string HeaderBlock(GMimeMessage* msg) {
+  GMimeObject* obj = GMIME_OBJECT(msg);
+  GMimeObject* part = g_mime_message_get_mime_part(msg);
+  GMimeHeaderList* own = g_mime_object_get_header_list(obj);
+  GMimeHeaderList* body = part ? g_mime_object_get_header_list(part) : nullptr;
+  const int count = own ? g_mime_header_list_get_count(own) : 0;
+  const int body_count = body ? g_mime_header_list_get_count(body) : 0;
+  std::string out;
+  bool plain = true;
+  auto put = [&](const GMimeHeader* h) {
+    if (!h->raw_value) return;  // GMime writes nothing for it
+    plain = plain && !h->reformat && h->raw_name && !std::strchr(h->raw_name, '\r') && !std::strchr(h->raw_value, '\r');
+    out.append(h->raw_name ? h->raw_name : "").append(1, ':').append(h->raw_value);
+  };
+  int k = 0, b = 0;
+  // Merged by their places in the message while the part's headers have places.
+  while (plain && k < count && b < body_count) {
+    GMimeHeader* bh = g_mime_header_list_get_header_at(body, b);
+    const gint64 place = g_mime_header_get_offset(bh);
+    if (place < 0) break;
+    GMimeHeader* h = g_mime_header_list_get_header_at(own, k);
+    if (g_mime_header_get_offset(h) < place) {
+      put(h);
+      ++k;
+    } else {
+      put(bh);
+      ++b;
+    }
+  }
+  for (; plain && k < count; ++k) put(g_mime_header_list_get_header_at(own, k));
+  for (; plain && b < body_count; ++b) put(g_mime_header_list_get_header_at(body, b));
+  if (plain) return out;
+  GFreeText text{g_mime_object_get_headers(obj, nullptr)};
+  return text.p ? text.p : "";
+}
+
 int64_t FileTimeNow() {
   using namespace std::chrono;
   return (duration_cast<seconds>(system_clock::now().time_since_epoch()).count() + 11644473600LL) * 10000000LL;
@@ -96,6 +138,20 @@ std::string Header(GMimeObject* obj, const char* name) {
 std::string PartBytes(GMimePart* part) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
   if (!content) return "";
+  const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+  GMimeStream* raw = g_mime_data_wrapper_get_stream(content);
+  if (raw && encoding != GMIME_CONTENT_ENCODING_BASE64 && encoding != GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE &&
+      encoding != GMIME_CONTENT_ENCODING_UUENCODE) {
+    // Nothing to undo: the bytes are read as they are, without the streams GMime's copy builds.
+    std::string out;
+    const gint64 length = g_mime_stream_length(raw);
+    if (length > 0) out.reserve(static_cast<size_t>(length));
+    g_mime_stream_reset(raw);
+    char buf[16384];
+    for (ssize_t n; (n = g_mime_stream_read(raw, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    g_mime_stream_reset(raw);
+    return out;
+  }
   GRef<GMimeStream> mem(g_mime_stream_mem_new());
   g_mime_data_wrapper_write_to_stream(content, mem.p);
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.p));
@@ -111,8 +167,7 @@ bool ReadsAsItself(GMimePart* part, const std::string& bytes) {
   const char* charset = ct ? g_mime_content_type_get_parameter(ct, "charset") : nullptr;
   if (!charset) return CodePage::IsValidUtf8(bytes);
   const std::string name = Upper(charset);
-  return (name == "US-ASCII" || name == "UTF-8" || name == "ISO-8859-1") &&
-         std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return (name == "US-ASCII" || name == "UTF-8" || name == "ISO-8859-1") && CodePage::IsAscii(bytes);
 }
 
 // The text of a text part as UTF-8; a charset GMime does not know is read in the 8-bit code
@@ -354,8 +409,7 @@ void FillMessage(GMimeMessage* msg, size_t raw_size, bool read, MessageRecord& m
   const std::string flag = Header(obj, "X-Message-Flag");
   if (!flag.empty()) set(Prop::Unicode(kFlagRequestTag, MailHeaders::DecodeText(flag)));
 
-  GFreeText headers{g_mime_object_get_headers(obj, nullptr)};
-  std::string header_text = headers.p ? headers.p : "";
+  std::string header_text = HeaderBlock(msg);
   constexpr size_t kMaxHeaders = 1 << 20;  // a hostile header block is kept in part
   if (header_text.size() > kMaxHeaders) {
     header_text.resize(kMaxHeaders);

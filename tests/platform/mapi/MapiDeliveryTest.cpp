@@ -1,15 +1,18 @@
 // Tests of mail delivery, the delivery and dump tools, and notifications across processes.
+#include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "MailFixture.h"
 #include "MapiTestSupport.h"
@@ -311,6 +314,50 @@ TEST_F(DeliveryTest, HeaderTextsArriveWholeInUnicode) {
   EXPECT_NE(dump.find("from \"山田\" <yamada@example.jp>"), std::string::npos) << dump;
   EXPECT_NE(dump.find("subject \"日本語のテスト件名\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("subject \"Café\""), std::string::npos) << dump;
+}
+
+// The header text a message keeps is the block GMime itself writes for it, whichever path
+// builds it: headers of the message and of its top part in their order, names as they came,
+// folded values, 8-bit bytes, and CR LF lines (left to GMime's own writer).
+TEST_F(DeliveryTest, TransportHeadersAreTheBlockGMimeWrites) {
+  const char* cases[] = {
+      "Received: from a by b; Sat, 1 Jan 2005 00:00:00 +0000\nContent-Type: text/plain; charset=us-ascii\n"
+      "From: Ann <ann@example.com>\nSubject : folded\n\tover two lines\nX-Empty:\nReceived: from c by d\n"
+      "Content-Transfer-Encoding: 7bit\nTo: bob@example.com\n\nBody.\n",
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\nFrom: ann@example.com\n"
+      "Subject: parts\n\n--b1\nContent-Type: text/plain\n\nOne.\n--b1--\n",
+      "From: Caf\xE9 <cafe@example.com>\nSubject: 8-bit \xE9t\xE9\nX-Note: \xC3\xA9t\xC3\xA9\n\nBody.\n",
+      "From: ann@example.com\r\nSubject: lines end in CR LF\r\nContent-Type: text/plain\r\nX-Bare: a\rb\r\n\r\nBody.\r\n",
+      "Subject: no MIME headers\n\nBody.\n",
+  };
+  auto target = Target();
+  std::vector<std::string> want;
+  for (const char* text : cases) {
+    platform::DeliveryResult result;
+    ASSERT_EQ(target->DeliverText(text, "case", false, result), S_OK);
+    ASSERT_EQ(result.delivered, 1) << text;
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(text, std::strlen(text));
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* msg = g_mime_parser_construct_message(parser, nullptr);
+    ASSERT_NE(msg, nullptr);
+    char* block = g_mime_object_get_headers(GMIME_OBJECT(msg), nullptr);
+    want.push_back(platform::CodePage::IsValidUtf8(block) ? block : platform::CodePage::AnsiToUtf8(block));
+    g_free(block);
+    g_object_unref(msg);
+    g_object_unref(parser);
+    g_object_unref(stream);
+  }
+  LPMAPITABLE t = nullptr;
+  ASSERT_EQ(inbox_->GetContentsTable(0, &t), S_OK);
+  SizedSPropTagArray(1, cols) = {1, {CHANGE_PROP_TYPE(PR_TRANSPORT_MESSAGE_HEADERS, PT_UNICODE)}};
+  ASSERT_EQ(t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, want.size());
+  for (ULONG r = 0; r < rows->cRows; ++r)
+    EXPECT_EQ(platform::CodePage::WideToUtf8(rows->aRow[r].lpProps[0].Value.lpszW), want[r]) << cases[r];
+  FreeProws(rows);
+  t->Release();
 }
 
 TEST_F(DeliveryTest, AnMboxCutShortDeliversItsLastMessageNamedAsCut) {
