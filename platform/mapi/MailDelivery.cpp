@@ -63,15 +63,18 @@ std::string Trim(const std::string& s) {
   return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-int64_t FileTimeOf(GDateTime* dt) {
-  return (static_cast<int64_t>(g_date_time_to_unix(dt)) + 11644473600LL) * 10000000LL;
-}
+int64_t FileTimeOf(int64_t unix_seconds) { return (unix_seconds + 11644473600LL) * 10000000LL; }
 
 // A date text (with the year as RFC 5322 reads it) as a FILETIME; FALSE when it is no date.
 bool DateOf(const std::string& text, int64_t& out) {
+  int64_t seconds = 0;
+  if (MailHeaders::PlainDate(text, seconds)) {
+    out = FileTimeOf(seconds);
+    return true;
+  }
   GDateTime* dt = g_mime_utils_header_decode_date(MailHeaders::NormalizeYear(text).c_str());
   if (!dt) return false;
-  out = FileTimeOf(dt);
+  out = FileTimeOf(g_date_time_to_unix(dt));
   g_date_time_unref(dt);
   return true;
 }
@@ -126,7 +129,7 @@ std::string HeaderBlock(GMimeMessage* msg) {
 
 int64_t FileTimeNow() {
   using namespace std::chrono;
-  return (duration_cast<seconds>(system_clock::now().time_since_epoch()).count() + 11644473600LL) * 10000000LL;
+  return FileTimeOf(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
 }
 
 std::string Header(GMimeObject* obj, const char* name) {

@@ -3,6 +3,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <vector>
@@ -224,6 +225,66 @@ std::string MailHeaders::NormalizeYear(const std::string& date) {
     return date.substr(0, y) + std::to_string(year) + date.substr(e);
   }
   return date;
+}
+
+bool MailHeaders::PlainDate(const std::string& text, int64_t& unix_seconds) {
+  static const char* kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  auto blanks = [&] {
+    while (p < end && IsBlank(*p)) ++p;
+  };
+  // `n` digits (exactly, or 1 to n when `upto`) as a number; -1 when they are not there.
+  auto number = [&](int n, bool upto) {
+    int value = 0, got = 0;
+    while (got < n && p < end && *p >= '0' && *p <= '9') value = value * 10 + (*p++ - '0'), ++got;
+    return got == n || (upto && got > 0) ? value : -1;
+  };
+  auto word = [&](const char* const* names, int count) {
+    for (int k = 0; k < count; ++k)
+      if (end - p >= 3 && std::equal(p, p + 3, names[k])) {
+        p += 3;
+        return k;
+      }
+    return -1;
+  };
+  auto is = [&](char c) { return p < end && *p++ == c; };
+  blanks();
+  if (word(kDays, 7) >= 0 && !(is(',') && p < end && *p == ' ')) return false;
+  blanks();
+  const int day = number(2, true);
+  if (day < 1 || !is(' ')) return false;
+  const int month = word(kMonths, 12) + 1;
+  if (month < 1 || !is(' ')) return false;
+  // Four digits: the year as written (no two- or three-digit reading), from 1970 (GMime reads
+  // no year before 1969) to a year short of 9999, past which its reading ends.
+  const int year = number(4, false);
+  if (year < 1970 || year > 9998 || !is(' ')) return false;
+  const int hour = number(2, false);
+  if (hour < 0 || hour > 23 || !is(':')) return false;
+  const int minute = number(2, false);
+  if (minute < 0 || minute > 59 || !is(':')) return false;
+  const int second = number(2, false);
+  if (second < 0 || second > 59 || !is(' ')) return false;
+  if (p >= end || (*p != '+' && *p != '-')) return false;
+  const int sign = *p++ == '-' ? -1 : 1;
+  const int zone_hours = number(2, false), zone_minutes = number(2, false);
+  if (zone_hours < 0 || zone_hours > (sign < 0 ? 12 : 14) || zone_minutes < 0 || zone_minutes > 59) return false;
+  blanks();
+  if (p != end) return false;
+  static const int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDaysIn[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  // Days since 1970-01-01 of the civil date (the proleptic Gregorian calendar).
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = y / 400, of_era = y - era * 400;
+  const int of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+  const int64_t days = int64_t(era) * 146097 + of_cycle - 719468;
+  unix_seconds = days * 86400 + hour * 3600 + minute * 60 + second - sign * (zone_hours * 3600 + zone_minutes * 60);
+  return true;
 }
 
 bool MailHeaders::FirstMailbox(const std::string& raw, std::string& name, std::string& address) {

@@ -4,6 +4,7 @@
 // as a group or not at all.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -23,6 +24,12 @@ class MailHeaders {
   // A date text with its year written in four digits: two-digit years 00-49 are 2000-2049, 50-99
   // and three-digit years (also written with a leading zero, "0102") are 1900 plus the year.
   static std::string NormalizeYear(const std::string& date);
+
+  // The seconds since 1970 of a date in the form nearly all mail writes, "Sat, 1 Jan 2005
+  // 10:00:00 +0000" (the weekday optional, blanks around it), read without GMime's general
+  // reading, which gives the same for it. FALSE for any other form or a time that does not
+  // exist; such a date is left to GMime.
+  static bool PlainDate(const std::string& text, int64_t& unix_seconds);
 
   // The first mailbox of an address header's raw value: its display name (decoded; empty when
   // it has none) and its address. FALSE when the text holds no address at all.

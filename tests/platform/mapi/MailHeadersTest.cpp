@@ -1,5 +1,8 @@
 // Tests of the header texts delivery reads itself and of the code page conversions.
+#include <gmime/gmime.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/mapi/CodePage.h"
 #include "platform/mapi/MailHeaders.h"
@@ -44,6 +47,65 @@ TEST(MailHeaders, YearsReadAsRfc5322SectionFourThreeSays) {
       {"no date here", "no date here"},
   };
   for (const Case& c : cases) EXPECT_EQ(MailHeaders::NormalizeYear(c.date), c.normal) << c.date;
+}
+
+// The plain form of a date is read without GMime and gives what GMime gives, on every day of
+// leap and common years at the ends of the day and across zones; every other form (and a day
+// that does not exist) is GMime's.
+TEST(MailHeaders, PlainDatesReadAsGMimeReadsThem) {
+  MailHeaders::InitMimeLibrary();
+  auto gmime = [](const std::string& text, int64_t& seconds) {
+    GDateTime* dt = g_mime_utils_header_decode_date(MailHeaders::NormalizeYear(text).c_str());
+    if (!dt) return false;
+    seconds = g_date_time_to_unix(dt);
+    g_date_time_unref(dt);
+    return true;
+  };
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int plain = 0;
+  for (int year : {1970, 1999, 2000, 2004, 2023, 2100, 9998})
+    for (int month = 0; month < 12; ++month)
+      for (int day = 1; day <= 31; ++day)
+        for (const char* time : {"00:00:00", "23:59:59"})
+          for (const char* zone : {"+0000", "-1200", "+1400", "+0530", "-0001"}) {
+            const std::string text = "Mon, " + std::to_string(day) + " " + kMonths[month] + " " + std::to_string(year) +
+                                     " " + time + " " + zone;
+            int64_t ours = 0, theirs = 0;
+            if (!MailHeaders::PlainDate(text, ours)) continue;
+            ASSERT_TRUE(gmime(text, theirs)) << text;
+            ASSERT_EQ(ours, theirs) << text;
+            ++plain;
+          }
+  EXPECT_EQ(plain, 2 * 5 * (365 * 7 + 2));  // 2100 is no leap year
+
+  struct Case {
+    const char* text;
+    bool plain;
+    int64_t seconds;
+  } cases[] = {
+      {" Sat, 01 Jan 2005 00:00:30 +0000\n", true, 1104537630},
+      {"1 Jan 2005 10:00:00 -0130", true, 1104579000},
+      {"Sat, 1 Jan 2005 10:00:00 GMT", false, 0},
+      {"Sat, 1 Jan 2005 10:00:00 +0000 (UTC)", false, 0},
+      {"sat, 1 jan 2005 10:00:00 +0000", false, 0},
+      {"Sat,1 Jan 2005 10:00:00 +0000", false, 0},
+      {"Sat, 1 Jan 05 10:00:00 +0000", false, 0},
+      {"Sat, 1 Jan 0102 10:00:00 +0000", false, 0},
+      {"Wed, 31 Dec 1969 23:59:59 +0000", false, 0},
+      {"Sat, 29 Feb 2005 10:00:00 +0000", false, 0},
+      {"Sat, 1 Jan 2005 10:00 +0000", false, 0},
+      {"Sat, 1 Jan 2005 24:00:00 +0000", false, 0},
+      {"Sat, 1 Jan 2005 10:00:00 +1500", false, 0},
+      {"Sat, 1 Jan 2005 10:00:00 +00000", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t seconds = 0;
+    EXPECT_EQ(MailHeaders::PlainDate(c.text, seconds), c.plain) << c.text;
+    if (c.plain) {
+      EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+  }
 }
 
 TEST(MailHeaders, FirstMailboxOfGroupsAndMalformedFrom) {
