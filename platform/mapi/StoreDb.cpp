@@ -550,11 +550,21 @@ std::optional<EntryId> StoreDb::Parse(const void* bytes, size_t size) const {
 }
 
 int64_t StoreDb::NewKey() {
-  std::string r = RandomBytes(8);
-  size_t pos = 0;
-  uint64_t v = 0;
-  GetU64(r, pos, v);
-  return static_cast<int64_t>(v & 0x7FFFFFFFFFFFFFFFull) | 1;
+  // The keys of one run follow on from a random start, so that the index on them takes a pass's
+  // moves on one page after another instead of on any page of a large file for each. A key is
+  // as unlikely to meet one given before as a key drawn by itself would be.
+  constexpr int64_t kRun = int64_t(1) << 32;  // keys before a new start is drawn
+  if (next_key_ == 0 || next_key_ >= run_end_) {
+    std::string r = RandomBytes(8);
+    size_t pos = 0;
+    uint64_t v = 0;
+    GetU64(r, pos, v);
+    next_key_ = static_cast<int64_t>(v & 0x3FFFFFFFFFFFFFFFull) | 1;
+    run_end_ = next_key_ + 2 * kRun;
+  }
+  const int64_t key = next_key_;
+  next_key_ += 2;
+  return key;
 }
 
 // ---- Store properties -----------------------------------------------------------------
