@@ -255,9 +255,9 @@ class StoreDb {
   std::unordered_map<const char*, sqlite3_stmt*> stmts_;
   std::string last_error_;
   int txn_depth_ = 0;
-  bool txn_write_ = false;
-  int64_t next_key_ = 0;  // the next entry ID key of the current run; 0 before the first
-  int64_t run_end_ = 0;  // whether the outermost transaction open is a write
+  bool txn_write_ = false;  // whether the outermost transaction open is a write
+  int64_t next_key_ = 0;    // the next entry ID key of the current run; 0 before the first
+  int64_t run_end_ = 0;     // where the current run of keys ends
   std::unordered_map<int64_t, FolderRecord> folder_cache_;
   int64_t folder_cache_version_ = -1;  // the data version the cache was read at
   std::string folder_cache_wal_;       // the WAL index header when it was last found current
