@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "platform/win/KernelObject.h"
 #include "platform/win/MachineRoot.h"
@@ -39,6 +41,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultInstallFolder = "C:\\Program Files\\Kelvanta\\Zorbel\\";
+
+}  // namespace
+
+// How long the status of a child that shows as ended is waited for (its last threads going down).
+constexpr int kEndingChildMillis = 5000;
+
+namespace {
 
 // ---- Identity ---------------------------------------------------------------------------
 
@@ -591,6 +600,14 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {
   int status = 0;
   bool reaped = object->is_child() && platform::ChildStatus(object->pid(), object->start(), &status);
   DWORD code = 0;
+  // A process shows as ended once its first thread has, while its other threads may still be
+  // going down: a child's status comes a moment later and is waited for, unless a code is recorded.
+  for (int waited = 0; object->is_child() && !reaped && waited < platform::kEndingChildMillis &&
+                       !platform::RecordedExitCode(object->pid(), object->start(), &code);
+       ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reaped = platform::ChildStatus(object->pid(), object->start(), &status);
+  }
   if (platform::RecordedExitCode(object->pid(), object->start(), &code))
     *exit_code = code;
   else

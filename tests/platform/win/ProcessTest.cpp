@@ -274,12 +274,15 @@ TEST(Process, TerminateAndExitProcessReportTheirCodes) {
   EXPECT_FALSE(TerminateProcess(sleeper.hProcess, 1));  // already ended
   for (HANDLE h : {opened, sleeper.hProcess, sleeper.hThread}) CloseHandle(h);
 
-  PROCESS_INFORMATION exiter = Start(std::string("\"") + kInstalled + "\" exit 7");
-  ASSERT_EQ(WaitForSingleObject(exiter.hProcess, 20000), WAIT_OBJECT_0);
-  ASSERT_TRUE(GetExitCodeProcess(exiter.hProcess, &code));
-  EXPECT_EQ(code, 7u);
-  CloseHandle(exiter.hProcess);
-  CloseHandle(exiter.hThread);
+  // Through ExitProcess, and from a thread that outlives the first: the code the process ends with.
+  for (const auto& [mode, want] : {std::pair<const char*, DWORD>{"exit 7", 7}, {"linger 9", 9}}) {
+    PROCESS_INFORMATION ended = Start(std::string("\"") + kInstalled + "\" " + mode);
+    ASSERT_EQ(WaitForSingleObject(ended.hProcess, 20000), WAIT_OBJECT_0) << mode;
+    ASSERT_TRUE(GetExitCodeProcess(ended.hProcess, &code)) << mode;
+    EXPECT_EQ(code, want) << mode;
+    CloseHandle(ended.hProcess);
+    CloseHandle(ended.hThread);
+  }
 }
 
 TEST(Modules, SystemLibrariesLoadFromTheSystemFolderAndObeyTheSwitches) {

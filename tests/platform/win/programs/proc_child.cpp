@@ -2,6 +2,10 @@
 //   report <windows file> [args...]  writes what it knows of itself to the file, one item a line
 //   sleep <ms>                       stays alive that long (bounded), then ends with 0
 //   exit <code>                      ends through ExitProcess(code)
+//   linger <code>                    its first thread ends; another ends the process with the
+//                                    code a moment later
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -34,5 +38,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "exit") ExitProcess(static_cast<UINT>(std::atoi(argv[2])));
+  if (mode == "linger") {
+    const int code = std::atoi(argv[2]);
+    std::thread([code] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::exit(code);
+    }).detach();
+    pthread_exit(nullptr);
+  }
   return 4;
 }
