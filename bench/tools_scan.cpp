@@ -177,6 +177,13 @@ void PlainRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& tags, TVis
 
 // Plays the user: starts the tool's scan, notes when its result window comes up and closes
 // the windows again.
+// One measured run: its time on the clock, its CPU time and the growth of peak memory over the
+// resident size before it.
+struct Run {
+  double seconds = 0, cpu = 0;
+  long kb = 0;
+};
+
 class BenchDriver : public platform::DesktopDriver {
  public:
   BenchDriver(int setup, int result) : m_setup(setup), m_result(result) { platform::Desktop::SetDriver(this); }
@@ -208,6 +215,15 @@ class BenchDriver : public platform::DesktopDriver {
       platform::Desktop::Click(top, IDCANCEL);
     }
   }
+  // Shows the tool's window through its run, prints the message boxes met, and gives the run's figures.
+  template <class TDialog>
+  void RunModal(TDialog& dlg, Run& run) {
+    dlg.DoModal();
+    for (auto& b : boxes) std::printf("box: %s\n", b.c_str());
+    run.seconds = seconds;
+    run.cpu = cpuSeconds;
+    run.kb = peakKb;
+  }
   bool started = false;
   Clock::time_point start;
   double seconds = 0, cpuStart = 0, cpuSeconds = 0;
@@ -217,13 +233,6 @@ class BenchDriver : public platform::DesktopDriver {
 
  private:
   int m_setup, m_result;
-};
-
-// One measured run: its time on the clock, its CPU time and the growth of peak memory over the
-// resident size before it.
-struct Run {
-  double seconds = 0, cpu = 0;
-  long kb = 0;
 };
 
 // Memory freed by earlier runs goes back to the system first, so that each run's growth is its own.
@@ -361,11 +370,7 @@ int main(int argc, char** argv) {
         dlg.m_pViewer->m_Folders.Add(std::move(chosen));
         BenchDriver driver(159, 160);
         driver.onResult = [&](HWND) { pairs = dlg.m_pViewer->m_Pairs.GetSize(); };
-        dlg.DoModal();
-        for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
-        run.seconds = driver.seconds;
-        run.cpu = driver.cpuSeconds;
-        run.kb = driver.peakKb;
+        driver.RunModal(dlg, run);
       };
       // The floor keeps each key with the message that had it first, as a finder must.
       auto floor = [&](Run&) {
@@ -404,11 +409,7 @@ int main(int argc, char** argv) {
           domainCount = INT_PTR(::SendDlgItemMessageA(results, 1279, LVM_GETITEMCOUNT, 0, 0));
           senderCount = INT_PTR(::SendDlgItemMessageA(results, 1280, LVM_GETITEMCOUNT, 0, 0));
         };
-        dlg.DoModal();
-        for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
-        run.seconds = driver.seconds;
-        run.cpu = driver.cpuSeconds;
-        run.kb = driver.peakKb;
+        driver.RunModal(dlg, run);
       };
       // The sets live in the run, as the results window lives in ours.
       auto floor = [&](Run&) {
@@ -446,11 +447,7 @@ int main(int argc, char** argv) {
           shownCount = platform::Desktop::ControlText(summary, 1181);
           shownKb = platform::Desktop::ControlText(summary, 1179);
         };
-        dlg.DoModal();
-        for (auto& b : driver.boxes) std::printf("box: %s\n", b.c_str());
-        run.seconds = driver.seconds;
-        run.cpu = driver.cpuSeconds;
-        run.kb = driver.peakKb;
+        driver.RunModal(dlg, run);
       };
       // The mail has no attachments, so neither side opens a message.
       auto floor = [&](Run&) {
