@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/mapi/CodePage.h"
+#include "platform/win/WinTime.h"
 
 namespace platform {
 
@@ -277,12 +278,7 @@ bool MailHeaders::PlainDate(const std::string& text, int64_t& unix_seconds) {
   static const int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (day > kDaysIn[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
-  // Days since 1970-01-01 of the civil date (the proleptic Gregorian calendar).
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = y / 400, of_era = y - era * 400;
-  const int of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
-  const int64_t days = int64_t(era) * 146097 + of_cycle - 719468;
+  const int64_t days = DaysFromCivil(year, month, day);
   unix_seconds = days * 86400 + hour * 3600 + minute * 60 + second - sign * (zone_hours * 3600 + zone_minutes * 60);
   return true;
 }

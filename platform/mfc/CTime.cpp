@@ -49,28 +49,6 @@ std::string TranslatePicture(const char* picture) {
   return out;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1-12), and back.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yoe = year - era * 400;
-  const int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = int(doy - (153 * mp + 2) / 5 + 1);
-  month = int(mp < 10 ? mp + 3 : mp - 9);
-  year = yoe + era * 400 + (month <= 2);
-}
-
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // A stretch of time in which the zone keeps one offset from UTC and one daylight flag, as the C
@@ -119,7 +97,7 @@ struct ZoneStretch {
     const int64_t days = FloorDiv(wall, 86400), second = wall - days * 86400;
     int64_t year = 0;
     int month = 0, day = 0;
-    CivilFromDays(days, year, month, day);
+    platform::CivilFromDays(days, year, month, day);
     tm = std::tm{};
     tm.tm_year = int(year - 1900);
     tm.tm_mon = month - 1;
@@ -128,7 +106,7 @@ struct ZoneStretch {
     tm.tm_min = int(second / 60 % 60);
     tm.tm_sec = int(second % 60);
     tm.tm_wday = int((days % 7 + 11) % 7);  // 1970-01-01 was a Thursday
-    tm.tm_yday = int(days - DaysFromCivil(year, 1, 1));
+    tm.tm_yday = int(days - platform::DaysFromCivil(year, 1, 1));
     tm.tm_isdst = isdst;
     tm.tm_gmtoff = offset;
     tm.tm_zone = name;
@@ -153,7 +131,7 @@ CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int
     const int64_t months = int64_t(nYear) * 12 + (nMonth - 1);
     const int64_t year = FloorDiv(months, 12), month = months - year * 12 + 1;
     const int64_t wall =
-        (DaysFromCivil(year, month, 1) + nDay - 1) * 86400 + int64_t(nHour) * 3600 + int64_t(nMin) * 60 + nSec;
+        (platform::DaysFromCivil(year, month, 1) + nDay - 1) * 86400 + int64_t(nHour) * 3600 + int64_t(nMin) * 60 + nSec;
     const int64_t t = wall - t_stretch.offset;
     if (t_stretch.Holds(t, kUniqueHalf, version)) {
       m_time = (t < 0 || t > kMaxTime) ? 0 : __time64_t(t);

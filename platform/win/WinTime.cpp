@@ -17,29 +17,6 @@ constexpr int64_t kUnitsPerDay = kUnitsPerSecond * 86400;
 constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
 constexpr uint64_t kMaxFileTime = 0x7FFFFFFFFFFFFFFFULL;
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = unsigned(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = int64_t(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
 uint64_t ToUnits(const FILETIME& ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
 
 FILETIME FromUnits(uint64_t units) {
@@ -57,8 +34,8 @@ void UnitsToSystemTime(uint64_t units, SYSTEMTIME& st) {
   const int64_t days = int64_t(units / kUnitsPerDay);
   const uint64_t rest = units % kUnitsPerDay;
   int64_t y;
-  unsigned m, d;
-  CivilFromDays(days + DaysFromCivil(1601, 1, 1), y, m, d);
+  int m, d;
+  platform::CivilFromDays(days + platform::DaysFromCivil(1601, 1, 1), y, m, d);
   st.wYear = WORD(y);
   st.wMonth = WORD(m);
   st.wDay = WORD(d);
@@ -136,7 +113,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay) - DaysFromCivil(1601, 1, 1);
+  const int64_t days = platform::DaysFromCivil(st.wYear, st.wMonth, st.wDay) - platform::DaysFromCivil(1601, 1, 1);
   const int64_t units = days * kUnitsPerDay +
                         ((int64_t(st.wHour) * 60 + st.wMinute) * 60 + st.wSecond) * kUnitsPerSecond +
                         int64_t(st.wMilliseconds) * 10000;
@@ -151,3 +128,28 @@ BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileT
 BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime) {
   return ShiftFileTime(lpLocalFileTime, lpFileTime, -CurrentOffsetSeconds());
 }
+
+namespace platform {
+
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yoe = year - era * 400;
+  const int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = int(doy - (153 * mp + 2) / 5 + 1);
+  month = int(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2);
+}
+
+}  // namespace platform
