@@ -14,68 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/mapi/PropValue.h"
+#include "platform/mapi/StoreCache.h"
+#include "platform/mapi/StoreRecords.h"
 
 namespace platform {
-
-// Entry IDs of the stand-in, 40 bytes: 4 flag bytes, the store's 16-byte UID, the kind (2 bytes),
-// a variant (2 bytes, ignored when opening), the folder number (8 bytes) and the object key
-// (8 bytes). A message's key is unique in its store and changes when it moves, so within a
-// folder the last 8 bytes identify a message.
-enum class EntryKind : uint16_t { kStore = 1, kFolder = 2, kMessage = 3 };
-
-struct EntryId {
-  std::string store_uid;  // 16 bytes
-  EntryKind kind = EntryKind::kStore;
-  uint16_t variant = 0;
-  int64_t folder = 0;
-  int64_t key = 0;
-
-  std::string Encode() const;
-  static std::optional<EntryId> Decode(const void* bytes, size_t size);
-};
-constexpr size_t kEntryIdSize = 40;
-
-struct MessageRecord;
-
-struct AttachRecord {
-  LONG num = 0;
-  PropMap props;                              // PR_ATTACH_DATA_BIN among them
-  std::shared_ptr<MessageRecord> embedded;    // ATTACH_EMBEDDED_MSG
-};
-
-// A message as an open IMessage holds it until SaveChanges.
-struct MessageRecord {
-  int64_t id = 0;      // row number; 0 until first saved (and for embedded messages)
-  int64_t folder = 0;
-  int64_t key = 0;     // entry ID key
-  PropMap props;
-  bool recipients_loaded = false;
-  bool attachments_loaded = false;
-  // Read with the properties when the message was opened (not yet loaded: a save leaves them).
-  bool recipients_read = false;
-  std::vector<PropMap> recipients;            // each with PR_ROWID
-  std::vector<AttachRecord> attachments;
-  ULONG next_rowid = 0;
-  LONG next_attach = 0;
-};
-void EncodeMessage(const MessageRecord& m, std::string& out);
-bool DecodeMessage(const std::string& in, size_t& pos, MessageRecord& m);
-
-struct FolderRecord {
-  int64_t id = 0;
-  int64_t parent = 0;
-  PropMap props;  // PR_DISPLAY_NAME, PR_CONTAINER_CLASS, PR_FOLDER_TYPE and whatever was set
-};
-
-// One record of a store's change log.
-struct ChangeRecord {
-  int64_t seq = 0;
-  ULONG event = 0;     // fnev* value
-  ULONG obj_type = 0;  // MAPI_FOLDER, MAPI_MESSAGE
-  std::string eid, parent, old_eid, old_parent;
-  std::string detail;  // new mail: message flags (4 bytes) and class; bulk records: message keys
-};
 
 // Folder numbers of a new store.
 enum : int64_t { kRootFolder = 1, kIpmSubtree = 2 };
@@ -224,29 +166,12 @@ class StoreDb {
   int64_t NewKey();
   bool HasMoveIn(const std::string& token);
   void ForgetMoveIn(const std::string& token);
-  // The folder cache: rows read are kept while no folder changes. This connection empties it
-  // at each folder write and at each undone transaction; another's commit changes the
-  // database's data version, which every read compares first (within the read's own snapshot,
-  // so a read never misses a commit that a fresh read would see).
-  HRESULT CheckFolderCache();
   // The messages of the last batch a contents table read, read whole at the first open of one
   // of them: a pass opens the messages of its batch one by one. `key`'s record is handed out
   // (and forgotten) when the batch is still as read; false sends the open to the store.
   bool TakeFromBatch(int64_t key, MessageRecord& out);
-  void ForgetBatch() {
-    batch_messages_.clear();
-    batch_read_ = false;
-  }
-  void ForgetFolders() {
-    folder_cache_.clear();
-    folder_cache_wal_.clear();
-  }
-  // The header of the file's WAL index as it is now (SQLite's shared memory, which every commit
-  // changes before it returns); empty when it cannot be read whole at this moment.
-  std::string WalIndexHeader();
-  // After this connection's outermost commit of a write: keeps the folder cache and the batch
-  // current when the header shows no other commit since `before` (read just before it).
-  void FollowOwnCommit(const std::string& before);
+  // Creates the tables of a new store, or brings an older store's to this version's.
+  HRESULT PrepareSchema();
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;
@@ -258,22 +183,8 @@ class StoreDb {
   bool txn_write_ = false;  // whether the outermost transaction open is a write
   int64_t next_key_ = 0;    // the next entry ID key of the current run; 0 before the first
   int64_t run_end_ = 0;     // where the current run of keys ends
-  std::unordered_map<int64_t, FolderRecord> folder_cache_;
-  int64_t folder_cache_version_ = -1;  // the data version the cache was read at
-  std::string folder_cache_wal_;       // the WAL index header when it was last found current
-  volatile void* wal_index_ = nullptr;  // SQLite's mapping of it, while the connection lives
-  int64_t batch_folder_ = 0;
-  std::vector<IdKey> batch_;                                // as the contents table read it
-  std::unordered_map<int64_t, MessageRecord> batch_messages_;  // by key, not yet handed out
-  bool batch_read_ = false;
-  std::string batch_wal_;        // the WAL index header and the data version when they were read
-  int64_t batch_version_ = -1;
+  StoreCache cache_;              // folders and the batch read ahead, while current
   bool batch_moving_ = false;    // a move within the store, which forgets only what it moves
 };
-
-// Binds a property value into a statement parameter and reads one back from a column. Without
-// `copy` the statement uses the value's own bytes, which must stay until it is reset.
-void BindPropValue(sqlite3_stmt* st, int index, const Prop& p, bool copy = true);
-void ReadPropValue(sqlite3_stmt* st, int col, Prop& p);
 
 }  // namespace platform

@@ -54,7 +54,7 @@ inline int RunPassChild(const std::string& pass, int crashAt) {
 // after each, until a child ends by itself; the number of children killed.
 inline int KillPassAtManyMoments(const std::string& pass, const std::function<void(const std::string&)>& check) {
   int kills = 0;
-  for (int crashAt = 5; crashAt < 100000; crashAt = crashAt * 3 / 2 + 7) {
+  for (int crashAt = 5; crashAt < 100000; crashAt = crashAt * 5 / 4 + 5) {
     int status = RunPassChild(pass, crashAt);
     check("after a kill at statement " + std::to_string(crashAt));
     if (WIFEXITED(status)) {

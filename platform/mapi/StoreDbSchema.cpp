@@ -1,0 +1,106 @@
+// The schema of a message store: its tables, and what an older store gets when it is first opened.
+#include <sqlite3.h>
+
+#include "platform/mapi/MapiDefs.h"
+#include "platform/mapi/StoreDb.h"
+#include "platform/mapi/StoreSql.h"
+
+namespace platform {
+
+namespace {
+
+const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS store_info(key TEXT PRIMARY KEY, value);
+CREATE TABLE IF NOT EXISTS folders(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,
+  name_upper TEXT NOT NULL, props BLOB NOT NULL);
+CREATE INDEX IF NOT EXISTS folders_parent ON folders(parent, name_upper);
+CREATE TABLE IF NOT EXISTS messages(id INTEGER PRIMARY KEY AUTOINCREMENT, folder INTEGER NOT NULL,
+  ekey INTEGER NOT NULL UNIQUE);
+-- A folder's messages in order with their keys, so that a batch of a contents table is read
+-- from the index alone; it takes the place of the index without the key.
+DROP INDEX IF EXISTS messages_folder;
+CREATE INDEX IF NOT EXISTS messages_folder_key ON messages(folder, id, ekey);
+CREATE TABLE IF NOT EXISTS mprops(msg INTEGER NOT NULL, pid INTEGER NOT NULL, tag INTEGER NOT NULL, value,
+  PRIMARY KEY(msg, pid)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS mprops_message_id ON mprops(value) WHERE pid=4149;
+CREATE TABLE IF NOT EXISTS recipients(msg INTEGER NOT NULL, rownum INTEGER NOT NULL, props BLOB NOT NULL,
+  PRIMARY KEY(msg, rownum)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS attachments(msg INTEGER NOT NULL, num INTEGER NOT NULL, props BLOB NOT NULL,
+  embedded BLOB, PRIMARY KEY(msg, num)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS moves_out(token TEXT PRIMARY KEY, target_path TEXT NOT NULL, folder INTEGER NOT NULL,
+  ids BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS moves_in(token TEXT PRIMARY KEY, source_path TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS changes(seq INTEGER PRIMARY KEY, event INTEGER NOT NULL,
+  objtype INTEGER NOT NULL, eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, detail BLOB);
+CREATE TABLE IF NOT EXISTS folder_counts(folder INTEGER PRIMARY KEY, messages INTEGER NOT NULL);
+CREATE TRIGGER IF NOT EXISTS messages_count_insert AFTER INSERT ON messages BEGIN
+  INSERT INTO folder_counts(folder, messages) VALUES(NEW.folder, 1)
+    ON CONFLICT(folder) DO UPDATE SET messages=messages+1;
+END;
+CREATE TRIGGER IF NOT EXISTS messages_count_delete AFTER DELETE ON messages BEGIN
+  UPDATE folder_counts SET messages=messages-1 WHERE folder=OLD.folder;
+END;
+CREATE TRIGGER IF NOT EXISTS messages_count_move AFTER UPDATE OF folder ON messages WHEN OLD.folder<>NEW.folder BEGIN
+  UPDATE folder_counts SET messages=messages-1 WHERE folder=OLD.folder;
+  INSERT INTO folder_counts(folder, messages) VALUES(NEW.folder, 1)
+    ON CONFLICT(folder) DO UPDATE SET messages=messages+1;
+END;
+)";
+
+// A folder's message count is kept in folder_counts by the triggers above, in the transaction of
+// every write to the messages (whichever connection or program makes it), so that a table's
+// row count costs one lookup at any folder size. A store from before the counts gets them
+// counted once, when it is first opened; the marker says they are kept from then on.
+const char* kCountMessages = R"(
+DELETE FROM folder_counts;
+INSERT INTO folder_counts(folder, messages) SELECT folder, COUNT(*) FROM messages GROUP BY folder;
+INSERT OR REPLACE INTO store_info(key, value) VALUES('folder_counts', 1);
+)";
+
+// The change log's sequence numbers only grow: a record takes the number after the last one,
+// and the last record is never trimmed. An older store kept the highest number given in a
+// table of its own, written at every change; its log moves to a table without it, a record
+// with no event holding that number when the log's last records were gone.
+const char* kChangesWithoutSequence = R"(
+CREATE TABLE changes_moved(seq INTEGER PRIMARY KEY, event INTEGER NOT NULL,
+  objtype INTEGER NOT NULL, eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, detail BLOB);
+INSERT INTO changes_moved SELECT * FROM changes;
+INSERT INTO changes_moved(seq, event, objtype) SELECT seq, 0, 0 FROM sqlite_sequence
+  WHERE name='changes' AND seq > (SELECT COALESCE(MAX(seq), 0) FROM changes);
+DROP TABLE changes;
+ALTER TABLE changes_moved RENAME TO changes;
+DELETE FROM sqlite_sequence WHERE name='changes';
+)";
+
+}  // namespace
+
+HRESULT StoreDb::PrepareSchema() {
+  if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail("schema");
+    return MAPI_E_CORRUPT_STORE;
+  }
+  bool counted = false;
+  {
+    sqlite3_stmt* marker = Stmt("SELECT 1 FROM store_info WHERE key='folder_counts'");
+    StmtScope scope{marker};
+    counted = sqlite3_step(marker) == SQLITE_ROW;
+  }
+  if (!counted && sqlite3_exec(db_, kCountMessages, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail("count the messages of its folders");
+    return MAPI_E_CORRUPT_STORE;
+  }
+  bool sequenced = false;
+  {
+    sqlite3_stmt* older =
+        Stmt("SELECT 1 FROM sqlite_master WHERE type='table' AND name='changes' AND sql LIKE '%AUTOINCREMENT%'");
+    StmtScope scope{older};
+    sequenced = sqlite3_step(older) == SQLITE_ROW;
+  }
+  if (sequenced && sqlite3_exec(db_, kChangesWithoutSequence, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail("move its change log");
+    return MAPI_E_CORRUPT_STORE;
+  }
+  return S_OK;
+}
+
+}  // namespace platform
