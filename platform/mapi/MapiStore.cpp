@@ -480,23 +480,28 @@ HRESULT FolderObj::CopyMessages(LPENTRYLIST list, LPCIID, LPVOID dest, ULONG_PTR
   }
   // Another store: the messages are read here and written there.
   std::scoped_lock lock(src->Mutex(), dst->Mutex());
-  std::vector<int64_t> ids;
-  std::vector<MessageRecord> msgs;
-  if (FAILED(hr = src->ResolveMessages(folder_, eids, ids)) || FAILED(hr = src->ExportMessages(ids, msgs)))
-    return ReportDb(hr, "The messages could not be read.");
   FolderRecord tf;
   if (FAILED(hr = dst->GetFolder(target->folder_, tf)))
     return ReportDb(hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr, "The destination folder no longer exists.");
-  if (!move) {
-    if (FAILED(hr = dst->ImportMessages(target->folder_, msgs))) {
-      target->Report(hr, dst->LastError());
-      return ReportDb(hr, "The messages could not be written to the destination folder.");
-    }
-    return S_OK;
+  if (move) {
+    // Every message ends in exactly one of the two stores, even across a crash or another
+    // program moving or deleting some of them meanwhile (a partial completion).
+    hr = StoreDb::MoveToStore(src, folder_, eids, dst, target->folder_);
+    return FAILED(hr) ? ReportDb(hr, "The messages could not be moved to the destination folder.") : hr;
   }
-  // A move keeps every message in exactly one of the two stores, even across a crash.
-  if (FAILED(hr = StoreDb::MoveToStore(src, folder_, ids, msgs, dst, target->folder_)))
-    return ReportDb(hr, "The messages could not be moved to the destination folder.");
+  std::vector<int64_t> ids;
+  std::vector<MessageRecord> msgs;
+  {
+    StoreTxn snapshot(*src, false);  // the messages as one moment of the source holds them
+    if (FAILED(hr = snapshot.Status()) || FAILED(hr = src->ResolveMessages(folder_, eids, ids)) ||
+        FAILED(hr = src->ExportMessages(ids, msgs)))
+      return ReportDb(hr, "The messages could not be read.");
+    snapshot.Commit();  // ignored on purpose: it only ends the read snapshot
+  }
+  if (FAILED(hr = dst->ImportMessages(target->folder_, msgs))) {
+    target->Report(hr, dst->LastError());
+    return ReportDb(hr, "The messages could not be written to the destination folder.");
+  }
   return S_OK;
 }
 

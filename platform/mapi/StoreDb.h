@@ -120,12 +120,18 @@ class StoreDb {
   void TrimChangeLog(int64_t keep);
   HRESULT ReadChanges(int64_t after, int64_t limit, std::vector<ChangeRecord>& out);
 
-  // A move of whole messages into another store, safe against a crash at any point: an intent
-  // in this store names the messages and the target; the copies and a matching record are
-  // committed in the target; then the originals and the intent leave this store together.
-  // A move found unfinished (its process gone) is finished or undone by Recover.
-  static HRESULT MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, const std::vector<int64_t>& ids,
-                             std::vector<MessageRecord>& msgs, const std::shared_ptr<StoreDb>& dst, int64_t to);
+  // A move of whole messages into another store, safe against a crash at any point and against
+  // other programs changing the source meanwhile. In the source, one transaction reads the
+  // messages (entry IDs of messages in `from`) and records an intent naming them and the target;
+  // the copies and a record naming them are committed in the target; then, under the source's
+  // write lock, the originals still in `from` leave it with the intent. A message another
+  // program moved or deleted since it was read keeps that program's doing: its copy leaves the
+  // target (the intent then first records which copies must go), and the move gives
+  // MAPI_W_PARTIAL_COMPLETION. MAPI_E_NOT_FOUND, with nothing moved, when a message is not in
+  // `from` when the move begins (or is named twice). A move found unfinished (its process
+  // gone) is finished or undone by Recover.
+  static HRESULT MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, const std::vector<std::string>& eids,
+                             const std::shared_ptr<StoreDb>& dst, int64_t to);
   // Finishes or undoes the moves between stores that a process left unfinished (it ended in
   // the middle), from either side. Moves still running are left alone.
   void Recover();
@@ -166,12 +172,20 @@ class StoreDb {
   int64_t NewKey();
   bool HasMoveIn(const std::string& token);
   void ForgetMoveIn(const std::string& token);
+  // A move between stores as its intent in the source records it (see MoveToStore).
+  struct PendingMove;
+  // The last steps of a move whose copies are committed in `dst`: the originals still in the
+  // source folder leave it; the copies of those gone meanwhile leave `dst`; the records go.
+  static HRESULT FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move);
+  // Deletes messages by row number from whichever folder holds them (none that is gone).
+  HRESULT DeleteMessagesAnywhere(const std::vector<int64_t>& ids);
   // The messages of the last batch a contents table read, read whole at the first open of one
   // of them: a pass opens the messages of its batch one by one. `key`'s record is handed out
   // (and forgotten) when the batch is still as read; false sends the open to the store.
   bool TakeFromBatch(int64_t key, MessageRecord& out);
   // Creates the tables of a new store, or brings an older store's to this version's.
   HRESULT PrepareSchema();
+  HRESULT AddMoveColumns();
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;

@@ -133,4 +133,25 @@ HRESULT StoreDb::DeleteMessageIds(int64_t from, const std::vector<int64_t>& ids)
   return txn.Commit();
 }
 
+HRESULT StoreDb::DeleteMessagesAnywhere(const std::vector<int64_t>& ids) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
+  if (FAILED(hr)) return hr;
+  sqlite3_stmt* st = Stmt("SELECT folder FROM messages WHERE id=?");
+  for (int64_t id : ids) {
+    int64_t folder = 0;
+    {
+      StmtScope scope{st};
+      sqlite3_bind_int64(st, 1, id);
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) continue;
+      if (rc != SQLITE_ROW) return Fail("find a message");
+      folder = sqlite3_column_int64(st, 0);
+    }
+    if (FAILED(hr = DeleteMessageIds(folder, {id}))) return hr;
+  }
+  return txn.Commit();
+}
+
 }  // namespace platform

@@ -1,11 +1,13 @@
-// Moves of messages between two stores that survive a crash at any point. The mover holds an
-// exclusive lock on a small lock file for the whole move, so a store opened meanwhile in
-// another process can tell a running move (locked) from an abandoned one (lock free).
+// Moves of messages between two stores that survive a crash at any point and other programs
+// writing the source meanwhile. The mover holds an exclusive lock on a small lock file for the
+// whole move, so a store opened meanwhile in another process can tell a running move (locked)
+// from an abandoned one (lock free).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/mapi/MapiDefs.h"
@@ -67,6 +69,27 @@ void BindText(sqlite3_stmt* st, int i, const std::string& v) {
   sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
+std::string IdBlob(const std::vector<int64_t>& ids) {
+  std::string blob;
+  for (int64_t id : ids) PutU64(blob, static_cast<uint64_t>(id));
+  return blob;
+}
+
+std::vector<int64_t> IdsOf(sqlite3_stmt* st, int col) {
+  std::vector<int64_t> ids;
+  const void* data = sqlite3_column_blob(st, col);
+  const std::string blob = data ? std::string(static_cast<const char*>(data), sqlite3_column_bytes(st, col)) : "";
+  size_t pos = 0;
+  uint64_t id;
+  while (GetU64(blob, pos, id)) ids.push_back(static_cast<int64_t>(id));
+  return ids;
+}
+
+void BindIds(sqlite3_stmt* st, int i, const std::vector<int64_t>& ids) {
+  const std::string blob = IdBlob(ids);
+  sqlite3_bind_blob(st, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 bool StoreDb::HasMoveIn(const std::string& token) {
@@ -85,29 +108,48 @@ void StoreDb::ForgetMoveIn(const std::string& token) {
   sqlite3_step(st);  // ignored on purpose: a record left behind only waits for the next Recover
 }
 
-HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, const std::vector<int64_t>& ids,
-                             std::vector<MessageRecord>& msgs, const std::shared_ptr<StoreDb>& dst, int64_t to) {
-  const std::string token = NewToken();
-  MoveLock lock(src->Path(), token, true);
+// What an intent in the source holds: the messages' row numbers in the source folder; once the
+// originals are settled (state 1), the row numbers in the target of the copies that must go.
+// `copies` is read from the target's record: the copies' row numbers in the order of `ids`
+// (empty for a record of an older build, which named none).
+struct StoreDb::PendingMove {
+  std::string token, target;
+  int64_t folder = 0;
+  std::vector<int64_t> ids, copies, gone;
+  int state = 0;
+};
+
+HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, const std::vector<std::string>& eids,
+                             const std::shared_ptr<StoreDb>& dst, int64_t to) {
+  PendingMove move;
+  move.token = NewToken();
+  move.target = dst->Path().string();
+  move.folder = from;
+  MoveLock lock(src->Path(), move.token, true);
   if (!lock.Held()) {
     src->last_error_ = "The message store could not lock a move: " + src->Path().string();
     return MAPI_E_DISK_ERROR;
   }
-  std::string blob;
-  for (int64_t id : ids) PutU64(blob, static_cast<uint64_t>(id));
 
-  // 1. The intent, in the source.
+  // 1. The messages read and the intent recorded in one transaction, so that what is copied is
+  //    what the intent names.
   HRESULT hr;
+  std::vector<MessageRecord> msgs;
   {
     std::lock_guard<std::recursive_mutex> g(src->mu_);
     StoreTxn txn(*src);
     if (FAILED(hr = txn.Status())) return hr;
+    if (FAILED(hr = src->ResolveMessages(from, eids, move.ids))) return hr;
+    std::vector<int64_t> sorted = move.ids;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return MAPI_E_NOT_FOUND;
+    if (FAILED(hr = src->ExportMessages(move.ids, msgs))) return hr;
     sqlite3_stmt* st = src->Stmt("INSERT INTO moves_out(token, target_path, folder, ids) VALUES(?, ?, ?, ?)");
     Reset r{st};
-    BindText(st, 1, token);
-    BindText(st, 2, dst->Path().string());
+    BindText(st, 1, move.token);
+    BindText(st, 2, move.target);
     sqlite3_bind_int64(st, 3, from);
-    sqlite3_bind_blob(st, 4, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    BindIds(st, 4, move.ids);
     if (sqlite3_step(st) != SQLITE_DONE) return src->Fail("record a move");
     if (FAILED(hr = txn.Commit())) return hr;
   }
@@ -115,7 +157,7 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
     std::lock_guard<std::recursive_mutex> g(src->mu_);
     sqlite3_stmt* st = src->Stmt("DELETE FROM moves_out WHERE token=?");
     Reset r{st};
-    BindText(st, 1, token);
+    BindText(st, 1, move.token);
     sqlite3_step(st);  // ignored on purpose: an intent left behind is undone by Recover
   };
 
@@ -123,77 +165,113 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
   {
     std::lock_guard<std::recursive_mutex> g(dst->mu_);
     StoreTxn txn(*dst);
-    if (FAILED(hr = txn.Status())) {
+    if (FAILED(hr = txn.Status()) || FAILED(hr = dst->ImportMessages(to, msgs))) {
       abandon();
       return hr;
     }
-    sqlite3_stmt* st = dst->Stmt("INSERT INTO moves_in(token, source_path) VALUES(?, ?)");
+    for (const MessageRecord& m : msgs) move.copies.push_back(m.id);
+    sqlite3_stmt* st = dst->Stmt("INSERT INTO moves_in(token, source_path, copies) VALUES(?, ?, ?)");
     bool ok;
     {
       Reset r{st};
-      BindText(st, 1, token);
+      BindText(st, 1, move.token);
       BindText(st, 2, src->Path().string());
+      BindIds(st, 3, move.copies);
       ok = sqlite3_step(st) == SQLITE_DONE;
     }
-    if (!ok || FAILED(hr = dst->ImportMessages(to, msgs))) {
+    if (!ok || FAILED(hr = txn.Commit())) {
       if (!ok) hr = dst->Fail("record a move");
-      abandon();
-      return hr;
-    }
-    if (FAILED(hr = txn.Commit())) {
       abandon();
       return hr;
     }
   }
   // A test can end the process here, between the two stores' commits.
   if (MapiFaults::Hit("CrossStoreMove:AfterCopies")) ::kill(::getpid(), SIGKILL);
+  // Or stop the move here, as if its process had ended, for recovery to finish.
+  if (auto stop = MapiFaults::Hit("CrossStoreMove:BeforeSettling")) return stop->hr;
 
-  // 3. The originals and the intent leave the source together.
-  {
-    std::lock_guard<std::recursive_mutex> g(src->mu_);
-    StoreTxn txn(*src);
+  // 3. The originals leave the source, and what another program took meanwhile leaves the target.
+  hr = FinishMove(*src, *dst, move);
+  if (SUCCEEDED(hr)) lock.Remove();
+  return hr;
+}
+
+HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
+  HRESULT hr;
+  if (move.state == 0) {
+    // Under the source's write lock no other program changes the folder: each original still in
+    // it leaves with the intent; one gone meanwhile (moved or deleted by another program) was
+    // that program's to keep or to delete, so its copy must go from the target.
+    std::lock_guard<std::recursive_mutex> g(src.mu_);
+    StoreTxn txn(src);
     if (FAILED(hr = txn.Status())) return hr;
-    sqlite3_stmt* st = src->Stmt("DELETE FROM moves_out WHERE token=?");
-    bool ok;
+    std::vector<int64_t> still;
+    move.gone.clear();
+    for (size_t k = 0; k < move.ids.size(); ++k) {
+      bool exists = false;
+      if (FAILED(hr = src.MessageExists(move.ids[k], move.folder, exists))) return hr;
+      if (exists)
+        still.push_back(move.ids[k]);
+      else if (k < move.copies.size())
+        move.gone.push_back(move.copies[k]);
+    }
+    if (FAILED(hr = src.DeleteMessageIds(move.folder, still))) return hr;
+    sqlite3_stmt* st = move.gone.empty() ? src.Stmt("DELETE FROM moves_out WHERE token=?1")
+                                         : src.Stmt("UPDATE moves_out SET state=1, gone=?2 WHERE token=?1");
     {
       Reset r{st};
-      BindText(st, 1, token);
-      ok = sqlite3_step(st) == SQLITE_DONE;
+      BindText(st, 1, move.token);
+      if (!move.gone.empty()) BindIds(st, 2, move.gone);
+      if (sqlite3_step(st) != SQLITE_DONE) return src.Fail("finish a move");
     }
-    if (!ok || FAILED(hr = src->DeleteMessageIds(from, ids))) {
-      if (!ok) hr = src->Fail("finish a move");
-      // The copies are committed: leave the intent for recovery, which finishes the move.
-      return hr;
+    // On failure the copies are committed and the intent stays: recovery finishes the move.
+    if (FAILED(hr = txn.Commit())) return hr;
+    move.state = 1;
+    if (move.gone.empty()) {
+      dst.ForgetMoveIn(move.token);
+      return S_OK;
+    }
+    // A test can stop the move here, the originals settled and the copies to go not yet gone.
+    if (auto stop = MapiFaults::Hit("CrossStoreMove:BeforeCleanup")) return stop->hr;
+  }
+  // The copies of what was gone leave the target with its record, wherever they were put since.
+  if (dst.HasMoveIn(move.token)) {
+    std::lock_guard<std::recursive_mutex> g(dst.mu_);
+    StoreTxn txn(dst);
+    if (FAILED(hr = txn.Status()) || FAILED(hr = dst.DeleteMessagesAnywhere(move.gone))) return hr;
+    sqlite3_stmt* st = dst.Stmt("DELETE FROM moves_in WHERE token=?");
+    {
+      Reset r{st};
+      BindText(st, 1, move.token);
+      if (sqlite3_step(st) != SQLITE_DONE) return dst.Fail("finish a move");
     }
     if (FAILED(hr = txn.Commit())) return hr;
   }
-  dst->ForgetMoveIn(token);
-  lock.Remove();
-  return S_OK;
+  {
+    std::lock_guard<std::recursive_mutex> g(src.mu_);
+    sqlite3_stmt* st = src.Stmt("DELETE FROM moves_out WHERE token=?");
+    Reset r{st};
+    BindText(st, 1, move.token);
+    if (sqlite3_step(st) != SQLITE_DONE) return src.Fail("finish a move");
+  }
+  return MAPI_W_PARTIAL_COMPLETION;
 }
 
 void StoreDb::Recover() {
-  struct Pending {
-    std::string token, target;
-    int64_t folder;
-    std::vector<int64_t> ids;
-  };
-  std::vector<Pending> out;
+  std::vector<PendingMove> out;
   std::vector<std::pair<std::string, std::string>> in;  // token, source path
   {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    sqlite3_stmt* st = Stmt("SELECT token, target_path, folder, ids FROM moves_out");
+    sqlite3_stmt* st = Stmt("SELECT token, target_path, folder, ids, state, gone FROM moves_out");
     Reset r{st};
     while (sqlite3_step(st) == SQLITE_ROW) {
-      Pending p;
+      PendingMove p;
       p.token = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       p.target = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
       p.folder = sqlite3_column_int64(st, 2);
-      const void* data = sqlite3_column_blob(st, 3);
-      std::string blob = data ? std::string(static_cast<const char*>(data), sqlite3_column_bytes(st, 3)) : "";
-      size_t pos = 0;
-      uint64_t id;
-      while (GetU64(blob, pos, id)) p.ids.push_back(static_cast<int64_t>(id));
+      p.ids = IdsOf(st, 3);
+      p.state = sqlite3_column_int(st, 4);
+      p.gone = IdsOf(st, 5);
       out.push_back(std::move(p));
     }
     sqlite3_stmt* st2 = Stmt("SELECT token, source_path FROM moves_in");
@@ -204,7 +282,7 @@ void StoreDb::Recover() {
   }
 
   // This store as the source: finish a move whose copies reached the target, else undo it.
-  for (const auto& p : out) {
+  for (auto& p : out) {
     MoveLock lock(path_, p.token, false);
     if (!lock.Held()) continue;  // its mover is still at work
     std::error_code ec;
@@ -213,27 +291,24 @@ void StoreDb::Recover() {
       target = Open(p.target, false, "");
       if (!target) continue;  // cannot tell now; try again at the next opening
     }
-    const bool copied = target && target->HasMoveIn(p.token);
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    StoreTxn txn(*this);
-    if (FAILED(txn.Status())) continue;
-    bool ok = true;
-    if (copied) {
-      std::vector<int64_t> still;
-      for (int64_t id : p.ids) {
-        bool exists = false;
-        if (SUCCEEDED(MessageExists(id, p.folder, exists)) && exists) still.push_back(id);
-      }
-      ok = SUCCEEDED(DeleteMessageIds(p.folder, still));
-    }
-    sqlite3_stmt* st = Stmt("DELETE FROM moves_out WHERE token=?");
-    {
+    bool copied = false;
+    if (target) {
+      std::lock_guard<std::recursive_mutex> g(target->mu_);
+      sqlite3_stmt* st = target->Stmt("SELECT copies FROM moves_in WHERE token=?");
       Reset r{st};
       BindText(st, 1, p.token);
-      ok = ok && sqlite3_step(st) == SQLITE_DONE;
+      if ((copied = sqlite3_step(st) == SQLITE_ROW)) p.copies = IdsOf(st, 0);
     }
-    if (!ok || FAILED(txn.Commit())) continue;
-    if (target) target->ForgetMoveIn(p.token);
+    if (copied || (target && p.state == 1)) {
+      if (FAILED(FinishMove(*this, *target, p))) continue;
+    } else {
+      // Nothing reached the target (or the target is gone): the intent alone is undone.
+      std::lock_guard<std::recursive_mutex> g(mu_);
+      sqlite3_stmt* st = Stmt("DELETE FROM moves_out WHERE token=?");
+      Reset r{st};
+      BindText(st, 1, p.token);
+      if (sqlite3_step(st) != SQLITE_DONE) continue;
+    }
     lock.Remove();
   }
 

@@ -1,6 +1,8 @@
 // The schema of a message store: its tables, and what an older store gets when it is first opened.
 #include <sqlite3.h>
 
+#include <string>
+
 #include "platform/mapi/MapiDefs.h"
 #include "platform/mapi/StoreDb.h"
 #include "platform/mapi/StoreSql.h"
@@ -72,13 +74,44 @@ ALTER TABLE changes_moved RENAME TO changes;
 DELETE FROM sqlite_sequence WHERE name='changes';
 )";
 
+// A move between stores records the copies it made (in the target) and how far it got and which
+// copies must go (in the source): columns an older store's tables are given.
+struct AddedColumn {
+  const char* table;
+  const char* name;
+  const char* definition;
+};
+constexpr AddedColumn kMoveColumns[] = {{"moves_out", "state", "INTEGER NOT NULL DEFAULT 0"},
+                                        {"moves_out", "gone", "BLOB"},
+                                        {"moves_in", "copies", "BLOB"}};
+
 }  // namespace
+
+HRESULT StoreDb::AddMoveColumns() {
+  for (const AddedColumn& c : kMoveColumns) {
+    bool present = false;
+    {
+      sqlite3_stmt* st = Stmt("SELECT 1 FROM pragma_table_info(?1) WHERE name=?2");
+      StmtScope scope{st};
+      sqlite3_bind_text(st, 1, c.table, -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 2, c.name, -1, SQLITE_STATIC);
+      present = sqlite3_step(st) == SQLITE_ROW;
+    }
+    const std::string add = std::string("ALTER TABLE ") + c.table + " ADD COLUMN " + c.name + " " + c.definition;
+    if (!present && sqlite3_exec(db_, add.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      Fail("add to its record of moves");
+      return MAPI_E_CORRUPT_STORE;
+    }
+  }
+  return S_OK;
+}
 
 HRESULT StoreDb::PrepareSchema() {
   if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
     Fail("schema");
     return MAPI_E_CORRUPT_STORE;
   }
+  if (HRESULT hr = AddMoveColumns(); FAILED(hr)) return hr;
   bool counted = false;
   {
     sqlite3_stmt* marker = Stmt("SELECT 1 FROM store_info WHERE key='folder_counts'");

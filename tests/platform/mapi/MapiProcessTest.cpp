@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "MapiTestSupport.h"
 #include "platform/mapi/Profiles.h"
+#include "platform/mapi/ScopedMapiFault.h"
 #include "support/TestRoot.h"
 
 using namespace zbtest;
@@ -167,6 +169,143 @@ TEST_F(CrossStoreMoveTest, KilledAtAnyMoment) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the mover ended before it was killed";
     ExpectEachMessageOnce();
   }
+}
+
+// Another program (the mail client, say) takes messages out of the folder one at a time while
+// they are moved to another store in batches: whatever happens to a message it took while its
+// batch was on the way, each message ends in exactly one place, and one it deleted stays deleted.
+TEST_F(CrossStoreMoveTest, AnotherProgramTakingMessagesMeanwhileLeavesEachInOnePlace) {
+  for (const char* how : {"move", "delete", "move", "delete"}) {
+    SCOPED_TRACE(how);
+    const std::string list = (root_.Path() / (std::string("taken-") + how)).string();
+    {
+      LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
+      ASSERT_TRUE(store && archive);
+      LPMAPIFOLDER a = OpenFolderByName(store, "A"), taken = OpenFolderByName(store, "Taken");
+      LPMAPIFOLDER b = OpenFolderByName(archive, "Archive");
+      // Each round starts from every message in A.
+      ASSERT_EQ(MoveAllMessages(b, a, 500), S_OK);
+      ASSERT_EQ(MoveAllMessages(taken, a, 500), S_OK);
+      const std::string program = TestProgram("mapi_taker");
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::execl(program.c_str(), program.c_str(), how, "150", list.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      // The mover: the first 50 of A at a time; a batch that lost a message before it began is
+      // read again.
+      for (int guard = 0; guard < 10000; ++guard) {
+        LPMAPITABLE t = nullptr;
+        ASSERT_EQ(a->GetContentsTable(0, &t), S_OK);
+        SizedSPropTagArray(1, cols) = {1, {PR_ENTRYID}};
+        t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+        LPSRowSet rows = nullptr;
+        ASSERT_EQ(t->QueryRows(50, 0, &rows), S_OK);
+        t->Release();
+        std::vector<std::string> ids;
+        for (ULONG r = 0; r < rows->cRows; ++r)
+          ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb),
+                           rows->aRow[r].lpProps[0].Value.bin.cb);
+        FreeProws(rows);
+        if (ids.empty()) break;
+        std::vector<SBinary> bins;
+        ENTRYLIST entries = MakeEntryList(ids, bins);
+        const HRESULT hr = a->CopyMessages(&entries, nullptr, b, 0, nullptr, MESSAGE_MOVE);
+        ASSERT_TRUE(SUCCEEDED(hr) || hr == MAPI_E_NOT_FOUND) << std::hex << hr;
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      for (IUnknown* o : std::initializer_list<IUnknown*>{a, taken, b, store, archive}) o->Release();
+    }
+    // Read through stores opened anew, which settles any move left unfinished.
+    LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
+    ASSERT_TRUE(store && archive);
+    LPMAPIFOLDER a = OpenFolderByName(store, "A"), taken = OpenFolderByName(store, "Taken");
+    LPMAPIFOLDER b = OpenFolderByName(archive, "Archive");
+    std::multiset<std::string> everywhere;
+    for (LPMAPIFOLDER f : {a, taken, b})
+      for (const std::string& subject : ReadSubjects(f)) everywhere.insert(subject);
+    std::set<std::string> took;
+    std::ifstream in(list);
+    for (std::string line; std::getline(in, line);) took.insert(line);
+    EXPECT_FALSE(took.empty());
+    const bool deleted = std::string(how) == "delete";
+    for (int k = 0; k < kMessages; ++k) {
+      const std::string subject = "msg " + std::to_string(k);
+      const size_t expected = deleted && took.count(subject) ? 0 : 1;
+      EXPECT_EQ(everywhere.count(subject), expected) << subject;
+    }
+    if (deleted) {
+      // The next round starts from every message: the deleted ones come anew.
+      for (const std::string& subject : took) AddMessage(a, subject);
+    }
+    for (IUnknown* o : std::initializer_list<IUnknown*>{a, taken, b, store, archive}) o->Release();
+  }
+}
+
+// A move stopped after its copies were made, while another program deleted one original and
+// moved another; its recovery stopped again after the originals were settled: the recovery that
+// follows still leaves each message in one place and the deleted one nowhere.
+TEST_F(CrossStoreMoveTest, RecoveryOfAMoveRacedByAnotherProgramKeepsThatProgramsDoing) {
+  auto open = [&](LPMDB& store, LPMDB& archive, LPMAPIFOLDER& a, LPMAPIFOLDER& taken, LPMAPIFOLDER& b) {
+    store = OpenDefaultStore(session_);
+    archive = OpenStoreAt(session_, 1);
+    a = OpenFolderByName(store, "A");
+    taken = OpenFolderByName(store, "Taken");
+    b = OpenFolderByName(archive, "Archive");
+  };
+  auto release = [](std::initializer_list<IUnknown*> objects) {
+    for (IUnknown* o : objects) o->Release();
+  };
+  LPMDB store, archive;
+  LPMAPIFOLDER a, taken, b;
+  open(store, archive, a, taken, b);
+  LPMAPITABLE t = nullptr;
+  ASSERT_EQ(a->GetContentsTable(0, &t), S_OK);
+  SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_SUBJECT}};
+  t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
+  t->Release();
+  std::vector<std::string> ids, subjects;
+  for (ULONG r = 0; r < rows->cRows; ++r) {
+    ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb), rows->aRow[r].lpProps[0].Value.bin.cb);
+    subjects.emplace_back(rows->aRow[r].lpProps[1].Value.lpszA);
+  }
+  FreeProws(rows);
+  std::vector<SBinary> bins;
+  ENTRYLIST all = MakeEntryList(ids, bins);
+  {
+    platform::ScopedMapiFault stop("CrossStoreMove:BeforeSettling", MAPI_E_CALL_FAILED);
+    ASSERT_EQ(a->CopyMessages(&all, nullptr, b, 0, nullptr, MESSAGE_MOVE), MAPI_E_CALL_FAILED);
+  }
+  std::vector<std::string> deleted{ids[3]}, moved{ids[4]};
+  std::vector<SBinary> one;
+  ENTRYLIST list = MakeEntryList(deleted, one);
+  ASSERT_EQ(a->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+  list = MakeEntryList(moved, one);
+  ASSERT_EQ(a->CopyMessages(&list, nullptr, taken, 0, nullptr, MESSAGE_MOVE), S_OK);
+  release({a, taken, b, store, archive});
+  {
+    platform::ScopedMapiFault stop("CrossStoreMove:BeforeCleanup", MAPI_E_CALL_FAILED);
+    open(store, archive, a, taken, b);  // the recovery, stopped again
+    EXPECT_EQ(platform::MapiFaults::Calls("CrossStoreMove:BeforeCleanup"), 1);
+    release({a, taken, b, store, archive});
+  }
+  open(store, archive, a, taken, b);
+  std::multiset<std::string> in_a, in_taken, in_b;
+  for (const auto& x : ReadSubjects(a)) in_a.insert(x);
+  for (const auto& x : ReadSubjects(taken)) in_taken.insert(x);
+  for (const auto& x : ReadSubjects(b)) in_b.insert(x);
+  for (size_t k = 0; k < subjects.size(); ++k) {
+    SCOPED_TRACE(subjects[k]);
+    EXPECT_EQ(in_a.count(subjects[k]), 0u);
+    EXPECT_EQ(in_taken.count(subjects[k]), k == 4 ? 1u : 0u);
+    EXPECT_EQ(in_b.count(subjects[k]), k == 3 || k == 4 ? 0u : 1u);
+  }
+  EXPECT_EQ(in_a.size() + in_taken.size() + in_b.size(), static_cast<size_t>(kMessages - 1));
+  release({a, taken, b, store, archive});
 }
 
 }  // namespace
