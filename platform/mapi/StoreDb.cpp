@@ -83,6 +83,7 @@ HRESULT StoreDb::Init(const fs::path& path, bool create, const std::string& disp
   cache_.Attach(db_);
   sqlite3_busy_timeout(db_, 30000);
   if (FAILED(Exec("PRAGMA journal_mode=WAL")) || FAILED(Exec("PRAGMA synchronous=NORMAL"))) return MAPI_E_DISK_ERROR;
+  if (HRESULT hr = MoveOlderChangeLog(); FAILED(hr)) return hr;
   StoreTxn txn(*this);
   if (FAILED(txn.Status())) return MAPI_E_DISK_ERROR;
   if (HRESULT hr = PrepareSchema(); FAILED(hr)) return hr;

@@ -186,6 +186,9 @@ class StoreDb {
   // Creates the tables of a new store, or brings an older store's to this version's.
   HRESULT PrepareSchema();
   HRESULT AddMoveColumns();
+  // An older store's change log, numbered through SQLite's sequence table, into one without it,
+  // in a transaction of its own before the others of the opening.
+  HRESULT MoveOlderChangeLog();
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;

@@ -1,11 +1,13 @@
 // The schema of a message store: its tables, and what an older store gets when it is first opened.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/mapi/MapiDefs.h"
 #include "platform/mapi/StoreDb.h"
 #include "platform/mapi/StoreSql.h"
+#include "platform/mapi/StoreTxn.h"
 
 namespace platform {
 
@@ -122,6 +124,10 @@ HRESULT StoreDb::PrepareSchema() {
     Fail("count the messages of its folders");
     return MAPI_E_CORRUPT_STORE;
   }
+  return S_OK;
+}
+
+HRESULT StoreDb::MoveOlderChangeLog() {
   bool sequenced = false;
   {
     sqlite3_stmt* older =
@@ -129,11 +135,48 @@ HRESULT StoreDb::PrepareSchema() {
     StmtScope scope{older};
     sequenced = sqlite3_step(older) == SQLITE_ROW;
   }
-  if (sequenced && sqlite3_exec(db_, kChangesWithoutSequence, nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (!sequenced) return S_OK;
+  std::string why;
+  {
+    StoreTxn txn(*this);
+    if (FAILED(txn.Status())) return MAPI_E_DISK_ERROR;
+    if (sqlite3_exec(db_, kChangesWithoutSequence, nullptr, nullptr, nullptr) == SQLITE_OK) return txn.Commit();
+    why = sqlite3_errmsg(db_);
+  }
+  // A log that cannot be read whole (a damaged page) starts afresh after the last number that
+  // can be read, so that the store stays as readable as it was: the log only serves followers.
+  // SQLite writes nothing more in a transaction that met a damaged page, so the new log is made
+  // in one of its own, which leaves the old table aside under another name unread (dropping it
+  // would read its pages).
+  int64_t last = 0;
+  {
+    sqlite3_stmt* st = Stmt("SELECT seq FROM sqlite_sequence WHERE name='changes'");
+    StmtScope scope{st};
+    if (sqlite3_step(st) == SQLITE_ROW) last = sqlite3_column_int64(st, 0);
+  }
+  {
+    sqlite3_stmt* st = Stmt("SELECT seq FROM changes ORDER BY seq");
+    StmtScope scope{st};
+    while (sqlite3_step(st) == SQLITE_ROW) last = std::max<int64_t>(last, sqlite3_column_int64(st, 0));
+  }
+  StoreTxn txn(*this);
+  if (FAILED(txn.Status())) return MAPI_E_DISK_ERROR;
+  const std::string fresh =
+      "CREATE TABLE changes_moved(seq INTEGER PRIMARY KEY, event INTEGER NOT NULL, objtype INTEGER NOT NULL, "
+      "eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, detail BLOB);"
+      "INSERT INTO changes_moved(seq, event, objtype) SELECT " + std::to_string(last) + ", 0, 0 WHERE " +
+      std::to_string(last) + " > 0;"
+      "ALTER TABLE changes RENAME TO changes_unreadable;"
+      "ALTER TABLE changes_moved RENAME TO changes;";
+  if (sqlite3_exec(db_, fresh.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     Fail("move its change log");
     return MAPI_E_CORRUPT_STORE;
   }
-  return S_OK;
+  const HRESULT hr = txn.Commit();
+  if (SUCCEEDED(hr))
+    last_error_ = "The message store's change log could not be read whole (" + why +
+                  "); it goes on afresh after number " + std::to_string(last) + ".";
+  return hr;
 }
 
 }  // namespace platform

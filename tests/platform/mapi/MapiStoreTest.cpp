@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 
@@ -681,6 +683,100 @@ TEST_F(MapiTest, AnOlderChangeLogGoesOnFromTheHighestNumberGiven) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).find("AUTOINCREMENT"),
             std::string::npos);
   sqlite3_finalize(st);
+}
+
+// An older store whose change log has a damaged page still opens with every message: the log
+// goes on afresh after the last number that could be read, and the store's error text says so.
+TEST_F(MapiTest, AnOlderStoreWithADamagedChangeLogStillOpens) {
+  const auto pristine = root_.Path() / "older-damaged.pst";
+  int64_t inbox = 0;
+  {
+    auto db = platform::StoreDb::Open(pristine, true, "Older");
+    ASSERT_NE(db, nullptr);
+    inbox = db->DefaultFolder("inbox");
+    for (int k = 0; k < 300; ++k) {
+      platform::MessageRecord m;
+      m.folder = inbox;
+      m.props[PROP_ID(PR_SUBJECT)] = platform::Prop::String(PR_SUBJECT, "mail " + std::to_string(k));
+      ASSERT_EQ(db->SaveMessage(m), S_OK);
+    }
+  }
+  WriteAsAnOlderBuild(pristine, "CREATE TABLE older(seq INTEGER PRIMARY KEY AUTOINCREMENT, event INTEGER NOT NULL, "
+                                "objtype INTEGER NOT NULL, eid BLOB, parent BLOB, old_eid BLOB, old_parent BLOB, "
+                                "detail BLOB); INSERT INTO older SELECT * FROM changes; DROP TABLE changes; "
+                                "ALTER TABLE older RENAME TO changes; DELETE FROM sqlite_sequence WHERE name='changes'; "
+                                "INSERT INTO sqlite_sequence(name, seq) VALUES('changes', 900); "
+                                "PRAGMA journal_mode=DELETE;");
+  // The log's root page, which points at its leaves: their page numbers by the order of the keys.
+  uint32_t page_size = 0, root = 0;
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(pristine.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT (SELECT page_size FROM pragma_page_size), rootpage FROM sqlite_master WHERE name='changes'",
+                       -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    page_size = static_cast<uint32_t>(sqlite3_column_int(st, 0));
+    root = static_cast<uint32_t>(sqlite3_column_int(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+  }
+  auto read_page = [&](std::fstream& f, uint32_t page) {
+    std::string bytes(page_size, '\0');
+    f.seekg(std::streamoff(page - 1) * page_size);
+    f.read(bytes.data(), page_size);
+    return bytes;
+  };
+  auto child = [](const std::string& interior, int cell) {
+    const auto* b = reinterpret_cast<const unsigned char*>(interior.data());
+    const size_t at = size_t(b[12 + 2 * cell]) << 8 | b[13 + 2 * cell];
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+  };
+  struct Damage {
+    const char* what;
+    bool garbage;  // the second leaf overwritten; otherwise the first leaf pointed at twice
+  };
+  for (const Damage& d : {Damage{"a leaf overwritten", true}, Damage{"a leaf read twice", false}}) {
+    SCOPED_TRACE(d.what);
+    const auto path = root_.Path() / (std::string(d.garbage ? "garbage" : "twice") + ".pst");
+    std::filesystem::copy_file(pristine, path, std::filesystem::copy_options::overwrite_existing);
+    {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      const std::string top = read_page(f, root);
+      ASSERT_EQ(top[0], 0x05) << "the log fits one page";
+      const uint32_t first = child(top, 0), second = child(top, 1);
+      if (d.garbage) {
+        f.seekp(std::streamoff(second - 1) * page_size);
+        f.write(std::string(page_size, '\xAB').data(), page_size);
+      } else {
+        const auto* b = reinterpret_cast<const unsigned char*>(top.data());
+        const size_t at = size_t(b[14]) << 8 | b[15];
+        const char pointer[4] = {char(first >> 24), char(first >> 16), char(first >> 8), char(first)};
+        f.seekp(std::streamoff(root - 1) * page_size + std::streamoff(at));
+        f.write(pointer, 4);
+      }
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+      std::string error;
+      auto db = platform::StoreDb::Open(path, false, "", &error);
+      ASSERT_NE(db, nullptr) << error;
+      if (opening == 0) {
+        EXPECT_NE(db->LastError().find("change log could not be read whole"), std::string::npos) << db->LastError();
+      }
+      int64_t count = 0;
+      ASSERT_EQ(db->FolderMessageCount(inbox, count), S_OK);
+      EXPECT_EQ(count, 300 + opening);  // and the one each opening saves
+      std::vector<platform::StoreDb::IdKey> all;
+      ASSERT_EQ(db->NextMessages(inbox, 0, 1000, all), S_OK);
+      EXPECT_EQ(all.size(), static_cast<size_t>(300 + opening));
+      platform::MessageRecord m;
+      m.folder = inbox;
+      ASSERT_EQ(db->SaveMessage(m), S_OK);
+      int64_t last = 0;
+      ASSERT_EQ(db->LastChange(last), S_OK);
+      EXPECT_EQ(last, 901 + opening);
+    }
+  }
 }
 
 // Folders read again are served from what was read before, yet every read gives the folder
