@@ -12,7 +12,11 @@
 // to the sum of both floors, and the resident memory the delivery reached.
 // Each run delivers into a new profile's store. With REPEAT each size runs that many times and
 // the least CPU time of each side is shown (the run least disturbed by the machine's other work).
-//   mapi_delivery [SCALE [REPEAT]]   sizes times SCALE (default 1), REPEAT runs (default 1)
+// Each run checks that ours delivered every message of the mbox into the store, that GMime parsed
+// as many, and that the SQLite floor wrote again every message the delivery wrote.
+//   mapi_delivery [SCALE [REPEAT]] [--break-check]
+//     sizes times SCALE (default 1; a fraction for a short run), REPEAT runs (default 1);
+//     --break-check: ours is given the mbox without its last message
 #include <fcntl.h>
 #include <malloc.h>
 #include <gmime/gmime.h>
@@ -28,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ResultCheck.h"
 #include "platform/mapi/MailDelivery.h"
 #include "platform/mapi/Profiles.h"
 #include "platform/win/MachineRoot.h"
@@ -78,7 +83,8 @@ double ParseOnly(const fs::path& mbox, int& parsed) {
 }
 
 struct Run {
-  int delivered = 0;
+  int delivered = 0;   // as the delivery reports it
+  int64_t stored = 0;  // as the store's folder holds them
   double cpu = 0, peak_mb = 0;
   int64_t first_id = 0, last_id = 0;    // message rows the delivery wrote
   int64_t first_seq = 0, last_seq = 0;  // and its records of the change log
@@ -110,6 +116,8 @@ Run Deliver(const std::string& profile, const fs::path& mbox) {
   const double cpu = CpuSeconds();
   if (FAILED(target->DeliverPath(mbox, result))) std::exit(1);
   run.cpu = CpuSeconds() - cpu;
+  run.delivered = result.delivered;
+  run.stored = One(db, "SELECT COUNT(*) FROM messages WHERE folder=?", target->Folder());
   run.last_seq = One(db, "SELECT MAX(seq) FROM changes");
   run.first_id = One(db, "SELECT MIN(id) FROM messages WHERE folder=?", target->Folder());
   run.last_id = One(db, "SELECT MAX(id) FROM messages WHERE folder=?", target->Folder());
@@ -147,8 +155,9 @@ void FreeRows(Rows& rows) {
 }
 
 // The SQLite floor: the delivery's rows written again by plain SQLite into `file`, at the
-// store's own durability, a transaction per 1,000 messages. CPU seconds of the writing only.
-double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, std::string& durability) {
+// store's own durability, a transaction per 1,000 messages. CPU seconds of the writing only;
+// `written`: the message rows it wrote.
+double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, std::string& durability, int64_t& written) {
   struct Table {
     const char* select;  // its rows of the batch's range ?1..?2
     const char* insert;
@@ -193,6 +202,7 @@ double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, std::st
     inserts.push_back(st);
   }
   double cpu = 0;
+  written = 0;
   constexpr int64_t kBatch = 1000;
   for (int64_t from = run.first_id; from <= run.last_id; from += kBatch) {
     const int64_t to = std::min(run.last_id, from + kBatch - 1);
@@ -213,6 +223,7 @@ double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, std::st
     }
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, db, "commit");
     cpu += CpuSeconds() - start;
+    written += int64_t(rows[0].size());
     for (auto& r : rows) FreeRows(r);
   }
   for (sqlite3_stmt* st : inserts) sqlite3_finalize(st);
@@ -223,6 +234,14 @@ double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, std::st
   return cpu;
 }
 
+void WriteMbox(const fs::path& file, bool varied, int messages) {
+  std::ofstream out(file, std::ios::binary);
+  if (varied)
+    out << zbtest::FixtureMbox(messages);
+  else
+    zbtest::WriteOrdinaryMbox(out, messages);
+}
+
 }  // namespace
 
 // The least disturbed of several runs: each figure is the smallest seen.
@@ -231,56 +250,64 @@ struct Figures {
 };
 
 int main(int argc, char** argv) {
-  const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const bool breakCheck = zbbench::TakeBreakCheck(argc, argv);
+  const double scale = argc > 1 ? std::atof(argv[1]) : 1;
   const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+  if (!(scale > 0)) {
+    std::fprintf(stderr, "usage: mapi_delivery [SCALE [REPEAT]] [--break-check]\n");
+    return 2;
+  }
+  auto scaled = [&](int messages) { return std::max(1, int(messages * scale + 0.5)); };
   char tmpl[] = "/tmp/zbbench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) return 1;
   platform::MachineRoot::Use(dir);
   g_mime_init();
-  bool ok = true;
+  zbbench::ResultChecks checks;
 
   struct Size {
     int messages;
     bool varied;
   };
-  const Size sizes[] = {{10000 * scale, false}, {100000 * scale, false}, {10000 * scale, true}};
+  const Size sizes[] = {{scaled(10000), false}, {scaled(100000), false}, {scaled(10000), true}};
   std::string durability;
   std::printf("%-26s %9s %9s %7s %9s %7s %9s\n", "mbox", "ours us", "GMime us", "ratio", "SQLite us", "ratio2",
               "memory MB");
   int number = 0;
   for (const Size& size : sizes) {
-    const fs::path mbox = fs::path(dir) / "input.mbox";
-    {
-      std::ofstream out(mbox, std::ios::binary);
-      if (size.varied)
-        out << zbtest::FixtureMbox(size.messages);
-      else
-        zbtest::WriteOrdinaryMbox(out, size.messages);
-    }
+    const fs::path mbox = fs::path(dir) / "input.mbox", shortMbox = fs::path(dir) / "short.mbox";
+    WriteMbox(mbox, size.varied, size.messages);
+    if (breakCheck) WriteMbox(shortMbox, size.varied, size.messages - 1);
+    const std::string what = std::to_string(size.messages) + (size.varied ? " varied" : " ordinary") + " messages";
     Figures best;
     for (int r = 0; r < repeat; ++r) {
       // Every run into a store of its own, as large as the mbox makes it.
       const std::string profile = "Bench" + std::to_string(++number);
       platform::Profiles::Create(profile, "Bench User", "bench@example.com", true);
-      const Run run = Deliver(profile, mbox);
+      const Run run = Deliver(profile, breakCheck ? shortMbox : mbox);
       int parsed = 0;
       const double gmime = ParseOnly(mbox, parsed);
       std::unique_ptr<platform::MailDelivery> inbox;
       platform::MailDelivery::OpenTarget(profile, "", "", inbox, nullptr);
-      const double sqlite = SqliteFloor(inbox->Db()->Handle(), fs::path(dir) / "floor.db", run, durability);
+      int64_t written = 0;
+      const double sqlite = SqliteFloor(inbox->Db()->Handle(), fs::path(dir) / "floor.db", run, durability, written);
       ::malloc_trim(0);  // the floor's rows held in memory do not count as the next delivery's
       best = {std::min(best.ours, run.cpu), std::min(best.gmime, gmime), std::min(best.sqlite, sqlite),
               std::max(best.peak_mb, run.peak_mb)};
-      ok = ok && run.delivered == size.messages && parsed == size.messages;
+      checks.Expect(run.delivered == size.messages, "%s: %d delivered", what.c_str(), run.delivered);
+      checks.Expect(run.stored == size.messages, "%s: %lld in the store's folder", what.c_str(),
+                    static_cast<long long>(run.stored));
+      checks.Expect(parsed == size.messages, "%s: %d parsed by GMime", what.c_str(), parsed);
+      checks.Expect(written == run.stored, "%s: %lld written by the SQLite floor of the %lld delivered", what.c_str(),
+                    static_cast<long long>(written), static_cast<long long>(run.stored));
     }
     const double n = size.messages;
-    const std::string what = std::to_string(size.messages) + (size.varied ? " varied" : " ordinary") + " messages";
     std::printf("%-26s %9.1f %9.1f %7.2f %9.1f %7.2f %9.1f\n", what.c_str(), best.ours / n * 1e6,
                 best.gmime / n * 1e6, best.ours / best.gmime, best.sqlite / n * 1e6, best.ours / (best.gmime + best.sqlite),
                 best.peak_mb);
     std::fflush(stdout);
     fs::remove(mbox);
+    fs::remove(shortMbox);
   }
   std::printf("us: CPU microseconds per message (the least of %d runs); ratio: ours / GMime;\n"
               "ratio2: ours / (GMime + SQLite). The SQLite floor runs at the store's own durability: %s.\n",
@@ -288,5 +315,5 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   if (!std::getenv("ZB_KEEP_BENCH_ROOT")) fs::remove_all(dir, ec);
-  return ok ? 0 : 1;
+  return checks.ExitCode();
 }
