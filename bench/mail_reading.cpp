@@ -2,7 +2,9 @@
 // into the Inbox, then every message filled through the core library's folder and message
 // objects (subject, sender, times, recipients, flags) in batches of 100, against reading the
 // same columns with plain SQLite statements from the store file (at the store's own durability,
-// though it only reads). Prints both and the ratio.
+// though it only reads). Prints both and the ratio, and checks that both read every message and
+// the same values.
+//   mail_reading [MESSAGES] [--break-check]   (default 100000; --break-check: ours leaves out a message)
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/ResultCheck.h"
 #include "bench/StoreDurability.h"
 #include "corelib/CMapiSession.h"
 #include "platform/mapi/MailDelivery.h"
@@ -26,8 +29,16 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 const ULONG kColumns[] = {PR_SUBJECT,     PR_MESSAGE_DELIVERY_TIME, PR_SENDER_NAME, PR_SENDER_EMAIL_ADDRESS,
                           PR_CLIENT_SUBMIT_TIME, PR_DISPLAY_TO,     PR_DISPLAY_CC,  PR_MESSAGE_FLAGS};
 
+// Both sides digest a text only when it is there and a time in whole seconds, as the library
+// holds it.
+void AddText(zbbench::ValueDigest& digest, ULONG tag, const CString& text) {
+  if (!text.IsEmpty()) digest.Add(PROP_ID(tag), std::string_view(LPCTSTR(text), size_t(text.GetLength())));
+}
+int64_t FileTimeSeconds(int64_t fileTime) { return fileTime / 10000000LL - 11644473600LL; }
+
 // The pass through the core library: each batch of the contents table filled into messages.
-size_t LibraryPass(CMapiFolder& folder, size_t& checksum) {
+// `leaveOutOne` (--break-check) drops the first message from what it reads.
+size_t LibraryPass(CMapiFolder& folder, zbbench::ValueDigest& digest, bool leaveOutOne) {
   CDWordArray extra;
   for (ULONG tag : kColumns)
     if (tag != PR_SUBJECT && tag != PR_MESSAGE_DELIVERY_TIME) extra.Add(tag);
@@ -42,21 +53,30 @@ size_t LibraryPass(CMapiFolder& folder, size_t& checksum) {
     const int n = folder.GetMessageCount();
     if (n == 0) break;
     for (int i = 0; i < n; ++i) {
+      if (leaveOutOne) {
+        leaveOutOne = false;
+        continue;
+      }
       const CMapiMessage* m = folder.GetMessage(i);
       CString to, cc;
       table.GetRow(i)->GetString(PR_DISPLAY_TO, to);
       table.GetRow(i)->GetString(PR_DISPLAY_CC, cc);
-      checksum += size_t(m->m_strSubject.GetLength() + m->m_strSenderName.GetLength() +
-                         m->m_strSenderAddress.GetLength() + to.GetLength() + cc.GetLength()) +
-                  size_t(m->m_DeliveryTime.GetTime() + m->m_SubmitTime.GetTime()) + size_t(m->m_nFlags);
+      AddText(digest, PR_SUBJECT, m->m_strSubject);
+      AddText(digest, PR_SENDER_NAME, m->m_strSenderName);
+      AddText(digest, PR_SENDER_EMAIL_ADDRESS, m->m_strSenderAddress);
+      AddText(digest, PR_DISPLAY_TO, to);
+      AddText(digest, PR_DISPLAY_CC, cc);
+      digest.Add(PROP_ID(PR_MESSAGE_DELIVERY_TIME), int64_t(m->m_DeliveryTime.GetTime()));
+      digest.Add(PROP_ID(PR_CLIENT_SUBMIT_TIME), int64_t(m->m_SubmitTime.GetTime()));
+      digest.Add(PROP_ID(PR_MESSAGE_FLAGS), int64_t(m->m_nFlags));
+      ++read;
     }
-    read += size_t(n);
   }
   return read;
 }
 
 // The floor: keyset pages of 100 message rows, then each message's columns in one statement.
-size_t PlainPass(sqlite3* db, int64_t folder, size_t& checksum) {
+size_t PlainPass(sqlite3* db, int64_t folder, zbbench::ValueDigest& digest) {
   sqlite3_stmt *page = nullptr, *cols = nullptr;
   sqlite3_prepare_v2(db, "SELECT id FROM messages WHERE folder=? AND id>? ORDER BY id LIMIT 100", -1, &page, nullptr);
   std::string in;
@@ -74,9 +94,18 @@ size_t PlainPass(sqlite3* db, int64_t folder, size_t& checksum) {
     sqlite3_reset(page);
     for (int64_t id : ids) {
       sqlite3_bind_int64(cols, 1, id);
-      while (sqlite3_step(cols) == SQLITE_ROW)
-        checksum += sqlite3_column_type(cols, 1) == SQLITE_INTEGER ? size_t(sqlite3_column_int64(cols, 1))
-                                                                   : size_t(sqlite3_column_bytes(cols, 1));
+      while (sqlite3_step(cols) == SQLITE_ROW) {
+        const auto pid = ULONG(sqlite3_column_int(cols, 0));
+        if (sqlite3_column_type(cols, 1) != SQLITE_INTEGER) {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(cols, 1));
+          const auto bytes = size_t(sqlite3_column_bytes(cols, 1));
+          if (bytes > 0) digest.Add(pid, std::string_view(text, bytes));
+        } else if (pid == PROP_ID(PR_MESSAGE_DELIVERY_TIME) || pid == PROP_ID(PR_CLIENT_SUBMIT_TIME)) {
+          digest.Add(pid, FileTimeSeconds(sqlite3_column_int64(cols, 1)));
+        } else {
+          digest.Add(pid, int64_t(sqlite3_column_int64(cols, 1)));
+        }
+      }
       sqlite3_reset(cols);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -92,6 +121,7 @@ size_t PlainPass(sqlite3* db, int64_t folder, size_t& checksum) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool breakCheck = zbbench::TakeBreakCheck(argc, argv);
   const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
   char tmpl[] = "/tmp/zbbench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
@@ -129,16 +159,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  size_t ours_sum = 0, plain_sum = 0;
+  zbbench::ValueDigest ours_digest, plain_digest;
   auto start = Clock::now();
-  const size_t ours = LibraryPass(*inbox, ours_sum);
+  const size_t ours = LibraryPass(*inbox, ours_digest, breakCheck);
   const double ours_s = Seconds(start);
 
   sqlite3* db = nullptr;
   sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &db);
   const std::string durability = zbbench::UseStoreDurability(db, platform::Profiles::StoreFile(info.stores[0].path));
   start = Clock::now();
-  const size_t plain = PlainPass(db, folder, plain_sum);
+  const size_t plain = PlainPass(db, folder, plain_digest);
   const double plain_s = Seconds(start);
   sqlite3_close(db);
 
@@ -152,5 +182,10 @@ int main(int argc, char** argv) {
   MAPIUninitialize();
   std::error_code ec;
   if (!std::getenv("ZB_KEEP_BENCH_ROOT")) std::filesystem::remove_all(dir, ec);
-  return ours == size_t(n) && plain == size_t(n) ? 0 : 1;
+  zbbench::ResultChecks checks;
+  checks.Expect(ours == size_t(n), "%zu of the %d messages filled through the library", ours, n);
+  checks.Expect(plain == size_t(n), "%zu of the %d messages read plain", plain, n);
+  checks.Expect(ours_digest.Value() == plain_digest.Value(),
+                "the values filled through the library differ from those read plain");
+  return checks.ExitCode();
 }
