@@ -1,10 +1,14 @@
 // Benchmark of the MAPI stand-in against plain SQLite on the same store database: a folder of
 // 100,000 messages read through a contents table in batches of 100, and 10,000 of them moved in
 // one CopyMessages. Prints each figure beside the plain-SQLite figure and their ratio; the plain
-// statements run at the store's own durability.
+// statements run at the store's own durability. Checks that both read every message and the same
+// values, and that both moves left every message in the folder it was moved to.
+//   mapi_contents [MESSAGES] [--break-check]   (default 100000, a tenth of them moved;
+//                                               --break-check: ours moves one message less)
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ResultCheck.h"
 #include "bench/StoreDurability.h"
 #include "platform/mapi/MapiCore.h"
 #include "platform/mapi/Profiles.h"
@@ -75,13 +80,16 @@ void Fill(sqlite3* db, int64_t folder, int count) {
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
+// The low bit of the message's key in its entry ID, which both readings digest.
+int64_t KeyBit(const char* entryId, size_t size) { return size >= 40 ? entryId[32] & 1 : -1; }
+
 // The same reading with plain statements: keyset batches of 100, two columns per row.
-size_t PlainRead(sqlite3* db, int64_t folder) {
+size_t PlainRead(sqlite3* db, int64_t folder, zbbench::ValueDigest& digest) {
   sqlite3_stmt *page = nullptr, *col = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, ekey FROM messages WHERE folder=? AND id>? ORDER BY id LIMIT 100", -1, &page, nullptr);
   sqlite3_prepare_v2(db, "SELECT tag, value FROM mprops WHERE msg=? AND pid=?", -1, &col, nullptr);
   int64_t last = 0;
-  size_t rows = 0, bytes = 0;
+  size_t rows = 0;
   for (;;) {
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_bind_int64(page, 1, folder);
@@ -92,11 +100,17 @@ size_t PlainRead(sqlite3* db, int64_t folder) {
     for (const auto& [id, ekey] : batch) {
       char entry_id[40] = {};
       std::memcpy(entry_id + 32, &ekey, 8);
-      bytes += entry_id[32] & 1;
+      digest.Add(PROP_ID(PR_ENTRYID), KeyBit(entry_id, sizeof entry_id));
       for (ULONG pid : {PROP_ID(PR_SUBJECT), PROP_ID(PR_MESSAGE_DELIVERY_TIME)}) {
         sqlite3_bind_int64(col, 1, id);
         sqlite3_bind_int64(col, 2, pid);
-        if (sqlite3_step(col) == SQLITE_ROW) bytes += static_cast<size_t>(sqlite3_column_bytes(col, 1));
+        if (sqlite3_step(col) == SQLITE_ROW) {
+          if (pid == PROP_ID(PR_SUBJECT))
+            digest.Add(pid, std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(col, 1)),
+                                             size_t(sqlite3_column_bytes(col, 1))));
+          else
+            digest.Add(pid, int64_t(sqlite3_column_int64(col, 1)));
+        }
         sqlite3_reset(col);
       }
     }
@@ -107,7 +121,7 @@ size_t PlainRead(sqlite3* db, int64_t folder) {
   }
   sqlite3_finalize(page);
   sqlite3_finalize(col);
-  return rows + (bytes == 0 ? 1 : 0);
+  return rows;
 }
 
 // The same move with plain statements: find each message by its key, give it the new folder
@@ -134,9 +148,22 @@ void PlainMove(sqlite3* db, const std::vector<int64_t>& keys, int64_t to) {
   sqlite3_finalize(upd);
 }
 
+// 100000 as "100,000", as the table's rows say it.
+std::string Thousands(int n) {
+  std::string digits = std::to_string(n);
+  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+  return digits;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool breakCheck = zbbench::TakeBreakCheck(argc, argv);
+  const int kMessages = argc > 1 ? std::atoi(argv[1]) : 100000, kMoved = std::max(1, kMessages / 10);
+  if (kMessages <= 0) {
+    std::fprintf(stderr, "usage: mapi_contents [MESSAGES] [--break-check]\n");
+    return 2;
+  }
   char tmpl[] = "/tmp/zbbench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) return 1;
@@ -171,7 +198,6 @@ int main() {
   sqlite3_open(platform::Profiles::StoreFile(info.stores[0].path).c_str(), &db);
   sqlite3_busy_timeout(db, 30000);
   const std::string durability = zbbench::UseStoreDurability(db, platform::Profiles::StoreFile(info.stores[0].path));
-  const int kMessages = 100000, kMoved = 10000;
   std::printf("Filling two folders with %d messages each...\n", kMessages);
   Fill(db, big_id, kMessages);
   Fill(db, plain_id, kMessages);
@@ -183,14 +209,26 @@ int main() {
   SizedSPropTagArray(3, cols) = {3, {PR_ENTRYID, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME}};
   table->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
   size_t read = 0;
+  zbbench::ValueDigest mapi_digest, plain_digest;
   std::vector<std::string> first_ids;
   for (;;) {
     LPSRowSet batch = nullptr;
     table->QueryRows(100, 0, &batch);
     const ULONG n = batch->cRows;
-    for (ULONG r = 0; r < n && first_ids.size() < static_cast<size_t>(kMoved); ++r)
-      first_ids.emplace_back(reinterpret_cast<char*>(batch->aRow[r].lpProps[0].Value.bin.lpb),
-                             batch->aRow[r].lpProps[0].Value.bin.cb);
+    for (ULONG r = 0; r < n; ++r) {
+      const SPropValue* props = batch->aRow[r].lpProps;
+      const SBinary& eid = props[0].Value.bin;
+      const auto* key = reinterpret_cast<const char*>(eid.lpb);
+      if (first_ids.size() < static_cast<size_t>(kMoved)) first_ids.emplace_back(key, eid.cb);
+      mapi_digest.Add(PROP_ID(PR_ENTRYID), KeyBit(key, eid.cb));
+      if (props[1].ulPropTag == PR_SUBJECT)
+        mapi_digest.Add(PROP_ID(PR_SUBJECT), std::string_view(props[1].Value.lpszA));
+      if (props[2].ulPropTag == PR_MESSAGE_DELIVERY_TIME) {
+        const FILETIME& ft = props[2].Value.ft;
+        mapi_digest.Add(PROP_ID(PR_MESSAGE_DELIVERY_TIME),
+                        int64_t(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime));
+      }
+    }
     read += n;
     FreeProws(batch);
     if (n == 0) break;
@@ -198,12 +236,13 @@ int main() {
   table->Release();
   const double mapi_read = Seconds(start);
   start = Clock::now();
-  const size_t plain_read = PlainRead(db, plain_id);
+  const size_t plain_read = PlainRead(db, plain_id, plain_digest);
   const double sql_read = Seconds(start);
 
   // One CopyMessages of 10,000 messages.
   std::vector<SBinary> bins;
   for (auto& id : first_ids) bins.push_back({static_cast<ULONG>(id.size()), reinterpret_cast<LPBYTE>(id.data())});
+  if (breakCheck && !bins.empty()) bins.pop_back();
   ENTRYLIST list{static_cast<ULONG>(bins.size()), bins.data()};
   start = Clock::now();
   HRESULT hr = big->CopyMessages(&list, nullptr, target, 0, nullptr, MESSAGE_MOVE);
@@ -223,17 +262,36 @@ int main() {
 
   std::printf("(plain SQLite at %s)\n", durability.c_str());
   std::printf("%-44s %10s %12s %7s\n", "work", "MAPI (s)", "SQLite (s)", "ratio");
-  std::printf("%-44s %10.3f %12.3f %7.2f\n", "read 100,000 messages in batches of 100", mapi_read, sql_read,
-              mapi_read / sql_read);
-  std::printf("%-44s %10.3f %12.3f %7.2f\n", "move 10,000 messages in one CopyMessages", mapi_move, sql_move,
-              mapi_move / sql_move);
+  const std::string read_work = "read " + Thousands(kMessages) + " messages in batches of 100";
+  const std::string move_work = "move " + Thousands(kMoved) + " messages in one CopyMessages";
+  std::printf("%-44s %10.3f %12.3f %7.2f\n", read_work.c_str(), mapi_read, sql_read, mapi_read / sql_read);
+  std::printf("%-44s %10.3f %12.3f %7.2f\n", move_work.c_str(), mapi_move, sql_move, mapi_move / sql_move);
   std::printf("(rows read: %zu through MAPI, %zu plain; move result 0x%08x)\n", read, plain_read,
               static_cast<unsigned>(hr));
+
+  zbbench::ResultChecks checks;
+  checks.Expect(read == size_t(kMessages), "%zu of the %d messages read through MAPI", read, kMessages);
+  checks.Expect(plain_read == size_t(kMessages), "%zu of the %d messages read plain", plain_read, kMessages);
+  checks.Expect(mapi_digest.Value() == plain_digest.Value(),
+                "the values read through MAPI differ from those read plain");
+  checks.Expect(SUCCEEDED(hr), "the move returned 0x%08x", static_cast<unsigned>(hr));
+  const struct {
+    const char* what;
+    int64_t folder, expected;
+  } counts[] = {{"moved through MAPI", target_id, kMoved},
+                {"left by the move through MAPI", big_id, kMessages - kMoved},
+                {"moved plain", plain_target_id, kMoved},
+                {"left by the plain move", plain_id, kMessages - kMoved}};
+  for (const auto& c : counts) {
+    const int64_t found = zbbench::MessagesIn(db, c.folder);
+    checks.Expect(found == c.expected, "%lld messages %s, %lld expected", static_cast<long long>(found), c.what,
+                  static_cast<long long>(c.expected));
+  }
 
   sqlite3_close(db);
   for (IUnknown* o : std::initializer_list<IUnknown*>{big, plain, target, plain_target, root, store, session}) o->Release();
   MAPIUninitialize();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return (read == static_cast<size_t>(kMessages) && SUCCEEDED(hr)) ? 0 : 1;
+  return checks.ExitCode();
 }
