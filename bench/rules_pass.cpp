@@ -28,6 +28,12 @@
 // passes named at the sizes given ("rules_pass rules monthly 1000000"). Each size runs three
 // times ("-rN": N times) and the least time of each side is shown, the steadiest figure on a
 // machine that does other work meanwhile.
+//
+// Each run checks that ours and the floor each moved (the clerk: handed over) exactly what the
+// generated mail calls for, counted here from the mail as made, and that the Inbox lost what the
+// rules reported moving. "--break-check" takes out of our folder, before the pass, a message the
+// pass must move (for the clerk every message of a sender it must hand over), so that the check
+// fails and the run exits 1.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -47,6 +53,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/ResultCheck.h"
 #include "bench/StoreDurability.h"
 #include "corelib/CRegistryKey.h"
 #include "engine/CConfigZB.h"
@@ -231,6 +238,7 @@ std::string Text(const Row& row, ULONG tag) {
 
 // ---- The machine, the passes and their floors ---------------------------------------------
 
+bool gBreakCheck = false;
 int g_moves = 0;
 void CountMove(CKLVRule*, CMapiMessage*, CString*) { ++g_moves; }
 int g_clerkActions = 0;
@@ -289,6 +297,8 @@ class CBench {
         Fill(m_db, FolderNumber(config.m_InboxFolder), m_nCount, 0);
         Fill(m_db, m_PlainInbox, m_nCount, int64_t(1) << 36);
       }
+      if (ok && gBreakCheck)
+        LeaveOut(m_strPass == "monthly" ? FolderNumber(m_Monthly) : FolderNumber(config.m_InboxFolder));
       auto floor = [&] {
         const auto start = Clock::now();
         const double cpu = CpuSeconds();
@@ -392,6 +402,7 @@ class CBench {
       config.m_General.nDefaultOldAmount = 30;
       config.m_pfnClerkHook = CountClerkAction;
     } else {
+      std::fprintf(stderr, "no pass called %s\n", m_strPass.c_str());
       return false;
     }
     return true;
@@ -412,12 +423,14 @@ class CBench {
       config.m_RuleList.CollectPeopleAddresses(&config.m_Session);
       config.ProcessRules(NULL, FALSE);
       config.m_RuleList.CloseTargetFolders();
+      m_nInboxLost = before - Count(config.m_InboxFolder);
       return g_moves;
     }
     if (m_strPass == "monthly") {
+      const int filed = int(zbbench::MessagesIn(m_db, FolderNumber(m_Monthly)));
       config.ProcessMonthlyFolders();
       config.m_General.HasMonthlyFolders.RemoveAll();
-      return m_nCount - MonthlyLeft(m_Monthly);
+      return filed - MonthlyLeft(m_Monthly);
     }
     if (m_strPass == "clerk") {
       g_clerkActions = 0;
@@ -557,12 +570,78 @@ class CBench {
     return moved;
   }
 
+  // Whether the pass acts on a message as MailNumber made it: moves it, or for the clerk counts
+  // it as old mail of its sender.
+  bool Acts(const Mail& mail) const {
+    const bool list = EndsWith(mail.sender, "@lists.test"), invoice = mail.subject.find("invoice") != std::string::npos;
+    const bool oldFriend = mail.days >= 1000 && mail.sender.find("example") != std::string::npos;
+    if (m_strPass == "rules") return list || invoice || oldFriend;
+    if (m_strPass == "monthly") return true;
+    if (m_strPass == "default") return mail.days >= 90;
+    if (m_strPass == "junk") return list || invoice;
+    if (m_strPass == "archive") return mail.days >= 180;
+    return mail.days >= 30;
+  }
+
+  // What the pass must do to the mail as generated: the messages it moves (the clerk: the
+  // senders it hands over), and in `essential` the numbers of messages whose loss changes that.
+  int Expected(std::vector<int>* essential = nullptr) const {
+    std::unordered_map<std::string, int> oldPerSender;
+    std::string handedFirst;
+    int expected = 0;
+    for (int k = 0; k < m_nCount; ++k) {
+      const Mail mail = MailNumber(k);
+      if (!Acts(mail)) continue;
+      if (m_strPass != "clerk") {
+        if (essential && essential->empty()) essential->push_back(k);
+        ++expected;
+      } else if (++oldPerSender[mail.sender] == 20) {
+        if (handedFirst.empty()) handedFirst = mail.sender;
+        ++expected;
+      }
+    }
+    if (essential && !handedFirst.empty())
+      for (int k = 0; k < m_nCount; ++k)
+        if (MailNumber(k).sender == handedFirst) essential->push_back(k);
+    return expected;
+  }
+
+  // --break-check: the essential messages taken out of our folder (filled in the order of their
+  // numbers) before the pass.
+  void LeaveOut(int64_t folder) {
+    std::vector<int> essential;
+    Expected(&essential);
+    std::vector<int64_t> ids;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m_db, "SELECT id FROM messages WHERE folder=? ORDER BY id", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, folder);
+    while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    Exec(m_db, "BEGIN IMMEDIATE");
+    for (int k : essential) {
+      Exec(m_db, "DELETE FROM mprops WHERE msg=" + std::to_string(ids.at(size_t(k))));
+      Exec(m_db, "DELETE FROM messages WHERE id=" + std::to_string(ids.at(size_t(k))));
+    }
+    Exec(m_db, "COMMIT");
+  }
+
+  // Named on stderr in this child, each check that fails.
   bool Verify(const Outcome& out) {
-    if (out.oursMoved != out.floorMoved) return false;
-    if (m_strPass == "rules") return out.oursMoved == m_nCount * 3 / 10;
-    if (m_strPass == "monthly") return out.oursMoved == m_nCount && m_nMonths.size() == 1;
-    if (m_strPass == "junk") return out.oursMoved == m_nCount / 5;
-    return out.oursMoved > 0;
+    zbbench::ResultChecks checks;
+    const int expected = Expected();
+    const char* pass = m_strPass.c_str();
+    checks.Expect(expected > 0, "%s at %d messages: the mail gives the pass nothing to do", pass, m_nCount);
+    checks.Expect(out.oursMoved == expected, "%s at %d messages: ours %d, %d expected", pass, m_nCount, out.oursMoved,
+                  expected);
+    checks.Expect(out.floorMoved == expected, "%s at %d messages: the floor %d, %d expected", pass, m_nCount,
+                  out.floorMoved, expected);
+    if (m_strPass == "rules")
+      checks.Expect(m_nInboxLost == out.oursMoved, "rules at %d messages: %d moves reported, the Inbox lost %d",
+                    m_nCount, out.oursMoved, m_nInboxLost);
+    if (m_strPass == "monthly")
+      checks.Expect(m_nMonths.size() == 1,
+                    "monthly at %d messages: ours and the floor made different numbers of month folders", m_nCount);
+    return checks.AllHeld();
   }
 
   std::string m_strPass;
@@ -576,6 +655,7 @@ class CBench {
   CMapiFolder m_Monthly;
   CMapiFolder* m_pPlainMonthly = nullptr;
   std::set<int> m_nMonths;
+  int m_nInboxLost = 0;  // by the rules pass, counted apart from the moves it reported
 };
 
 // Runs one pass at one size in a child process; false when it failed or its results differ.
@@ -611,6 +691,7 @@ const char* Heading(const std::string& pass) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gBreakCheck = zbbench::TakeBreakCheck(argc, argv);
   std::vector<std::string> passes;
   std::vector<int> sizes;
   int runs = 3;
