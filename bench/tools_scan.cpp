@@ -4,17 +4,19 @@
 // one planted copy in every 200 messages), the domain and sender scan (every sender and domain
 // of received mail) and the folder examination (messages and their sizes). For each folder size
 // it prints the time of each, the ratio, the CPU time per message and the growth of peak memory,
-// and checks that the tools found what is counted here: the planted pairs, the senders and
+// and checks that the tools and the floor found what was planted: the pairs, the senders and
 // domains, the messages and their size.
 //
 //   tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders|examine] [--every-sender-new]
+//              [--break-check]
 //
 // Sizes default to 10000 and 100000 (1000000 runs in a few minutes). Each run is repeated
 // (default 3 times, ours and the floor one after the other) and the fastest of each is shown,
 // since the machine may be shared; memory is that of the last run. --zone sets the simulated
 // machine's time zone (default UTC) to see the cost of daylight-saving corrections. The mail
 // comes from 997 senders in 101 domains; --every-sender-new gives each message a sender of its
-// own, so that the scan's result is as large as the folder.
+// own, so that the scan's result is as large as the folder. --break-check hides every message of
+// the first sender from the tools (not from the floor), so that each tool's check fails.
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -32,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/ResultCheck.h"
 #include "bench/StoreDurability.h"
 #include "dialogs/tools/CDomainScanDlg.h"
 #include "dialogs/tools/CDuplicateCheckDlg.h"
@@ -292,6 +295,7 @@ void Report(const char* work, int size, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool breakCheck = zbbench::TakeBreakCheck(argc, argv);
   std::vector<int> sizes;
   int repeat = 3;
   std::string zone = "UTC", only;
@@ -305,7 +309,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders|examine] "
-                   "[--every-sender-new]\n");
+                   "[--every-sender-new] [--break-check]\n");
       return 2;
     }
   }
@@ -342,7 +346,7 @@ int main(int argc, char** argv) {
               gEverySenderNew ? "every message from a sender of its own" : "997 senders in 101 domains", repeat);
   std::printf("%-24s %9s %9s %9s %6s %9s %9s %6s %9s %9s %6s\n", "work", "messages", "ours ms", "floor ms", "ratio",
               "ours CPU", "floor CPU", "ratio", "ours KB", "floor KB", "ratio");
-  int failures = 0;
+  zbbench::ResultChecks checks;
   int64_t keyBase = 1;
   for (int size : sizes) {
     CMapiFolder* big = nullptr;
@@ -353,6 +357,35 @@ int main(int argc, char** argv) {
     const int copies = Fill(db, folderId, size, keyBase);
     keyBase += size;
     Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+
+    // --break-check: the first sender's mail (a planted pair among it) is moved aside while a
+    // tool runs, and back before the floor reads.
+    int64_t asideId = 0;
+    if (breakCheck) {
+      CMapiFolder* aside = nullptr;
+      if (!store->CreateSubfolder(name + " aside", &aside, FALSE, nullptr, TRUE) || !aside) return 1;
+      std::memcpy(&asideId, aside->m_EntryID.GetData() + 24, 8);
+    }
+    auto moveFirstSender = [&](int64_t from, int64_t to) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db,
+                         "UPDATE messages SET folder=?2 WHERE folder=?1 AND id IN "
+                         "(SELECT msg FROM mprops WHERE pid=?3 AND value=?4)",
+                         -1, &st, nullptr);
+      sqlite3_bind_int64(st, 1, from);
+      sqlite3_bind_int64(st, 2, to);
+      sqlite3_bind_int64(st, 3, PROP_ID(PR_SENDER_EMAIL_ADDRESS));
+      sqlite3_bind_text(st, 4, Sender(0).c_str(), -1, SQLITE_TRANSIENT);
+      Check(sqlite3_step(st), db);
+      sqlite3_finalize(st);
+    };
+    auto tool = [&](auto ours) {
+      return [&, ours](Run& run) {
+        if (breakCheck) moveFirstSender(folderId, asideId);
+        ours(run);
+        if (breakCheck) moveFirstSender(asideId, folderId);
+      };
+    };
 
     if (duplicates) {
       INT_PTR pairs = 0;
@@ -386,11 +419,11 @@ int main(int argc, char** argv) {
                     }
                   });
       };
-      Report("duplicate finder", size, Compare(repeat, ours, floor));
-      if (pairs != copies || plainPairs != size_t(copies)) {
-        std::printf("duplicate pairs: %ld found, %zu by plain reading, %d planted\n", long(pairs), plainPairs, copies);
-        ++failures;
-      }
+      Report("duplicate finder", size, Compare(repeat, tool(ours), floor));
+      checks.Expect(copies > 0, "duplicate finder at %d: below 200 messages no pair is planted to be found", size);
+      checks.Expect(pairs == copies, "duplicate finder at %d: %ld pairs found, %d planted", size, long(pairs), copies);
+      checks.Expect(plainPairs == size_t(copies), "duplicate floor at %d: %zu pairs found, %d planted", size,
+                    plainPairs, copies);
     }
 
     if (senders) {
@@ -425,12 +458,20 @@ int main(int argc, char** argv) {
         plainSenderCount = plainSenders.size();
         plainDomainCount = plainDomains.size();
       };
-      Report("domain and sender scan", size, Compare(repeat, ours, floor));
-      if (senderCount != INT_PTR(plainSenderCount) || domainCount != INT_PTR(plainDomainCount)) {
-        std::printf("domain scan: %ld senders and %ld domains, counted here %zu and %zu\n", long(senderCount),
-                    long(domainCount), plainSenderCount, plainDomainCount);
-        ++failures;
+      Report("domain and sender scan", size, Compare(repeat, tool(ours), floor));
+      // The copies repeat earlier messages' senders.
+      std::unordered_set<std::string> plantedSenders, plantedDomains;
+      for (int k = 0; k < size - copies; ++k) {
+        const std::string sender = Sender(k);
+        plantedDomains.insert(sender.substr(sender.find('@')));
+        plantedSenders.insert(sender);
       }
+      checks.Expect(senderCount == INT_PTR(plainSenderCount) && domainCount == INT_PTR(plainDomainCount),
+                    "domain scan at %d: %ld senders and %ld domains, the floor %zu and %zu", size, long(senderCount),
+                    long(domainCount), plainSenderCount, plainDomainCount);
+      checks.Expect(plainSenderCount == plantedSenders.size() && plainDomainCount == plantedDomains.size(),
+                    "domain scan floor at %d: %zu senders and %zu domains, %zu and %zu planted", size, plainSenderCount,
+                    plainDomainCount, plantedSenders.size(), plantedDomains.size());
     }
 
     if (examine) {
@@ -457,12 +498,13 @@ int main(int argc, char** argv) {
           plainBytes += std::atoll(v[1].c_str());
         });
       };
-      Report("folder examination", size, Compare(repeat, ours, floor));
-      if (shownCount != std::to_string(plainCount) || shownKb != std::to_string(plainBytes / 1024) + " KB") {
-        std::printf("examination: %s messages of %s, counted here %lld of %lld KB\n", shownCount.c_str(),
+      Report("folder examination", size, Compare(repeat, tool(ours), floor));
+      checks.Expect(shownCount == std::to_string(plainCount) && shownKb == std::to_string(plainBytes / 1024) + " KB",
+                    "examination at %d: %s messages of %s, the floor %lld of %lld KB", size, shownCount.c_str(),
                     shownKb.c_str(), (long long)plainCount, (long long)(plainBytes / 1024));
-        ++failures;
-      }
+      checks.Expect(plainCount == size && plainBytes == int64_t(size) * 2048,
+                    "examination floor at %d: %lld messages of %lld bytes, %d of 2048 bytes each planted", size,
+                    (long long)plainCount, (long long)plainBytes, size);
     }
   }
 
@@ -471,5 +513,5 @@ int main(int argc, char** argv) {
   MAPIUninitialize();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return failures == 0 ? 0 : 1;
+  return checks.ExitCode();
 }
