@@ -33,6 +33,8 @@ struct CClerkFolderMessages::COpened {
 struct CClerkFolderMessages::CCorrespondent {
   CIndexedArray<int> Counted;  // places in the folder's reading, in the order counted
   CIndexedArray<int> Unread;   // those of them counted without having been opened
+  INT_PTR nRecheck = 0;        // the first this many counted are to be opened again: a prompt came since
+  int nPrompts = 0;            // the folder's prompts when its messages were last looked at
   COpened* pOpened = NULL;
 };
 
@@ -126,12 +128,23 @@ CClerkFolderMessages::CCorrespondent* CClerkFolderMessages::Find(const CString& 
   return (bSent ? m_SentTo : m_ReceivedFrom).Lookup(address, value) ? static_cast<CCorrespondent*>(value) : NULL;
 }
 
+void CClerkFolderMessages::Refresh(CCorrespondent& entry) {
+  if (entry.nPrompts == m_nPrompts) return;
+  entry.nPrompts = m_nPrompts;
+  // Every message counted is among them, those never opened too.
+  entry.nRecheck = entry.Counted.GetSize();
+  entry.Unread.RemoveAll();
+  FreeOpened(entry);
+}
+
 INT_PTR CClerkFolderMessages::Count(const CString& address, BOOL bSent, int i, BOOL bOpened) {
   CCorrespondent* entry = Find(address, bSent);
   if (!entry) {
     entry = new CCorrespondent;
+    entry->nPrompts = m_nPrompts;
     (bSent ? m_SentTo : m_ReceivedFrom).SetAt(address, entry);
   }
+  Refresh(*entry);
   Append(entry->Counted, i);
   if (!bOpened) Append(entry->Unread, i);
   return entry->Counted.GetSize();
@@ -144,7 +157,8 @@ INT_PTR CClerkFolderMessages::CountFor(const CString& address, BOOL bSent) const
 
 BOOL CClerkFolderMessages::HasUnread(const CString& address, BOOL bSent) const {
   CCorrespondent* entry = Find(address, bSent);
-  return entry && entry->Unread.GetSize() > 0;
+  return entry && (entry->Unread.GetSize() > 0 || entry->nRecheck > 0 ||
+                   (entry->nPrompts != m_nPrompts && entry->Counted.GetSize() > 0));
 }
 
 CMapiMessage* CClerkFolderMessages::Read(int i, BOOL bSent, CMapiFolder& folder) {
@@ -163,6 +177,7 @@ void CClerkFolderMessages::Uncount(CCorrespondent& entry, int i) {
   for (INT_PTR c = entry.Counted.GetSize() - 1; c >= 0; --c) {
     if (entry.Counted[c] != i) continue;
     entry.Counted.RemoveAt(c);
+    if (c < entry.nRecheck) --entry.nRecheck;
     if (entry.pOpened && c < entry.pOpened->nTried) --entry.pOpened->nTried;
     return;
   }
@@ -172,11 +187,25 @@ BOOL CClerkFolderMessages::Verify(const CString& address, BOOL bSent, int i, CMa
   FreeFailed();
   CCorrespondent* entry = Find(address, bSent);
   if (!entry) return TRUE;
+  Refresh(*entry);
   if (bForAction) {
     Fill(*entry, bSent, folder);
     return i < 0 || (entry->Counted.GetSize() > 0 && entry->Counted[entry->Counted.GetSize() - 1] == i);
   }
   BOOL bKept = TRUE;
+  // Those counted before the last prompt, then those counted since without being opened.
+  for (INT_PTR c = 0; c < entry->nRecheck;) {
+    const int at = entry->Counted[c];
+    CMapiMessage* message = Read(at, bSent, folder);
+    if (message) {
+      delete message;
+      ++c;
+      continue;
+    }
+    Uncount(*entry, at);
+    if (at == i) bKept = FALSE;
+  }
+  entry->nRecheck = 0;
   for (INT_PTR u = 0; u < entry->Unread.GetSize(); ++u) {
     const int at = entry->Unread[u];
     CMapiMessage* message = Read(at, bSent, folder);
@@ -194,6 +223,7 @@ BOOL CClerkFolderMessages::Verify(const CString& address, BOOL bSent, int i, CMa
 CMapiMessagePtrArray& CClerkFolderMessages::Open(const CString& address, BOOL bSent, CMapiFolder& folder) {
   FreeFailed();
   CCorrespondent& entry = *Find(address, bSent);
+  Refresh(entry);
   Fill(entry, bSent, folder);
   return entry.pOpened->List;
 }
@@ -215,6 +245,7 @@ void CClerkFolderMessages::Fill(CCorrespondent& entry, BOOL bSent, CMapiFolder& 
   }
   // Every counted message has been opened now.
   entry.Unread.RemoveAll();
+  entry.nRecheck = 0;
 }
 
 void CClerkFolderMessages::Release(const CString& address, BOOL bSent, BOOL bKeep) {

@@ -3,8 +3,10 @@
 // table order, and per correspondent (the upper-case address, sent to or received from) the places
 // of the old messages counted for it. A message may be counted before it was ever opened; it is
 // opened when its correspondent's count matters, and one that no longer opens then leaves the
-// count. A correspondent's messages are opened with their properties for the clerk's action only,
-// so that a folder costs a few dozen bytes per message however large it grows.
+// count. A prompt waits for the user, who may move or delete any mail meanwhile: every message
+// counted before it, opened or not, is opened again when its correspondent's count next matters.
+// A correspondent's messages are opened with their properties for the clerk's action only, so
+// that a folder costs a few dozen bytes per message however large it grows.
 #pragma once
 
 #include "corelib/CIndexedArray.h"
@@ -41,7 +43,8 @@ class CClerkFolderMessages {
   // now counted for it, those never opened included.
   INT_PTR Count(const CString& address, BOOL bSent, int i, BOOL bOpened);
   INT_PTR CountFor(const CString& address, BOOL bSent) const;
-  // TRUE when some message counted for the correspondent was never opened.
+  // TRUE when some message counted for the correspondent was never opened, or not since the last
+  // prompt.
   BOOL HasUnread(const CString& address, BOOL bSent) const;
   // Opens and reads each such message once; those that do not open leave the count. FALSE when
   // message i was among them. With bForAction every counted message is opened for the action
@@ -59,6 +62,9 @@ class CClerkFolderMessages {
   // since; without it they are freed.
   void Release(const CString& address, BOOL bSent, BOOL bKeep);
 
+  // After a prompt: any message counted so far may have left the folder meanwhile.
+  void Prompted() { ++m_nPrompts; }
+
   // The messages that did not open in the last Verify or Open, each with its status text saying
   // why; they live until the next call of either.
   CMapiMessagePtrArray& GetFailed() { return m_Failed; }
@@ -68,6 +74,9 @@ class CClerkFolderMessages {
   struct CCorrespondent;
   void AddRow(CPropArray& row);
   CCorrespondent* Find(const CString& address, BOOL bSent) const;
+  // When a prompt came since the correspondent's messages were last looked at: all it counted is
+  // to be opened again, and what was opened for its action is freed.
+  void Refresh(CCorrespondent& entry);
   // A new message object for place i, opened and read; NULL, with the object among the failed,
   // when it does not open.
   CMapiMessage* Read(int i, BOOL bSent, CMapiFolder& folder);
@@ -91,4 +100,6 @@ class CClerkFolderMessages {
   CMapStringToPtr m_SentTo;
   CMapStringToPtr m_ReceivedFrom;
   CMapiMessagePtrArray m_Failed;
+  // The prompts made since the folder was read.
+  int m_nPrompts = 0;
 };

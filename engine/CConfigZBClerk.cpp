@@ -266,8 +266,9 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
       // Asked about already: there is nothing to log, report or do, and so no count to make exact.
       if (bHandled && !bDebug && !bExamined) continue;
       if (messages.HasUnread(address, bSent)) {
-        // The count matters now: the messages counted unopened are opened, those that do not
-        // open leave it; when the action will follow, they are opened for it at once.
+        // The count matters now: the messages counted unopened, or before the last prompt, are
+        // opened, those that do not open leave it; when the action will follow, they are opened
+        // for it at once.
         BOOL bKept = messages.Verify(address, bSent, i, working, m_pfnClerkHook && !bHandled);
         LogClerkFailures(*this, messages);
         nCounted = messages.CountFor(address, bSent);
@@ -323,10 +324,15 @@ BOOL CConfigZB::ActOnClerkAddress(const CString& address, CClerkFolderMessages& 
   CMapiMessagePtrArray& list = messages.Open(address, bSentByMe, folder);
   LogClerkFailures(*this, messages);
   // All gone since they were counted: nothing to show or to make a rule from.
-  if (list.GetSize() > 0) *pbCreated = m_pfnClerkHook(this, &folder, &list, bSentByMe, bPrompt, run);
+  BOOL bCalled = list.GetSize() > 0;
+  if (bCalled) *pbCreated = m_pfnClerkHook(this, &folder, &list, bSentByMe, bPrompt, run);
   // Without a rule the automatic clerk acts again at each further message of the correspondent,
   // and what it opened now serves then.
   messages.Release(address, bSentByMe, !bPrompt && !*pbCreated);
+  // While the prompt was open the user could move or delete any mail, with it or in the mail
+  // client: what was counted before, opened at its turn or not, is looked at again. (The automatic
+  // clerk makes a folder and a rule and moves nothing; what it took out of its list has left.)
+  if (bCalled && bPrompt) messages.Prompted();
   // A stop closes the engine's prompt unanswered: the correspondent is asked again next time.
   if (bPrompt && !*pbCreated && IsWorkerThread() && ReadFlag(m_bStopRequested)) m_ClerkAddressesHandled.RemoveKey(address);
   if (bDebug) WriteLog("      Done");

@@ -1,9 +1,11 @@
 // The Interactive Clerk pass on the stand-in store with a recording clerk hook: which
 // correspondents reach the count by age and direction, those a rule already takes, the prompt
 // limit and its count file, the automatic mode with the values of one run, the automatic
-// folder's name, and the examination report.
+// folder's name, the examination report, and mail that leaves the folder while a prompt is open,
+// with a Management Rule in the list and without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -208,35 +210,70 @@ TEST_F(ClerkPassTest, ExaminedMessageGetsTheClerksReport) {
 
 // Per call of the hook below: the address and the subjects offered.
 std::vector<std::string> g_offered;
+// Per call of the hook below, from the first: the message that leaves the Inbox meanwhile.
+std::vector<std::string> g_movedOnCall;
 
-// The first correspondent's window deletes its messages (they leave the list) while the first
-// message of another correspondent, counted already, leaves the folder.
-BOOL TakeMessagesAndMoveA1(CConfigZB* config, CMapiFolder*, CMapiMessagePtrArray* messages, BOOL, BOOL,
-                           const CClerkRunSettings&) {
+// The first correspondents' windows delete their messages (they leave the list) while a message
+// of another correspondent, counted already, leaves the folder: g_movedOnCall names it per call.
+BOOL TakeMessagesAndMoveOne(CConfigZB* config, CMapiFolder*, CMapiMessagePtrArray* messages, BOOL, BOOL,
+                            const CClerkRunSettings&) {
   std::string offered((*messages)[0]->m_strSenderAddress);
   for (INT_PTR i = 0; i < messages->GetSize(); ++i) offered += " " + std::string((*messages)[i]->m_strSubject);
   g_offered.push_back(offered);
-  if (g_offered.size() > 1) return FALSE;
+  if (g_offered.size() > g_movedOnCall.size()) return FALSE;
   messages->RemoveAll();
   CMapiFolder& inbox = config->m_InboxFolder;
   EXPECT_TRUE(inbox.UpdateMessages(NULL));
-  for (int i = 0; i < inbox.GetMessageCount(); ++i) {
-    if (inbox.GetMessage(i)->m_strSubject != "a1") continue;
-    EXPECT_TRUE(inbox.MoveMessage(inbox.GetMessage(i), &config->m_DeletedItemsFolder, 0, TRUE, FALSE, TRUE));
-    break;
+  BOOL bMoved = FALSE;
+  for (int i = 0; i < inbox.GetMessageCount() && !bMoved; ++i) {
+    if (inbox.GetMessage(i)->m_strSubject != g_movedOnCall[g_offered.size() - 1].c_str()) continue;
+    bMoved = inbox.MoveMessage(inbox.GetMessage(i), &config->m_DeletedItemsFolder, 0, TRUE, FALSE, TRUE);
   }
+  EXPECT_TRUE(bMoved) << g_movedOnCall[g_offered.size() - 1];
   inbox.ClearMessages();
   return FALSE;
 }
 
+// With a Management Rule in the list, whether it is enabled or not, the pass opens every old
+// message at its turn to test it; without one it opens a received message only when its
+// correspondent's count matters. Either way the same messages count and are offered.
+struct RuleCase {
+  const char* name;
+  int nRules;
+  BOOL bEnabled;
+};
+const RuleCase kRuleCases[] = {{"NoRule", 0, FALSE}, {"EnabledRule", 1, TRUE}, {"DisabledRule", 1, FALSE}};
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+class ClerkGoneMessagesTest : public ClerkPassTest, public ::testing::WithParamInterface<RuleCase> {
+ protected:
+  void SetUp() override {
+    ClerkPassTest::SetUp();
+    SetClerk(1, 2, 9);
+    ASSERT_TRUE(config_->m_DeletedItemsFolder.IsOpen());
+    // A rule that takes none of the mail below.
+    for (int r = 0; r < GetParam().nRules; ++r) AddFromRule(*config_, "*@covered.test", GetParam().bEnabled);
+    config_->m_pfnClerkHook = TakeMessagesAndMoveOne;
+    g_offered.clear();
+    g_movedOnCall.clear();
+  }
+  int Logged(const std::string& line) {
+    std::vector<std::string> log = LogMessages();
+    return int(std::count(log.begin(), log.end(), line));
+  }
+  int FailuresLogged() {
+    std::vector<std::string> log = LogMessages();
+    return int(std::count_if(log.begin(), log.end(),
+                             [](const std::string& line) { return line.rfind("Clerk Totals Folder: ", 0) == 0; }));
+  }
+};
+
 // What counts is what is still there when the count matters: a message that left the folder since
 // it was counted is neither counted nor offered, and messages the window took out of its list no
-// longer count for their correspondent.
-TEST_F(ClerkPassTest, MessagesGoneOrTakenOutLeaveTheCount) {
-  SetClerk(1, 2, 9);
-  ASSERT_TRUE(config_->m_DeletedItemsFolder.IsOpen());
-  config_->m_pfnClerkHook = TakeMessagesAndMoveA1;
-  g_offered.clear();
+// longer count for their correspondent. a1 leaves during Bob's prompt, after its turn: Ann is
+// asked about at a3, with a2 and a3, whether the pass opened a1 at its turn or not.
+TEST_P(ClerkGoneMessagesTest, MessagesGoneOrTakenOutLeaveTheCount) {
+  g_movedOnCall = {"a1"};
   const char* const mail[][2] = {{"Bob <bob@y.test>", "b1"}, {"Ann <ann@x.test>", "a1"}, {"Bob <bob@y.test>", "b2"},
                                  {"Ann <ann@x.test>", "a2"}, {"Ann <ann@x.test>", "a3"}, {"Bob <bob@y.test>", "b3"},
                                  {"Bob <bob@y.test>", "b4"}};
@@ -245,14 +282,31 @@ TEST_F(ClerkPassTest, MessagesGoneOrTakenOutLeaveTheCount) {
   ASSERT_TRUE(config_->ProcessClerk(NULL));
 
   EXPECT_EQ(g_offered, (std::vector<std::string>{"bob@y.test b1 b2", "ann@x.test a2 a3"}));
-  std::vector<std::string> log = LogMessages();
   // b4 finds Bob at 2 again, as b1 and b2 no longer count; Ann reaches 2 only at a3.
-  EXPECT_EQ(std::count(log.begin(), log.end(), "   Found 2 messages from BOB@Y.TEST"), 2);
-  EXPECT_EQ(std::count(log.begin(), log.end(), "   Found 2 messages from ANN@X.TEST"), 1);
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& line) { return line.rfind("Clerk Totals Folder: ", 0) == 0; }),
-            1);
+  EXPECT_EQ(Logged("   Found 2 messages from BOB@Y.TEST"), 2);
+  EXPECT_EQ(Logged("   Found 2 messages from ANN@X.TEST"), 1);
+  EXPECT_EQ(FailuresLogged(), 1);
 }
+
+// A message looked at once is looked at again after a later prompt: Ann falls short at a2 (a1 has
+// gone), a2 leaves during Carl's prompt, and Ann is asked about only at a4, with a3 and a4.
+TEST_P(ClerkGoneMessagesTest, MessageGoneDuringALaterPromptLeavesTheCount) {
+  g_movedOnCall = {"a1", "a2"};
+  const char* const mail[][2] = {{"Bob <bob@y.test>", "b1"},   {"Ann <ann@x.test>", "a1"},
+                                 {"Bob <bob@y.test>", "b2"},   {"Ann <ann@x.test>", "a2"},
+                                 {"Carl <carl@z.test>", "c1"}, {"Carl <carl@z.test>", "c2"},
+                                 {"Ann <ann@x.test>", "a3"},   {"Ann <ann@x.test>", "a4"}};
+  for (const auto& m : mail) Deliver("", m[0], m[1], 10);
+
+  ASSERT_TRUE(config_->ProcessClerk(NULL));
+
+  EXPECT_EQ(g_offered, (std::vector<std::string>{"bob@y.test b1 b2", "carl@z.test c1 c2", "ann@x.test a3 a4"}));
+  EXPECT_EQ(Logged("   Found 2 messages from ANN@X.TEST"), 1);
+  EXPECT_EQ(FailuresLogged(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoneOrOneRule, ClerkGoneMessagesTest, ::testing::ValuesIn(kRuleCases),
+                         [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 TEST(ClerkFolderName, MostFrequentNameWithoutItsBracketedParts) {
   struct Case {
