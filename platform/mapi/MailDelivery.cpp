@@ -11,12 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 
 #include "platform/mapi/CodePage.h"
 #include "platform/mapi/CompressedRtf.h"
+#include "platform/mapi/MailHeaderBlock.h"
 #include "platform/mapi/MailHeaders.h"
 #include "platform/mapi/MapiObjects.h"
 #include "platform/mapi/Profiles.h"
@@ -84,47 +84,6 @@ std::string RawHeader(GMimeObject* obj, const char* name) {
   GMimeHeader* h = g_mime_header_list_get_header(g_mime_object_get_header_list(obj), name);
   const char* raw = h ? g_mime_header_get_raw_value(h) : nullptr;
   return raw ? raw : "";
-}
-
-// The header block as GMime writes it: the message's headers and those of its top MIME part
-// in the order they came, each the name as it came, a colon and the raw (folded) value. Built
-// here from the parsed headers, since GMime's writer runs every header through a printf and a
-// stream with a line-end filter; a header changed since it was parsed (GMime writes it anew)
-// or a CR anywhere (the filter drops CRs) leaves the work to GMime.
-std::string HeaderBlock(GMimeMessage* msg) {
-  GMimeObject* obj = GMIME_OBJECT(msg);
-  GMimeObject* part = g_mime_message_get_mime_part(msg);
-  GMimeHeaderList* own = g_mime_object_get_header_list(obj);
-  GMimeHeaderList* body = part ? g_mime_object_get_header_list(part) : nullptr;
-  const int count = own ? g_mime_header_list_get_count(own) : 0;
-  const int body_count = body ? g_mime_header_list_get_count(body) : 0;
-  std::string out;
-  bool plain = true;
-  auto put = [&](const GMimeHeader* h) {
-    if (!h->raw_value) return;  // GMime writes nothing for it
-    plain = plain && !h->reformat && h->raw_name && !std::strchr(h->raw_name, '\r') && !std::strchr(h->raw_value, '\r');
-    out.append(h->raw_name ? h->raw_name : "").append(1, ':').append(h->raw_value);
-  };
-  int k = 0, b = 0;
-  // Merged by their places in the message while the part's headers have places.
-  while (plain && k < count && b < body_count) {
-    GMimeHeader* bh = g_mime_header_list_get_header_at(body, b);
-    const gint64 place = g_mime_header_get_offset(bh);
-    if (place < 0) break;
-    GMimeHeader* h = g_mime_header_list_get_header_at(own, k);
-    if (g_mime_header_get_offset(h) < place) {
-      put(h);
-      ++k;
-    } else {
-      put(bh);
-      ++b;
-    }
-  }
-  for (; plain && k < count; ++k) put(g_mime_header_list_get_header_at(own, k));
-  for (; plain && b < body_count; ++b) put(g_mime_header_list_get_header_at(body, b));
-  if (plain) return out;
-  GFreeText text{g_mime_object_get_headers(obj, nullptr)};
-  return text.p ? text.p : "";
 }
 
 int64_t FileTimeNow() {
@@ -412,7 +371,7 @@ void FillMessage(GMimeMessage* msg, size_t raw_size, bool read, MessageRecord& m
   const std::string flag = Header(obj, "X-Message-Flag");
   if (!flag.empty()) set(Prop::Unicode(kFlagRequestTag, MailHeaders::DecodeText(flag)));
 
-  std::string header_text = HeaderBlock(msg);
+  std::string header_text = MailHeaderBlock::Of(msg);
   constexpr size_t kMaxHeaders = 1 << 20;  // a hostile header block is kept in part
   if (header_text.size() > kMaxHeaders) {
     header_text.resize(kMaxHeaders);
