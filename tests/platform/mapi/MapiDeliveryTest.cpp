@@ -19,6 +19,8 @@
 #include "platform/mapi/CodePage.h"
 #include "platform/mapi/CompressedRtf.h"
 #include "platform/mapi/MailDelivery.h"
+#include "platform/mapi/MailHeaderBlock.h"
+#include "platform/mapi/MailHeaders.h"
 #include "platform/mapi/Profiles.h"
 #include "platform/mapi/StoreDb.h"
 #include "support/TestRoot.h"
@@ -316,36 +318,66 @@ TEST_F(DeliveryTest, HeaderTextsArriveWholeInUnicode) {
   EXPECT_NE(dump.find("subject \"Café\""), std::string::npos) << dump;
 }
 
-// The header text a message keeps is the block GMime itself writes for it, whichever path
-// builds it: headers of the message and of its top part in their order, names as they came,
-// folded values, 8-bit bytes, and CR LF lines (left to GMime's own writer).
-TEST_F(DeliveryTest, TransportHeadersAreTheBlockGMimeWrites) {
-  const char* cases[] = {
-      "Received: from a by b; Sat, 1 Jan 2005 00:00:00 +0000\nContent-Type: text/plain; charset=us-ascii\n"
-      "From: Ann <ann@example.com>\nSubject : folded\n\tover two lines\nX-Empty:\nReceived: from c by d\n"
-      "Content-Transfer-Encoding: 7bit\nTo: bob@example.com\n\nBody.\n",
-      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\nFrom: ann@example.com\n"
-      "Subject: parts\n\n--b1\nContent-Type: text/plain\n\nOne.\n--b1--\n",
-      "From: Caf\xE9 <cafe@example.com>\nSubject: 8-bit \xE9t\xE9\nX-Note: \xC3\xA9t\xC3\xA9\n\nBody.\n",
-      "From: ann@example.com\r\nSubject: lines end in CR LF\r\nContent-Type: text/plain\r\nX-Bare: a\rb\r\n\r\nBody.\r\n",
-      "Subject: no MIME headers\n\nBody.\n",
-  };
-  auto target = Target();
-  std::vector<std::string> want;
-  for (const char* text : cases) {
-    platform::DeliveryResult result;
-    ASSERT_EQ(target->DeliverText(text, "case", false, result), S_OK);
-    ASSERT_EQ(result.delivered, 1) << text;
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(text, std::strlen(text));
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* msg = g_mime_parser_construct_message(parser, nullptr);
-    ASSERT_NE(msg, nullptr);
-    char* block = g_mime_object_get_headers(GMIME_OBJECT(msg), nullptr);
-    want.push_back(platform::CodePage::IsValidUtf8(block) ? block : platform::CodePage::AnsiToUtf8(block));
-    g_free(block);
-    g_object_unref(msg);
+// Messages whose header blocks show how the block is made: headers of the message and of its
+// top part in their order, names as they came, folded values, 8-bit bytes, and CR LF lines.
+// `parsed`: the block is read from GMime's parsed headers rather than left to GMime's writer
+// (whose line-end filter drops CRs).
+const struct HeaderCase {
+  const char* text;
+  bool parsed;
+} kHeaderCases[] = {
+    {"Received: from a by b; Sat, 1 Jan 2005 00:00:00 +0000\nContent-Type: text/plain; charset=us-ascii\n"
+     "From: Ann <ann@example.com>\nSubject : folded\n\tover two lines\nX-Empty:\nReceived: from c by d\n"
+     "Content-Transfer-Encoding: 7bit\nTo: bob@example.com\n\nBody.\n",
+     true},
+    {"MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b1\"\nFrom: ann@example.com\n"
+     "Subject: parts\n\n--b1\nContent-Type: text/plain\n\nOne.\n--b1--\n",
+     true},
+    {"From: Caf\xE9 <cafe@example.com>\nSubject: 8-bit \xE9t\xE9\nX-Note: \xC3\xA9t\xC3\xA9\n\nBody.\n", true},
+    {"From: ann@example.com\r\nSubject: lines end in CR LF\r\nContent-Type: text/plain\r\nX-Bare: a\rb\r\n\r\nBody.\r\n",
+     false},
+    {"Subject: no MIME headers\n\nBody.\n", true},
+};
+
+// A message as GMime parses it.
+struct ParsedMessage {
+  GMimeStream* stream;
+  GMimeParser* parser;
+  GMimeMessage* msg;
+  explicit ParsedMessage(const char* text)
+      : stream(g_mime_stream_mem_new_with_buffer(text, std::strlen(text))),
+        parser(g_mime_parser_new_with_stream(stream)),
+        msg(g_mime_parser_construct_message(parser, nullptr)) {}
+  ~ParsedMessage() {
+    if (msg) g_object_unref(msg);
     g_object_unref(parser);
     g_object_unref(stream);
+  }
+  ParsedMessage(const ParsedMessage&) = delete;
+  ParsedMessage& operator=(const ParsedMessage&) = delete;
+
+  // The header block GMime's own writer writes.
+  std::string GMimeBlock() const {
+    char* block = g_mime_object_get_headers(GMIME_OBJECT(msg), nullptr);
+    std::string out = block;
+    g_free(block);
+    return out;
+  }
+};
+
+// The header text a message keeps is the block GMime itself writes for it, whichever path
+// builds it.
+TEST_F(DeliveryTest, TransportHeadersAreTheBlockGMimeWrites) {
+  auto target = Target();
+  std::vector<std::string> want;
+  for (const HeaderCase& c : kHeaderCases) {
+    platform::DeliveryResult result;
+    ASSERT_EQ(target->DeliverText(c.text, "case", false, result), S_OK);
+    ASSERT_EQ(result.delivered, 1) << c.text;
+    ParsedMessage parsed(c.text);
+    ASSERT_NE(parsed.msg, nullptr);
+    const std::string block = parsed.GMimeBlock();
+    want.push_back(platform::CodePage::IsValidUtf8(block) ? block : platform::CodePage::AnsiToUtf8(block));
   }
   LPMAPITABLE t = nullptr;
   ASSERT_EQ(inbox_->GetContentsTable(0, &t), S_OK);
@@ -355,9 +387,42 @@ TEST_F(DeliveryTest, TransportHeadersAreTheBlockGMimeWrites) {
   ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
   ASSERT_EQ(rows->cRows, want.size());
   for (ULONG r = 0; r < rows->cRows; ++r)
-    EXPECT_EQ(platform::CodePage::WideToUtf8(rows->aRow[r].lpProps[0].Value.lpszW), want[r]) << cases[r];
+    EXPECT_EQ(platform::CodePage::WideToUtf8(rows->aRow[r].lpProps[0].Value.lpszW), want[r]) << kHeaderCases[r].text;
   FreeProws(rows);
   t->Release();
+}
+
+// The block's own reading of GMime's parsed headers needs a field GMime keeps private, so a GMime
+// at run time other than the one built with (its header record may differ) leaves every header
+// to GMime's writer; either way the block has the same bytes.
+TEST(MailHeaderBlock, AnotherGMimeAtRunTimeLeavesEveryHeaderToGMimesWriter) {
+  using platform::MailHeaderBlock;
+  using Release = MailHeaderBlock::Release;
+  platform::MailHeaders::InitMimeLibrary();
+  const Release built = MailHeaderBlock::kBuilt;
+  const struct {
+    Release loaded;
+    bool as_built;
+  } releases[] = {{built, true},
+                  {{built.major, built.minor, built.micro + 1}, false},
+                  {{built.major, built.minor, built.micro - 1}, false},
+                  {{built.major, built.minor + 1, built.micro}, false},
+                  {{built.major + 1, built.minor, built.micro}, false}};
+  // Built with another GMime, the parsed headers are never read.
+  const bool readable = built == MailHeaderBlock::kWrittenFor;
+  for (const HeaderCase& c : kHeaderCases) {
+    ParsedMessage parsed(c.text);
+    ASSERT_NE(parsed.msg, nullptr);
+    const std::string want = parsed.GMimeBlock();
+    for (const auto& r : releases) {
+      const std::string release =
+          std::to_string(r.loaded.major) + "." + std::to_string(r.loaded.minor) + "." + std::to_string(r.loaded.micro);
+      MailHeaderBlock::Writer writer{};
+      EXPECT_EQ(MailHeaderBlock::Of(parsed.msg, r.loaded, &writer), want) << release << "\n" << c.text;
+      EXPECT_EQ(writer == MailHeaderBlock::Writer::Parsed, readable && r.as_built && c.parsed)
+          << release << "\n" << c.text;
+    }
+  }
 }
 
 TEST_F(DeliveryTest, AnMboxCutShortDeliversItsLastMessageNamedAsCut) {
