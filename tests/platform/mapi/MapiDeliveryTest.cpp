@@ -423,6 +423,13 @@ TEST(MailHeaderBlock, AnotherGMimeAtRunTimeLeavesEveryHeaderToGMimesWriter) {
           << release << "\n" << c.text;
     }
   }
+  // A header set since the message was parsed is GMime's to write, whatever GMime runs.
+  ParsedMessage changed(kHeaderCases[0].text);
+  ASSERT_NE(changed.msg, nullptr);
+  g_mime_object_set_header(GMIME_OBJECT(changed.msg), "Subject", "set since", nullptr);
+  MailHeaderBlock::Writer writer{};
+  EXPECT_EQ(MailHeaderBlock::Of(changed.msg, built, &writer), changed.GMimeBlock());
+  EXPECT_TRUE(writer == MailHeaderBlock::Writer::GMime);
 }
 
 TEST_F(DeliveryTest, AnMboxCutShortDeliversItsLastMessageNamedAsCut) {
