@@ -45,8 +45,11 @@ bool StoreCache::IsKnownHeader(const unsigned char* copies) {
 
 std::string StoreCache::WalIndexHeader() {
   if (wal_index_ == nullptr) {
+    // Mapped only in WAL mode, where SQLite keeps the index and unmaps it at the close: a mapping
+    // made for a file in another mode would be nobody's to end.
+    if (db_ == nullptr || !InWalMode()) return std::string();
     sqlite3_file* file = nullptr;
-    if (db_ == nullptr || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
         file->pMethods->xShmMap == nullptr)
       return std::string();
@@ -70,6 +73,17 @@ void StoreCache::Detach() {
   version_ = nullptr;
   wal_index_ = nullptr;
   db_ = nullptr;
+}
+
+bool StoreCache::InWalMode() {
+  sqlite3_stmt* st = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* mode = sqlite3_column_text(st, 0);
+    wal = mode != nullptr && std::strcmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+  }
+  sqlite3_finalize(st);
+  return wal;
 }
 
 bool StoreCache::Unchanged(const Mark& mark, std::string& header) {

@@ -91,6 +91,7 @@ class StoreCache {
 
  private:
   int64_t PagesWritten() const;
+  bool InWalMode();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* version_ = nullptr;      // PRAGMA data_version, kept prepared

@@ -15,7 +15,6 @@ using zbtest::IsEnabled;
 const int kPromptRead = 1011;
 const int kAmount = 1012;
 const int kNoPrompt = 1014;
-const int kPrompt = 1015;
 const int kLimit = 1016;
 const int kLimitAmount = 1017;
 const int kAutomatic = 1019;

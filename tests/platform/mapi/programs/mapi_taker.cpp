@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   int took = 0, empty_reads = 0;
   while (took < wanted && empty_reads < 200) {
     LPMAPITABLE t = nullptr;
-    if (FAILED(a->GetContentsTable(0, &t))) return 4;
+    if (FAILED(a->GetContentsTable(0, &t))) return 4;  // an ending the test reports; nothing to tidy
     SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_SUBJECT}};
     t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
     LPSRowSet rows = nullptr;
@@ -56,5 +56,7 @@ int main(int argc, char** argv) {
     taken_file << subject << '\n' << std::flush;
     ++took;
   }
+  for (IUnknown* o : std::initializer_list<IUnknown*>{a, taken, store, session}) o->Release();
+  MAPIUninitialize();
   return 0;
 }
