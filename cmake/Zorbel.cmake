@@ -54,11 +54,15 @@ function(zb_programs dir outdir)
   endif()
 endfunction()
 
-# zb_tests(<name> [DEPS <targets...>])
+# zb_tests(<name> [DEPS <targets...>] [TIMEOUT <seconds>])
 # One GoogleTest binary from the folder's *.cpp files; helper programs for multi-process
-# tests live in programs/ beside them and are built into ZB_TEST_PROGRAM_DIR.
+# tests live in programs/ beside them and are built into ZB_TEST_PROGRAM_DIR. Each test may
+# take TIMEOUT seconds (default 120).
 function(zb_tests name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "DEPS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -73,7 +77,7 @@ function(zb_tests name)
   if(progs)
     add_dependencies(${name} ${progs})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # zb_client_library(<target> <windows file name> <static library> <module source>)
