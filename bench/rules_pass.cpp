@@ -16,7 +16,11 @@
 //   default    the Default Rules over the Inbox: mail older than 90 days into its folder; the
 //              floor as for the rules.
 //   junk       the junk pass: mail from a rejected domain or with a rejected word in its subject
-//              (20%) into the junk folder; the floor as for the rules.
+//              or body (20%) into the junk folder; the floor reads the sender's address and
+//              type, the subject and the body of the whole Inbox in one statement (a look-up
+//              per column joined to the folder's index), tests them and then moves each match
+//              with one UPDATE in a transaction of its own. The old floor, as for the rules, is
+//              shown beside it on an Inbox of its own.
 //   archive    the archive pass into a personal folders file per year of delivery, mail older
 //              than 180 days; the floor attaches a plain database per year and moves each batch
 //              of 10's old messages (rows and properties) there in one transaction.
@@ -44,6 +48,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -201,7 +206,7 @@ class CMover {
   void Move(int64_t id, int64_t folder) {
     Exec(m_db, "BEGIN IMMEDIATE");
     sqlite3_bind_int64(m_update, 1, folder);
-    sqlite3_bind_int64(m_update, 2, m_key += 2);
+    sqlite3_bind_int64(m_update, 2, s_key += 2);
     sqlite3_bind_int64(m_update, 3, id);
     Check(sqlite3_step(m_update), m_db);
     sqlite3_reset(m_update);
@@ -213,11 +218,33 @@ class CMover {
  private:
   sqlite3* m_db;
   sqlite3_stmt* m_update = nullptr;
-  int64_t m_key = int64_t(1) << 45;
+  static inline int64_t s_key = int64_t(1) << 45;  // one series for every mover of the run
 };
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// `end` in lower case; ASCII letters compared in any case.
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  text.remove_prefix(text.size() - end.size());
+  for (size_t k = 0; k < end.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(text[k])) != end[k]) return false;
+  return true;
+}
+
+// Whether `word` (in lower case) stands in `text` in any case between non-letters or the ends.
+bool HasWholeWordNoCase(std::string_view text, std::string_view word) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
+    size_t k = 0;
+    while (k < word.size() && std::tolower(static_cast<unsigned char>(text[at + k])) == word[k]) ++k;
+    if (k == word.size() && (at == 0 || !letter(text[at - 1])) &&
+        (at + k == text.size() || !letter(text[at + k])))
+      return true;
+  }
+  return false;
 }
 
 int64_t Number(const Row& row, ULONG tag) {
@@ -240,8 +267,8 @@ BOOL CountClerkAction(CConfigZB*, CMapiFolder*, CMapiMessagePtrArray*, BOOL, BOO
 }
 
 struct Outcome {
-  int oursMoved = 0, floorMoved = 0;
-  double ours = 0, floor = 0, oursCpu = 0, floorCpu = 0;
+  int oursMoved = 0, floorMoved = 0, oldFloorMoved = -1;  // -1: the pass has no old floor
+  double ours = 0, floor = 0, oursCpu = 0, floorCpu = 0, oldFloor = 0, oldFloorCpu = 0;
   long peakKb = 0;
   int ok = 0;
   char durability[120] = {};
@@ -249,7 +276,10 @@ struct Outcome {
 
 class CBench {
  public:
-  CBench(const std::string& pass, int count) : m_strPass(pass), m_nCount(count) {}
+  // `floorFirst`: the floors run before ours (every other run, so that neither side always
+  // meets the caches the other left).
+  CBench(const std::string& pass, int count, bool floorFirst)
+      : m_strPass(pass), m_nCount(count), m_bFloorFirst(floorFirst) {}
 
   bool Run(Outcome& out) {
     char tmpl[] = "/tmp/zbbench-XXXXXX";
@@ -289,21 +319,32 @@ class CBench {
         Fill(m_db, FolderNumber(config.m_InboxFolder), m_nCount, 0);
         Fill(m_db, m_PlainInbox, m_nCount, int64_t(1) << 36);
       }
-      auto floor = [&] {
-        const auto start = Clock::now();
-        const double cpu = CpuSeconds();
+      if (ok && m_strPass == "junk") {
+        m_OldPlainInbox = NewFolder("Old Plain Inbox");
+        Fill(m_db, m_OldPlainInbox, m_nCount, int64_t(1) << 39);
+      }
+      auto floors = [&] {
+        auto start = Clock::now();
+        double cpu = CpuSeconds();
         out.floorMoved = Floor();
         out.floor = Seconds(start);
         out.floorCpu = CpuSeconds() - cpu;
+        if (m_OldPlainInbox == 0) return;
+        start = Clock::now();
+        cpu = CpuSeconds();
+        out.oldFloorMoved = OldFloorJunk();
+        out.oldFloor = Seconds(start);
+        out.oldFloorCpu = CpuSeconds() - cpu;
       };
-      if (ok && m_strPass == "archive") floor();
+      const bool floorFirst = m_strPass == "archive" || m_bFloorFirst;
+      if (ok && floorFirst) floors();
       const auto start = Clock::now();
       const double cpu = CpuSeconds();
       out.oursMoved = ok ? Ours() : -1;
       out.ours = Seconds(start);
       out.oursCpu = CpuSeconds() - cpu;
       out.peakKb = PeakKilobytes();
-      if (ok && m_strPass != "archive") floor();
+      if (ok && !floorFirst) floors();
       ok = ok && Verify(out);
       sqlite3_close(m_db);
       CKLVRule::SetMoveCallback(nullptr);
@@ -378,6 +419,7 @@ class CBench {
       config.m_Spam.RejectDomains.Add("@lists.test");
       config.m_Spam.RejectContent.Add("invoice");
       m_Targets.push_back(NewFolder("Plain Junk"));
+      m_Targets.push_back(NewFolder("Old Plain Junk"));
     } else if (m_strPass == "archive") {
       std::FILE* empty = std::fopen((m_Dir / "drive_c/Data/NewPST.dat").c_str(), "wb");
       if (empty) std::fclose(empty);
@@ -487,17 +529,7 @@ class CBench {
           if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) >= 90) mover.Move(row.first, m_Targets[1]);
       });
     } else if (m_strPass == "junk") {
-      ReadBatches(m_db, m_PlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT},
-                  [&](const std::vector<Row>& rows) {
-                    for (const Row& row : rows) {
-                      std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS), subject = Text(row, PR_SUBJECT);
-                      for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
-                      for (char& c : subject) c = char(std::toupper(static_cast<unsigned char>(c)));
-                      if (Text(row, PR_SENDER_ADDRTYPE) == "SMTP" &&
-                          (EndsWith(sender, "@LISTS.TEST") || subject.find("INVOICE") != std::string::npos))
-                        mover.Move(row.first, m_Targets[0]);
-                    }
-                  });
+      return FloorJunk(mover);
     } else if (m_strPass == "archive") {
       return FloorArchive();
     } else if (m_strPass == "clerk") {
@@ -514,6 +546,62 @@ class CBench {
                   });
       return reached;
     }
+    return mover.moved;
+  }
+
+  // The junk pass's floor: the whole Inbox in one statement, each message's sender address and
+  // type, subject and body a look-up joined to the folder's index; the matches (an SMTP sender
+  // of the rejected domain, or the rejected word, as a whole word in any case, in the subject
+  // or else the body) noted, and once the reading is done moved one by one, each in a
+  // transaction of its own as the pass commits.
+  int FloorJunk(CMover& mover) {
+    std::string sql = "SELECT m.id";
+    std::string joins;
+    int column = 0;
+    for (ULONG tag : {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT, PR_BODY}) {
+      const std::string p = "p" + std::to_string(++column);
+      sql += ", " + p + ".value";
+      joins += " LEFT JOIN mprops " + p + " ON " + p + ".msg=m.id AND " + p + ".pid=" + std::to_string(PROP_ID(tag));
+    }
+    sql += " FROM messages m" + joins + " WHERE m.folder=? ORDER BY m.id";
+    sqlite3_stmt* read = nullptr;
+    Check(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &read, nullptr), m_db);
+    sqlite3_bind_int64(read, 1, m_PlainInbox);
+    auto text = [&](int col) {
+      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(read, col));
+      return std::string_view(value ? value : "", size_t(sqlite3_column_bytes(read, col)));
+    };
+    std::vector<int64_t> junk;
+    Exec(m_db, "BEGIN");
+    int rc;
+    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+      if (text(2) != "SMTP") continue;
+      if (EndsWithNoCase(text(1), "@lists.test") || HasWholeWordNoCase(text(3), "invoice") ||
+          HasWholeWordNoCase(text(4), "invoice"))
+        junk.push_back(sqlite3_column_int64(read, 0));
+    }
+    Check(rc, m_db);
+    sqlite3_finalize(read);
+    Exec(m_db, "COMMIT");
+    for (int64_t id : junk) mover.Move(id, m_Targets[0]);
+    return mover.moved;
+  }
+
+  // The junk pass's old floor, shown beside the floor for a round: batches of 100 read a
+  // statement per column, each match moved at once.
+  int OldFloorJunk() {
+    CMover mover(m_db);
+    ReadBatches(m_db, m_OldPlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT},
+                [&](const std::vector<Row>& rows) {
+                  for (const Row& row : rows) {
+                    std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS), subject = Text(row, PR_SUBJECT);
+                    for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
+                    for (char& c : subject) c = char(std::toupper(static_cast<unsigned char>(c)));
+                    if (Text(row, PR_SENDER_ADDRTYPE) == "SMTP" &&
+                        (EndsWith(sender, "@LISTS.TEST") || subject.find("INVOICE") != std::string::npos))
+                      mover.Move(row.first, m_Targets[1]);
+                  }
+                });
     return mover.moved;
   }
 
@@ -559,6 +647,7 @@ class CBench {
 
   bool Verify(const Outcome& out) {
     if (out.oursMoved != out.floorMoved) return false;
+    if (out.oldFloorMoved >= 0 && out.oldFloorMoved != out.oursMoved) return false;
     if (m_strPass == "rules") return out.oursMoved == m_nCount * 3 / 10;
     if (m_strPass == "monthly") return out.oursMoved == m_nCount && m_nMonths.size() == 1;
     if (m_strPass == "junk") return out.oursMoved == m_nCount / 5;
@@ -571,7 +660,9 @@ class CBench {
   CConfigZB* m_pConfig = nullptr;
   CMsgStore* m_pStore = nullptr;
   sqlite3* m_db = nullptr;
+  bool m_bFloorFirst;
   int64_t m_PlainInbox = 0;
+  int64_t m_OldPlainInbox = 0;  // the junk pass's old floor's
   std::vector<int64_t> m_Targets;
   CMapiFolder m_Monthly;
   CMapiFolder* m_pPlainMonthly = nullptr;
@@ -579,7 +670,7 @@ class CBench {
 };
 
 // Runs one pass at one size in a child process; false when it failed or its results differ.
-bool RunChild(const std::string& pass, int count, Outcome& out) {
+bool RunChild(const std::string& pass, int count, bool floorFirst, Outcome& out) {
   int pipes[2];
   if (::pipe(pipes) != 0) return false;
   std::fflush(stdout);
@@ -587,7 +678,7 @@ bool RunChild(const std::string& pass, int count, Outcome& out) {
   if (pid == 0) {
     ::close(pipes[0]);
     Outcome mine;
-    mine.ok = CBench(pass, count).Run(mine) ? 1 : 0;
+    mine.ok = CBench(pass, count, floorFirst).Run(mine) ? 1 : 0;
     (void)!::write(pipes[1], &mine, sizeof mine);
     ::_exit(0);
   }
@@ -627,17 +718,18 @@ int main(int argc, char** argv) {
   int result = 0;
   for (const std::string& pass : passes) {
     std::printf("%s, against plain SQLite on the same store file\n", Heading(pass));
-    // Wall clock seconds and microseconds per message, then CPU microseconds per message.
-    const char* columns = "%-8s %7s %8s %7s %7s %8s %8s %7s %7s %6s %6s %9s\n";
+    // Wall clock seconds and microseconds per message, then CPU microseconds per message; the
+    // old floor's CPU microseconds per message and our ratio to it, where a pass shows one.
+    const char* columns = "%-8s %7s %8s %7s %7s %8s %8s %7s %7s %6s %6s %7s %6s %9s\n";
     std::printf(columns, "messages", "moved", "ours s", "us/msg", "cpu us", "floor mv", "floor s", "us/msg", "cpu us",
-                "ratio", "cpu r", "peak KB");
+                "ratio", "cpu r", "old cpu", "old r", "peak KB");
     double first = 0, last = 0, firstCpu = 0, lastCpu = 0;
     for (int count : sizes) {
       Outcome out;
       bool ok = true;
       for (int run = 0; run < runs; ++run) {
         Outcome one;
-        ok = RunChild(pass, count, one) && ok;
+        ok = RunChild(pass, count, run % 2 == 1, one) && ok;
         if (run == 0) {
           out = one;
           continue;
@@ -646,14 +738,20 @@ int main(int argc, char** argv) {
         out.floor = std::min(out.floor, one.floor);
         out.oursCpu = std::min(out.oursCpu, one.oursCpu);
         out.floorCpu = std::min(out.floorCpu, one.floorCpu);
+        out.oldFloorCpu = std::min(out.oldFloorCpu, one.oldFloorCpu);
         out.peakKb = std::max(out.peakKb, one.peakKb);
       }
       if (count == sizes.front()) std::printf("(floor at %s)\n", out.durability);
       const double ours = out.ours * 1e6 / count, floor = out.floor * 1e6 / count;
-      std::printf("%-8d %7d %8.2f %7.1f %7.1f %8d %8.2f %7.1f %7.1f %6.2f %6.2f %9ld%s\n", count, out.oursMoved,
-                  out.ours, ours, out.oursCpu * 1e6 / count, out.floorMoved, out.floor, floor,
-                  out.floorCpu * 1e6 / count, out.ours / out.floor, out.oursCpu / out.floorCpu, out.peakKb,
-                  ok ? "" : "  FAILED");
+      char old[2][16] = {"-", "-"};
+      if (out.oldFloorMoved >= 0) {
+        std::snprintf(old[0], sizeof old[0], "%.1f", out.oldFloorCpu * 1e6 / count);
+        std::snprintf(old[1], sizeof old[1], "%.2f", out.oursCpu / out.oldFloorCpu);
+      }
+      std::printf("%-8d %7d %8.2f %7.1f %7.1f %8d %8.2f %7.1f %7.1f %6.2f %6.2f %7s %6s %9ld%s\n", count,
+                  out.oursMoved, out.ours, ours, out.oursCpu * 1e6 / count, out.floorMoved, out.floor, floor,
+                  out.floorCpu * 1e6 / count, out.ours / out.floor, out.oursCpu / out.floorCpu, old[0], old[1],
+                  out.peakKb, ok ? "" : "  FAILED");
       std::fflush(stdout);
       if (count == sizes.front()) {
         first = ours;
