@@ -243,12 +243,15 @@ BOOL CDuplicateCheckDlg::ExamineFolder(CMapiFolder* pFolder, CKLVProgressDlg* pP
   pProgress->SetSecondaryPos(0);
   pProgress->SetText("Enumerating messages in '" + pFolder->m_strName + "'...");
   pFolder->ClearMessages();
+  // The rows hold what the keys are made of and nothing else.
   CDWordArray extra;
   if (m_bTimeSent) extra.Add(PR_CLIENT_SUBMIT_TIME);
   if (m_bSender) extra.Add(PR_SENDER_EMAIL_ADDRESS);
+  if (m_bSubject) extra.Add(PR_SUBJECT);
+  if (m_bTimeReceived) extra.Add(PR_MESSAGE_DELIVERY_TIME);
   auto visit = [&](CMapiMessage* pMessage) { return AddMessageToBucket(pFolder, pMessage, pProgress); };
   if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, &extra, visit,
-                           "Examining messages in '" + pFolder->m_strName + "'..."))
+                           "Examining messages in '" + pFolder->m_strName + "'...", TRUE))
     return FALSE;
   if (!pProgress->Step(1)) return FALSE;
   pProgress->SetSecondaryText("Working...");
