@@ -315,8 +315,9 @@ class MessageObj : public IMessage, public RefCounted, public ErrorState {
   StoreObj* Store() const { return store_; }
 
  private:
-  // The properties the message object adds to or puts over the stored ones.
-  PropMap ComputedProps();
+  // The properties the message object adds to or puts over the stored ones; with `wanted`,
+  // only those listed there.
+  PropMap ComputedProps(const SPropTagArray* wanted = nullptr);
   PropMap AllProps();
   HRESULT EnsureRecipients();
   HRESULT EnsureAttachments();
