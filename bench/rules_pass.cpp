@@ -8,25 +8,31 @@
 // then how the per-message cost grew from the smallest size to the largest.
 //
 //   rules      the Management Rules pass: three rules (a sender domain, words in the subject, an
-//              old sender by its own age) move 30% of the Inbox; the floor reads batches of 100
-//              and moves each match with one UPDATE in a transaction of its own.
+//              old sender by its own age) move 30% of the Inbox; the floor reads the Inbox's
+//              sender, subject and delivery time in one statement (a look-up per column joined
+//              to the folder's index), then moves each match with one UPDATE in a transaction
+//              of its own.
 //   monthly    one monthly filing pass over a recorded folder, every message into the folder of
-//              its delivery month; the floor reads batches of 10, creates each month's folder
-//              once through the store and moves each message in a transaction of its own.
+//              its delivery month; the floor reads batches of 10 (a statement per message and
+//              column), creates each month's folder once through the store and moves each
+//              message in a transaction of its own.
 //   default    the Default Rules over the Inbox: mail older than 90 days into its folder; the
-//              floor as for the rules.
+//              floor reads batches of 100 as the monthly's and moves as the rules'.
 //   junk       the junk pass: mail from a rejected domain or with a rejected word in its subject
 //              or body (20%) into the junk folder; the floor reads the sender's address and
-//              type, the subject and the body of the whole Inbox in one statement (a look-up
-//              per column joined to the folder's index), tests them and then moves each match
-//              with one UPDATE in a transaction of its own. The old floor, as for the rules, is
-//              shown beside it on an Inbox of its own.
+//              type, the subject and the body as the rules' floor reads, tests them and then
+//              moves each match in a transaction of its own.
 //   archive    the archive pass into a personal folders file per year of delivery, mail older
 //              than 180 days; the floor attaches a plain database per year and moves each batch
 //              of 10's old messages (rows and properties) there in one transaction.
 //   clerk      the clerk pass: old mail counted per sender, each sender reaching 20 handed to the
-//              clerk's action once; the floor reads the sender and delivery time of every
-//              message in batches of 10 and counts.
+//              clerk's action once; the floor reads the sender and delivery time as the rules'
+//              floor reads and counts.
+//
+// The rules, junk and clerk passes show their old floor beside, for a round, on an Inbox of its
+// own: batches (of 100, the clerk's of 10) read a statement per message and column. The
+// reading of the monthly, default and archive floors, the old way, costs no measurable share of
+// their moves.
 //
 // "rules_pass" runs every pass at 10,000 and 100,000 messages; "rules_pass PASS... SIZE..." the
 // passes named at the sizes given ("rules_pass rules monthly 1000000"). Each size runs three
@@ -196,6 +202,37 @@ void ReadBatches(sqlite3* db, int64_t folder, int batch, const std::vector<ULONG
   sqlite3_finalize(col);
 }
 
+// The strongest floors' reading: the folder's messages in row order with the columns asked,
+// each a look-up by message and property ID joined to the folder's index, in one statement and
+// one read transaction (against a statement per message and column, the rules' floor costs 10%
+// less and the clerk's a third); `visit` gets the statement on each row (the row number in
+// column 0, the values in columns 1 and on, NULL where a message lacks one).
+template <typename Visit>
+void JoinedRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& columns, Visit visit) {
+  std::string sql = "SELECT m.id", joins;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const std::string p = "p" + std::to_string(k);
+    sql += ", " + p + ".value";
+    joins += " LEFT JOIN mprops " + p + " ON " + p + ".msg=m.id AND " + p + ".pid=" + std::to_string(PROP_ID(columns[k]));
+  }
+  sql += " FROM messages m" + joins + " WHERE m.folder=? ORDER BY m.id";
+  sqlite3_stmt* read = nullptr;
+  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &read, nullptr), db);
+  sqlite3_bind_int64(read, 1, folder);
+  Exec(db, "BEGIN");
+  int rc;
+  while ((rc = sqlite3_step(read)) == SQLITE_ROW) visit(read);
+  Check(rc, db);
+  sqlite3_finalize(read);
+  Exec(db, "COMMIT");
+}
+
+// A text column of the row `visit` gets; empty when NULL.
+std::string_view TextColumn(sqlite3_stmt* row, int column) {
+  const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  return std::string_view(value ? value : "", size_t(sqlite3_column_bytes(row, column)));
+}
+
 // Moves messages into folders, each under a new entry key in a transaction of its own.
 class CMover {
  public:
@@ -319,7 +356,7 @@ class CBench {
         Fill(m_db, FolderNumber(config.m_InboxFolder), m_nCount, 0);
         Fill(m_db, m_PlainInbox, m_nCount, int64_t(1) << 36);
       }
-      if (ok && m_strPass == "junk") {
+      if (ok && HasOldFloor()) {
         m_OldPlainInbox = NewFolder("Old Plain Inbox");
         Fill(m_db, m_OldPlainInbox, m_nCount, int64_t(1) << 39);
       }
@@ -332,7 +369,7 @@ class CBench {
         if (m_OldPlainInbox == 0) return;
         start = Clock::now();
         cpu = CpuSeconds();
-        out.oldFloorMoved = OldFloorJunk();
+        out.oldFloorMoved = OldFloor();
         out.oldFloor = Seconds(start);
         out.oldFloorCpu = CpuSeconds() - cpu;
       };
@@ -491,19 +528,20 @@ class CBench {
   int Floor() {
     CMover mover(m_db);
     if (m_strPass == "rules") {
-      ReadBatches(m_db, m_PlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
-                  [&](const std::vector<Row>& rows) {
-                    for (const Row& row : rows) {
-                      const std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
-                      const int64_t age = AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME));
-                      if (age >= 7 && EndsWith(sender, "@lists.test"))
-                        mover.Move(row.first, m_Targets[0]);
-                      else if (age >= 7 && Text(row, PR_SUBJECT).find("invoice") != std::string::npos)
-                        mover.Move(row.first, m_Targets[1]);
-                      else if (age >= 1000 && sender.find("example") != std::string::npos)
-                        mover.Move(row.first, m_Targets[2]);
-                    }
-                  });
+      // The matches noted while reading, then moved.
+      std::vector<std::pair<int64_t, int64_t>> moves;
+      JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
+                 [&](sqlite3_stmt* row) {
+                   const std::string_view sender = TextColumn(row, 1);
+                   const int64_t age = AgeInDays(sqlite3_column_int64(row, 3)), id = sqlite3_column_int64(row, 0);
+                   if (age >= 7 && sender.ends_with("@lists.test"))
+                     moves.emplace_back(id, m_Targets[0]);
+                   else if (age >= 7 && TextColumn(row, 2).find("invoice") != std::string_view::npos)
+                     moves.emplace_back(id, m_Targets[1]);
+                   else if (age >= 1000 && sender.find("example") != std::string_view::npos)
+                     moves.emplace_back(id, m_Targets[2]);
+                 });
+      for (const auto& [id, folder] : moves) mover.Move(id, folder);
     } else if (m_strPass == "monthly") {
       std::map<std::string, int64_t> months;
       ReadBatches(m_db, FolderNumber(*m_pPlainMonthly), 10, {PR_MESSAGE_DELIVERY_TIME}, [&](const std::vector<Row>& rows) {
@@ -535,15 +573,13 @@ class CBench {
     } else if (m_strPass == "clerk") {
       std::unordered_map<std::string, int> counts;
       int reached = 0;
-      ReadBatches(m_db, m_PlainInbox, 10, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME},
-                  [&](const std::vector<Row>& rows) {
-                    for (const Row& row : rows) {
-                      if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) < 30) continue;
-                      std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
-                      for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
-                      if (++counts[sender] == 20) ++reached;
-                    }
-                  });
+      std::string sender;
+      JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME}, [&](sqlite3_stmt* row) {
+        if (AgeInDays(sqlite3_column_int64(row, 2)) < 30) return;
+        sender = TextColumn(row, 1);
+        for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (++counts[sender] == 20) ++reached;
+      });
       return reached;
     }
     return mover.moved;
@@ -555,53 +591,66 @@ class CBench {
   // or else the body) noted, and once the reading is done moved one by one, each in a
   // transaction of its own as the pass commits.
   int FloorJunk(CMover& mover) {
-    std::string sql = "SELECT m.id";
-    std::string joins;
-    int column = 0;
-    for (ULONG tag : {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT, PR_BODY}) {
-      const std::string p = "p" + std::to_string(++column);
-      sql += ", " + p + ".value";
-      joins += " LEFT JOIN mprops " + p + " ON " + p + ".msg=m.id AND " + p + ".pid=" + std::to_string(PROP_ID(tag));
-    }
-    sql += " FROM messages m" + joins + " WHERE m.folder=? ORDER BY m.id";
-    sqlite3_stmt* read = nullptr;
-    Check(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &read, nullptr), m_db);
-    sqlite3_bind_int64(read, 1, m_PlainInbox);
-    auto text = [&](int col) {
-      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(read, col));
-      return std::string_view(value ? value : "", size_t(sqlite3_column_bytes(read, col)));
-    };
     std::vector<int64_t> junk;
-    Exec(m_db, "BEGIN");
-    int rc;
-    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-      if (text(2) != "SMTP") continue;
-      if (EndsWithNoCase(text(1), "@lists.test") || HasWholeWordNoCase(text(3), "invoice") ||
-          HasWholeWordNoCase(text(4), "invoice"))
-        junk.push_back(sqlite3_column_int64(read, 0));
-    }
-    Check(rc, m_db);
-    sqlite3_finalize(read);
-    Exec(m_db, "COMMIT");
+    JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT, PR_BODY},
+               [&](sqlite3_stmt* row) {
+                 if (TextColumn(row, 2) != "SMTP") return;
+                 if (EndsWithNoCase(TextColumn(row, 1), "@lists.test") ||
+                     HasWholeWordNoCase(TextColumn(row, 3), "invoice") ||
+                     HasWholeWordNoCase(TextColumn(row, 4), "invoice"))
+                   junk.push_back(sqlite3_column_int64(row, 0));
+               });
     for (int64_t id : junk) mover.Move(id, m_Targets[0]);
     return mover.moved;
   }
 
-  // The junk pass's old floor, shown beside the floor for a round: batches of 100 read a
-  // statement per column, each match moved at once.
-  int OldFloorJunk() {
+  // The passes whose floor reads joined, with their old floor shown beside for a round.
+  bool HasOldFloor() const { return m_strPass == "rules" || m_strPass == "junk" || m_strPass == "clerk"; }
+
+  // The old floors, on an Inbox of their own: batches (of 100, the clerk's of 10) read a
+  // statement per message and column, each match moved at once.
+  int OldFloor() {
     CMover mover(m_db);
-    ReadBatches(m_db, m_OldPlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT},
-                [&](const std::vector<Row>& rows) {
-                  for (const Row& row : rows) {
-                    std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS), subject = Text(row, PR_SUBJECT);
-                    for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
-                    for (char& c : subject) c = char(std::toupper(static_cast<unsigned char>(c)));
-                    if (Text(row, PR_SENDER_ADDRTYPE) == "SMTP" &&
-                        (EndsWith(sender, "@LISTS.TEST") || subject.find("INVOICE") != std::string::npos))
-                      mover.Move(row.first, m_Targets[1]);
-                  }
-                });
+    if (m_strPass == "rules") {
+      ReadBatches(m_db, m_OldPlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
+                  [&](const std::vector<Row>& rows) {
+                    for (const Row& row : rows) {
+                      const std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
+                      const int64_t age = AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME));
+                      if (age >= 7 && EndsWith(sender, "@lists.test"))
+                        mover.Move(row.first, m_Targets[0]);
+                      else if (age >= 7 && Text(row, PR_SUBJECT).find("invoice") != std::string::npos)
+                        mover.Move(row.first, m_Targets[1]);
+                      else if (age >= 1000 && sender.find("example") != std::string::npos)
+                        mover.Move(row.first, m_Targets[2]);
+                    }
+                  });
+    } else if (m_strPass == "junk") {
+      ReadBatches(m_db, m_OldPlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT},
+                  [&](const std::vector<Row>& rows) {
+                    for (const Row& row : rows) {
+                      std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS), subject = Text(row, PR_SUBJECT);
+                      for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
+                      for (char& c : subject) c = char(std::toupper(static_cast<unsigned char>(c)));
+                      if (Text(row, PR_SENDER_ADDRTYPE) == "SMTP" &&
+                          (EndsWith(sender, "@LISTS.TEST") || subject.find("INVOICE") != std::string::npos))
+                        mover.Move(row.first, m_Targets[1]);
+                    }
+                  });
+    } else if (m_strPass == "clerk") {
+      std::unordered_map<std::string, int> counts;
+      int reached = 0;
+      ReadBatches(m_db, m_OldPlainInbox, 10, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME},
+                  [&](const std::vector<Row>& rows) {
+                    for (const Row& row : rows) {
+                      if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) < 30) continue;
+                      std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
+                      for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
+                      if (++counts[sender] == 20) ++reached;
+                    }
+                  });
+      return reached;
+    }
     return mover.moved;
   }
 
@@ -662,7 +711,7 @@ class CBench {
   sqlite3* m_db = nullptr;
   bool m_bFloorFirst;
   int64_t m_PlainInbox = 0;
-  int64_t m_OldPlainInbox = 0;  // the junk pass's old floor's
+  int64_t m_OldPlainInbox = 0;  // the old floor's, for a pass that has one
   std::vector<int64_t> m_Targets;
   CMapiFolder m_Monthly;
   CMapiFolder* m_pPlainMonthly = nullptr;
