@@ -58,6 +58,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/JoinedRead.h"
 #include "bench/StoreDurability.h"
 #include "corelib/CRegistryKey.h"
 #include "engine/CConfigZB.h"
@@ -200,37 +201,6 @@ void ReadBatches(sqlite3* db, int64_t folder, int batch, const std::vector<ULONG
   }
   sqlite3_finalize(page);
   sqlite3_finalize(col);
-}
-
-// The strongest floors' reading: the folder's messages in row order with the columns asked,
-// each a look-up by message and property ID joined to the folder's index, in one statement and
-// one read transaction (against a statement per message and column, the rules' floor costs 10%
-// less and the clerk's a third); `visit` gets the statement on each row (the row number in
-// column 0, the values in columns 1 and on, NULL where a message lacks one).
-template <typename Visit>
-void JoinedRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& columns, Visit visit) {
-  std::string sql = "SELECT m.id", joins;
-  for (size_t k = 0; k < columns.size(); ++k) {
-    const std::string p = "p" + std::to_string(k);
-    sql += ", " + p + ".value";
-    joins += " LEFT JOIN mprops " + p + " ON " + p + ".msg=m.id AND " + p + ".pid=" + std::to_string(PROP_ID(columns[k]));
-  }
-  sql += " FROM messages m" + joins + " WHERE m.folder=? ORDER BY m.id";
-  sqlite3_stmt* read = nullptr;
-  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &read, nullptr), db);
-  sqlite3_bind_int64(read, 1, folder);
-  Exec(db, "BEGIN");
-  int rc;
-  while ((rc = sqlite3_step(read)) == SQLITE_ROW) visit(read);
-  Check(rc, db);
-  sqlite3_finalize(read);
-  Exec(db, "COMMIT");
-}
-
-// A text column of the row `visit` gets; empty when NULL.
-std::string_view TextColumn(sqlite3_stmt* row, int column) {
-  const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-  return std::string_view(value ? value : "", size_t(sqlite3_column_bytes(row, column)));
 }
 
 // Moves messages into folders, each under a new entry key in a transaction of its own.
@@ -530,13 +500,13 @@ class CBench {
     if (m_strPass == "rules") {
       // The matches noted while reading, then moved.
       std::vector<std::pair<int64_t, int64_t>> moves;
-      JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
+      zbbench::JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
                  [&](sqlite3_stmt* row) {
-                   const std::string_view sender = TextColumn(row, 1);
+                   const std::string_view sender = zbbench::TextColumn(row, 1);
                    const int64_t age = AgeInDays(sqlite3_column_int64(row, 3)), id = sqlite3_column_int64(row, 0);
                    if (age >= 7 && sender.ends_with("@lists.test"))
                      moves.emplace_back(id, m_Targets[0]);
-                   else if (age >= 7 && TextColumn(row, 2).find("invoice") != std::string_view::npos)
+                   else if (age >= 7 && zbbench::TextColumn(row, 2).find("invoice") != std::string_view::npos)
                      moves.emplace_back(id, m_Targets[1]);
                    else if (age >= 1000 && sender.find("example") != std::string_view::npos)
                      moves.emplace_back(id, m_Targets[2]);
@@ -574,9 +544,9 @@ class CBench {
       std::unordered_map<std::string, int> counts;
       int reached = 0;
       std::string sender;
-      JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME}, [&](sqlite3_stmt* row) {
+      zbbench::JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME}, [&](sqlite3_stmt* row) {
         if (AgeInDays(sqlite3_column_int64(row, 2)) < 30) return;
-        sender = TextColumn(row, 1);
+        sender = zbbench::TextColumn(row, 1);
         for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
         if (++counts[sender] == 20) ++reached;
       });
@@ -592,12 +562,12 @@ class CBench {
   // transaction of its own as the pass commits.
   int FloorJunk(CMover& mover) {
     std::vector<int64_t> junk;
-    JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT, PR_BODY},
+    zbbench::JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT, PR_BODY},
                [&](sqlite3_stmt* row) {
-                 if (TextColumn(row, 2) != "SMTP") return;
-                 if (EndsWithNoCase(TextColumn(row, 1), "@lists.test") ||
-                     HasWholeWordNoCase(TextColumn(row, 3), "invoice") ||
-                     HasWholeWordNoCase(TextColumn(row, 4), "invoice"))
+                 if (zbbench::TextColumn(row, 2) != "SMTP") return;
+                 if (EndsWithNoCase(zbbench::TextColumn(row, 1), "@lists.test") ||
+                     HasWholeWordNoCase(zbbench::TextColumn(row, 3), "invoice") ||
+                     HasWholeWordNoCase(zbbench::TextColumn(row, 4), "invoice"))
                    junk.push_back(sqlite3_column_int64(row, 0));
                });
     for (int64_t id : junk) mover.Move(id, m_Targets[0]);

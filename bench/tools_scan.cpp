@@ -36,6 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/JoinedRead.h"
 #include "bench/StoreDurability.h"
 #include "dialogs/tools/CDomainScanDlg.h"
 #include "dialogs/tools/CDuplicateCheckDlg.h"
@@ -178,31 +179,6 @@ void PlainRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& tags, TVis
   }
   sqlite3_finalize(page);
   sqlite3_finalize(col);
-}
-
-// The strongest floor's reading: the folder's messages in row order with the named columns,
-// each column a look-up by message and property ID joined to the folder's index, in one
-// statement and one read transaction (a statement per batch of 100 costs some 10% more).
-// `visit` gets the statement on each row: the row number in column 0, the values in columns 1
-// and on (NULL where a message lacks one).
-template <class TVisit>
-void JoinedRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& tags, TVisit visit) {
-  std::string sql = "SELECT m.id", joins;
-  for (size_t t = 0; t < tags.size(); ++t) {
-    const std::string p = "p" + std::to_string(t);
-    sql += ", " + p + ".value";
-    joins += " LEFT JOIN mprops " + p + " ON " + p + ".msg=m.id AND " + p + ".pid=" + std::to_string(PROP_ID(tags[t]));
-  }
-  sql += " FROM messages m" + joins + " WHERE m.folder=? ORDER BY m.id";
-  sqlite3_stmt* st = nullptr;
-  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db);
-  sqlite3_bind_int64(st, 1, folder);
-  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) visit(st);
-  Check(rc, db);
-  sqlite3_finalize(st);
-  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
 // The folder's message count as the store keeps it, for a floor that sizes its table once.
@@ -442,7 +418,7 @@ int main(int argc, char** argv) {
         seen.reserve(size_t(FolderCount(db, folderId)));
         strongPairs = 0;
         std::string key;
-        JoinedRead(db, folderId, {PR_SUBJECT, PR_CLIENT_SUBMIT_TIME, PR_SENDER_EMAIL_ADDRESS},
+        zbbench::JoinedRead(db, folderId, {PR_SUBJECT, PR_CLIENT_SUBMIT_TIME, PR_SENDER_EMAIL_ADDRESS},
                    [&](sqlite3_stmt* st) {
                      const auto* subject = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
                      const auto* sender = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
@@ -510,7 +486,7 @@ int main(int argc, char** argv) {
       auto strongest = [&](Run&) {
         std::unordered_set<std::string> strongSenders, strongDomains;
         std::string address;
-        JoinedRead(db, folderId, {PR_SENDER_EMAIL_ADDRESS}, [&](sqlite3_stmt* st) {
+        zbbench::JoinedRead(db, folderId, {PR_SENDER_EMAIL_ADDRESS}, [&](sqlite3_stmt* st) {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
           if (!text) return;
           address.assign(text, size_t(sqlite3_column_bytes(st, 1)));
