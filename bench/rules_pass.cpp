@@ -26,8 +26,9 @@
 //              than 180 days; the floor attaches a plain database per year and moves each batch
 //              of 10's old messages (rows and properties) there in one transaction.
 //   clerk      the clerk pass: old mail counted per sender, each sender reaching 20 handed to the
-//              clerk's action once; the floor reads the sender and delivery time as the rules'
-//              floor reads and counts.
+//              clerk's action once, its messages opened; the floor reads the sender and delivery
+//              time as the rules' floor reads, counts, and reads whole the properties of each
+//              sender's messages when it reaches 20. (The old floor only counts.)
 //
 // The rules, junk and clerk passes show their old floor beside, for a round, on an Inbox of its
 // own: batches (of 100, the clerk's of 10) read a statement per message and column. The
@@ -541,16 +542,33 @@ class CBench {
     } else if (m_strPass == "archive") {
       return FloorArchive();
     } else if (m_strPass == "clerk") {
-      std::unordered_map<std::string, int> counts;
+      // Each sender's old messages; at the 20th, their properties are read whole, as the
+      // clerk's action gets them opened, in one statement on the reading's snapshot.
+      std::unordered_map<std::string, std::vector<int64_t>> counted;
       int reached = 0;
       std::string sender;
-      zbbench::JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME}, [&](sqlite3_stmt* row) {
-        if (AgeInDays(sqlite3_column_int64(row, 2)) < 30) return;
-        sender = zbbench::TextColumn(row, 1);
-        for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (++counts[sender] == 20) ++reached;
-      });
-      return reached;
+      sqlite3_stmt* props = nullptr;
+      std::string in = "?";
+      for (int k = 1; k < 20; ++k) in += ",?";
+      Check(sqlite3_prepare_v2(m_db, ("SELECT msg, tag, value FROM mprops WHERE msg IN (" + in + ")").c_str(), -1,
+                               &props, nullptr),
+            m_db);
+      int64_t bytes = 0;
+      zbbench::JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME},
+                          [&](sqlite3_stmt* row) {
+                            if (AgeInDays(sqlite3_column_int64(row, 2)) < 30) return;
+                            sender = zbbench::TextColumn(row, 1);
+                            for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
+                            std::vector<int64_t>& ids = counted[sender];
+                            ids.push_back(sqlite3_column_int64(row, 0));
+                            if (ids.size() != 20) return;
+                            ++reached;
+                            for (int k = 0; k < 20; ++k) sqlite3_bind_int64(props, k + 1, ids[size_t(k)]);
+                            while (sqlite3_step(props) == SQLITE_ROW) bytes += sqlite3_column_bytes(props, 2);
+                            sqlite3_reset(props);
+                          });
+      sqlite3_finalize(props);
+      return bytes > 0 ? reached : -1;
     }
     return mover.moved;
   }
