@@ -331,6 +331,9 @@ class CBench {
         m_OldPlainInbox = NewFolder("Old Plain Inbox");
         Fill(m_db, m_OldPlainInbox, m_nCount, int64_t(1) << 39);
       }
+      // The floor's connection starts as cold as the store's: the pages the filling left in its
+      // cache go back (at 10,000 messages they spared the floor a third of its reading).
+      sqlite3_db_release_memory(m_db);
       auto floors = [&] {
         auto start = Clock::now();
         double cpu = CpuSeconds();

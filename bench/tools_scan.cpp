@@ -376,6 +376,9 @@ int main(int argc, char** argv) {
     const int copies = Fill(db, folderId, size, keyBase);
     keyBase += size;
     Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+    // The floor's connection starts as cold as the store's: the pages the filling left in its
+    // cache go back.
+    sqlite3_db_release_memory(db);
 
     if (duplicates) {
       INT_PTR pairs = 0;
