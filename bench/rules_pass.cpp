@@ -8,21 +8,32 @@
 // then how the per-message cost grew from the smallest size to the largest.
 //
 //   rules      the Management Rules pass: three rules (a sender domain, words in the subject, an
-//              old sender by its own age) move 30% of the Inbox; the floor reads batches of 100
-//              and moves each match with one UPDATE in a transaction of its own.
+//              old sender by its own age) move 30% of the Inbox; the floor reads the Inbox's
+//              sender, subject and delivery time in one statement (a look-up per column joined
+//              to the folder's index), then moves each match with one UPDATE in a transaction
+//              of its own.
 //   monthly    one monthly filing pass over a recorded folder, every message into the folder of
-//              its delivery month; the floor reads batches of 10, creates each month's folder
-//              once through the store and moves each message in a transaction of its own.
+//              its delivery month; the floor reads batches of 10 (a statement per message and
+//              column), creates each month's folder once through the store and moves each
+//              message in a transaction of its own.
 //   default    the Default Rules over the Inbox: mail older than 90 days into its folder; the
-//              floor as for the rules.
+//              floor reads batches of 100 as the monthly's and moves as the rules'.
 //   junk       the junk pass: mail from a rejected domain or with a rejected word in its subject
-//              (20%) into the junk folder; the floor as for the rules.
+//              or body (20%) into the junk folder; the floor reads the sender's address and
+//              type, the subject and the body as the rules' floor reads, tests them and then
+//              moves each match in a transaction of its own.
 //   archive    the archive pass into a personal folders file per year of delivery, mail older
 //              than 180 days; the floor attaches a plain database per year and moves each batch
 //              of 10's old messages (rows and properties) there in one transaction.
 //   clerk      the clerk pass: old mail counted per sender, each sender reaching 20 handed to the
-//              clerk's action once; the floor reads the sender and delivery time of every
-//              message in batches of 10 and counts.
+//              clerk's action once, its messages opened; the floor reads the sender and delivery
+//              time as the rules' floor reads, counts, and reads whole the properties of each
+//              sender's messages when it reaches 20. (The old floor only counts.)
+//
+// The rules, junk and clerk passes show their old floor beside, for a round, on an Inbox of its
+// own: batches (of 100, the clerk's of 10) read a statement per message and column. The
+// reading of the monthly, default and archive floors, the old way, costs no measurable share of
+// their moves.
 //
 // "rules_pass" runs every pass at 10,000 and 100,000 messages; "rules_pass PASS... SIZE..." the
 // passes named at the sizes given ("rules_pass rules monthly 1000000"). Each size runs three
@@ -50,9 +61,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/JoinedRead.h"
 #include "bench/ResultCheck.h"
 #include "bench/StoreDurability.h"
 #include "corelib/CRegistryKey.h"
@@ -208,7 +221,7 @@ class CMover {
   void Move(int64_t id, int64_t folder) {
     Exec(m_db, "BEGIN IMMEDIATE");
     sqlite3_bind_int64(m_update, 1, folder);
-    sqlite3_bind_int64(m_update, 2, m_key += 2);
+    sqlite3_bind_int64(m_update, 2, s_key += 2);
     sqlite3_bind_int64(m_update, 3, id);
     Check(sqlite3_step(m_update), m_db);
     sqlite3_reset(m_update);
@@ -220,11 +233,33 @@ class CMover {
  private:
   sqlite3* m_db;
   sqlite3_stmt* m_update = nullptr;
-  int64_t m_key = int64_t(1) << 45;
+  static inline int64_t s_key = int64_t(1) << 45;  // one series for every mover of the run
 };
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// `end` in lower case; ASCII letters compared in any case.
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  text.remove_prefix(text.size() - end.size());
+  for (size_t k = 0; k < end.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(text[k])) != end[k]) return false;
+  return true;
+}
+
+// Whether `word` (in lower case) stands in `text` in any case between non-letters or the ends.
+bool HasWholeWordNoCase(std::string_view text, std::string_view word) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
+    size_t k = 0;
+    while (k < word.size() && std::tolower(static_cast<unsigned char>(text[at + k])) == word[k]) ++k;
+    if (k == word.size() && (at == 0 || !letter(text[at - 1])) &&
+        (at + k == text.size() || !letter(text[at + k])))
+      return true;
+  }
+  return false;
 }
 
 int64_t Number(const Row& row, ULONG tag) {
@@ -248,8 +283,8 @@ BOOL CountClerkAction(CConfigZB*, CMapiFolder*, CMapiMessagePtrArray*, BOOL, BOO
 }
 
 struct Outcome {
-  int oursMoved = 0, floorMoved = 0;
-  double ours = 0, floor = 0, oursCpu = 0, floorCpu = 0;
+  int oursMoved = 0, floorMoved = 0, oldFloorMoved = -1;  // -1: the pass has no old floor
+  double ours = 0, floor = 0, oursCpu = 0, floorCpu = 0, oldFloor = 0, oldFloorCpu = 0;
   long peakKb = 0;
   int ok = 0;
   char durability[120] = {};
@@ -257,7 +292,10 @@ struct Outcome {
 
 class CBench {
  public:
-  CBench(const std::string& pass, int count) : m_strPass(pass), m_nCount(count) {}
+  // `floorFirst`: the floors run before ours (every other run, so that neither side always
+  // meets the caches the other left).
+  CBench(const std::string& pass, int count, bool floorFirst)
+      : m_strPass(pass), m_nCount(count), m_bFloorFirst(floorFirst) {}
 
   bool Run(Outcome& out) {
     char tmpl[] = "/tmp/zbbench-XXXXXX";
@@ -297,23 +335,37 @@ class CBench {
         Fill(m_db, FolderNumber(config.m_InboxFolder), m_nCount, 0);
         Fill(m_db, m_PlainInbox, m_nCount, int64_t(1) << 36);
       }
+      if (ok && HasOldFloor()) {
+        m_OldPlainInbox = NewFolder("Old Plain Inbox");
+        Fill(m_db, m_OldPlainInbox, m_nCount, int64_t(1) << 39);
+      }
       if (ok && gBreakCheck)
         LeaveOut(m_strPass == "monthly" ? FolderNumber(m_Monthly) : FolderNumber(config.m_InboxFolder));
-      auto floor = [&] {
-        const auto start = Clock::now();
-        const double cpu = CpuSeconds();
+      // The floor's connection starts as cold as the store's: the pages the filling left in its
+      // cache go back (at 10,000 messages they spared the floor a third of its reading).
+      sqlite3_db_release_memory(m_db);
+      auto floors = [&] {
+        auto start = Clock::now();
+        double cpu = CpuSeconds();
         out.floorMoved = Floor();
         out.floor = Seconds(start);
         out.floorCpu = CpuSeconds() - cpu;
+        if (m_OldPlainInbox == 0) return;
+        start = Clock::now();
+        cpu = CpuSeconds();
+        out.oldFloorMoved = OldFloor();
+        out.oldFloor = Seconds(start);
+        out.oldFloorCpu = CpuSeconds() - cpu;
       };
-      if (ok && m_strPass == "archive") floor();
+      const bool floorFirst = m_strPass == "archive" || m_bFloorFirst;
+      if (ok && floorFirst) floors();
       const auto start = Clock::now();
       const double cpu = CpuSeconds();
       out.oursMoved = ok ? Ours() : -1;
       out.ours = Seconds(start);
       out.oursCpu = CpuSeconds() - cpu;
       out.peakKb = PeakKilobytes();
-      if (ok && m_strPass != "archive") floor();
+      if (ok && !floorFirst) floors();
       ok = ok && Verify(out);
       sqlite3_close(m_db);
       CKLVRule::SetMoveCallback(nullptr);
@@ -388,6 +440,7 @@ class CBench {
       config.m_Spam.RejectDomains.Add("@lists.test");
       config.m_Spam.RejectContent.Add("invoice");
       m_Targets.push_back(NewFolder("Plain Junk"));
+      m_Targets.push_back(NewFolder("Old Plain Junk"));
     } else if (m_strPass == "archive") {
       std::FILE* empty = std::fopen((m_Dir / "drive_c/Data/NewPST.dat").c_str(), "wb");
       if (empty) std::fclose(empty);
@@ -462,19 +515,20 @@ class CBench {
   int Floor() {
     CMover mover(m_db);
     if (m_strPass == "rules") {
-      ReadBatches(m_db, m_PlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
-                  [&](const std::vector<Row>& rows) {
-                    for (const Row& row : rows) {
-                      const std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
-                      const int64_t age = AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME));
-                      if (age >= 7 && EndsWith(sender, "@lists.test"))
-                        mover.Move(row.first, m_Targets[0]);
-                      else if (age >= 7 && Text(row, PR_SUBJECT).find("invoice") != std::string::npos)
-                        mover.Move(row.first, m_Targets[1]);
-                      else if (age >= 1000 && sender.find("example") != std::string::npos)
-                        mover.Move(row.first, m_Targets[2]);
-                    }
-                  });
+      // The matches noted while reading, then moved.
+      std::vector<std::pair<int64_t, int64_t>> moves;
+      zbbench::JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
+                 [&](sqlite3_stmt* row) {
+                   const std::string_view sender = zbbench::TextColumn(row, 1);
+                   const int64_t age = AgeInDays(sqlite3_column_int64(row, 3)), id = sqlite3_column_int64(row, 0);
+                   if (age >= 7 && sender.ends_with("@lists.test"))
+                     moves.emplace_back(id, m_Targets[0]);
+                   else if (age >= 7 && zbbench::TextColumn(row, 2).find("invoice") != std::string_view::npos)
+                     moves.emplace_back(id, m_Targets[1]);
+                   else if (age >= 1000 && sender.find("example") != std::string_view::npos)
+                     moves.emplace_back(id, m_Targets[2]);
+                 });
+      for (const auto& [id, folder] : moves) mover.Move(id, folder);
     } else if (m_strPass == "monthly") {
       std::map<std::string, int64_t> months;
       ReadBatches(m_db, FolderNumber(*m_pPlainMonthly), 10, {PR_MESSAGE_DELIVERY_TIME}, [&](const std::vector<Row>& rows) {
@@ -500,7 +554,83 @@ class CBench {
           if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) >= 90) mover.Move(row.first, m_Targets[1]);
       });
     } else if (m_strPass == "junk") {
-      ReadBatches(m_db, m_PlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT},
+      return FloorJunk(mover);
+    } else if (m_strPass == "archive") {
+      return FloorArchive();
+    } else if (m_strPass == "clerk") {
+      // Each sender's old messages; at the 20th, their properties are read whole, as the
+      // clerk's action gets them opened, in one statement on the reading's snapshot.
+      std::unordered_map<std::string, std::vector<int64_t>> counted;
+      int reached = 0;
+      std::string sender;
+      sqlite3_stmt* props = nullptr;
+      std::string in = "?";
+      for (int k = 1; k < 20; ++k) in += ",?";
+      Check(sqlite3_prepare_v2(m_db, ("SELECT msg, tag, value FROM mprops WHERE msg IN (" + in + ")").c_str(), -1,
+                               &props, nullptr),
+            m_db);
+      int64_t bytes = 0;
+      zbbench::JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME},
+                          [&](sqlite3_stmt* row) {
+                            if (AgeInDays(sqlite3_column_int64(row, 2)) < 30) return;
+                            sender = zbbench::TextColumn(row, 1);
+                            for (char& c : sender) c = char(std::toupper(static_cast<unsigned char>(c)));
+                            std::vector<int64_t>& ids = counted[sender];
+                            ids.push_back(sqlite3_column_int64(row, 0));
+                            if (ids.size() != 20) return;
+                            ++reached;
+                            for (int k = 0; k < 20; ++k) sqlite3_bind_int64(props, k + 1, ids[size_t(k)]);
+                            while (sqlite3_step(props) == SQLITE_ROW) bytes += sqlite3_column_bytes(props, 2);
+                            sqlite3_reset(props);
+                          });
+      sqlite3_finalize(props);
+      return bytes > 0 ? reached : -1;
+    }
+    return mover.moved;
+  }
+
+  // The junk pass's floor: the whole Inbox in one statement, each message's sender address and
+  // type, subject and body a look-up joined to the folder's index; the matches (an SMTP sender
+  // of the rejected domain, or the rejected word, as a whole word in any case, in the subject
+  // or else the body) noted, and once the reading is done moved one by one, each in a
+  // transaction of its own as the pass commits.
+  int FloorJunk(CMover& mover) {
+    std::vector<int64_t> junk;
+    zbbench::JoinedRead(m_db, m_PlainInbox, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT, PR_BODY},
+               [&](sqlite3_stmt* row) {
+                 if (zbbench::TextColumn(row, 2) != "SMTP") return;
+                 if (EndsWithNoCase(zbbench::TextColumn(row, 1), "@lists.test") ||
+                     HasWholeWordNoCase(zbbench::TextColumn(row, 3), "invoice") ||
+                     HasWholeWordNoCase(zbbench::TextColumn(row, 4), "invoice"))
+                   junk.push_back(sqlite3_column_int64(row, 0));
+               });
+    for (int64_t id : junk) mover.Move(id, m_Targets[0]);
+    return mover.moved;
+  }
+
+  // The passes whose floor reads joined, with their old floor shown beside for a round.
+  bool HasOldFloor() const { return m_strPass == "rules" || m_strPass == "junk" || m_strPass == "clerk"; }
+
+  // The old floors, on an Inbox of their own: batches (of 100, the clerk's of 10) read a
+  // statement per message and column, each match moved at once.
+  int OldFloor() {
+    CMover mover(m_db);
+    if (m_strPass == "rules") {
+      ReadBatches(m_db, m_OldPlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME},
+                  [&](const std::vector<Row>& rows) {
+                    for (const Row& row : rows) {
+                      const std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
+                      const int64_t age = AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME));
+                      if (age >= 7 && EndsWith(sender, "@lists.test"))
+                        mover.Move(row.first, m_Targets[0]);
+                      else if (age >= 7 && Text(row, PR_SUBJECT).find("invoice") != std::string::npos)
+                        mover.Move(row.first, m_Targets[1]);
+                      else if (age >= 1000 && sender.find("example") != std::string::npos)
+                        mover.Move(row.first, m_Targets[2]);
+                    }
+                  });
+    } else if (m_strPass == "junk") {
+      ReadBatches(m_db, m_OldPlainInbox, 100, {PR_SENDER_EMAIL_ADDRESS, PR_SENDER_ADDRTYPE, PR_SUBJECT},
                   [&](const std::vector<Row>& rows) {
                     for (const Row& row : rows) {
                       std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS), subject = Text(row, PR_SUBJECT);
@@ -508,15 +638,13 @@ class CBench {
                       for (char& c : subject) c = char(std::toupper(static_cast<unsigned char>(c)));
                       if (Text(row, PR_SENDER_ADDRTYPE) == "SMTP" &&
                           (EndsWith(sender, "@LISTS.TEST") || subject.find("INVOICE") != std::string::npos))
-                        mover.Move(row.first, m_Targets[0]);
+                        mover.Move(row.first, m_Targets[1]);
                     }
                   });
-    } else if (m_strPass == "archive") {
-      return FloorArchive();
     } else if (m_strPass == "clerk") {
       std::unordered_map<std::string, int> counts;
       int reached = 0;
-      ReadBatches(m_db, m_PlainInbox, 10, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME},
+      ReadBatches(m_db, m_OldPlainInbox, 10, {PR_SENDER_EMAIL_ADDRESS, PR_MESSAGE_DELIVERY_TIME},
                   [&](const std::vector<Row>& rows) {
                     for (const Row& row : rows) {
                       if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) < 30) continue;
@@ -641,6 +769,9 @@ class CBench {
     if (m_strPass == "monthly")
       checks.Expect(m_nMonths.size() == 1,
                     "monthly at %d messages: ours and the floor made different numbers of month folders", m_nCount);
+    if (out.oldFloorMoved >= 0)
+      checks.Expect(out.oldFloorMoved == expected, "%s at %d messages: the old floor %d, %d expected", pass, m_nCount,
+                    out.oldFloorMoved, expected);
     return checks.AllHeld();
   }
 
@@ -650,7 +781,9 @@ class CBench {
   CConfigZB* m_pConfig = nullptr;
   CMsgStore* m_pStore = nullptr;
   sqlite3* m_db = nullptr;
+  bool m_bFloorFirst;
   int64_t m_PlainInbox = 0;
+  int64_t m_OldPlainInbox = 0;  // the old floor's, for a pass that has one
   std::vector<int64_t> m_Targets;
   CMapiFolder m_Monthly;
   CMapiFolder* m_pPlainMonthly = nullptr;
@@ -659,7 +792,7 @@ class CBench {
 };
 
 // Runs one pass at one size in a child process; false when it failed or its results differ.
-bool RunChild(const std::string& pass, int count, Outcome& out) {
+bool RunChild(const std::string& pass, int count, bool floorFirst, Outcome& out) {
   int pipes[2];
   if (::pipe(pipes) != 0) return false;
   std::fflush(stdout);
@@ -667,7 +800,7 @@ bool RunChild(const std::string& pass, int count, Outcome& out) {
   if (pid == 0) {
     ::close(pipes[0]);
     Outcome mine;
-    mine.ok = CBench(pass, count).Run(mine) ? 1 : 0;
+    mine.ok = CBench(pass, count, floorFirst).Run(mine) ? 1 : 0;
     (void)!::write(pipes[1], &mine, sizeof mine);
     ::_exit(0);
   }
@@ -708,17 +841,18 @@ int main(int argc, char** argv) {
   int result = 0;
   for (const std::string& pass : passes) {
     std::printf("%s, against plain SQLite on the same store file\n", Heading(pass));
-    // Wall clock seconds and microseconds per message, then CPU microseconds per message.
-    const char* columns = "%-8s %7s %8s %7s %7s %8s %8s %7s %7s %6s %6s %9s\n";
+    // Wall clock seconds and microseconds per message, then CPU microseconds per message; the
+    // old floor's CPU microseconds per message and our ratio to it, where a pass shows one.
+    const char* columns = "%-8s %7s %8s %7s %7s %8s %8s %7s %7s %6s %6s %7s %6s %9s\n";
     std::printf(columns, "messages", "moved", "ours s", "us/msg", "cpu us", "floor mv", "floor s", "us/msg", "cpu us",
-                "ratio", "cpu r", "peak KB");
+                "ratio", "cpu r", "old cpu", "old r", "peak KB");
     double first = 0, last = 0, firstCpu = 0, lastCpu = 0;
     for (int count : sizes) {
       Outcome out;
       bool ok = true;
       for (int run = 0; run < runs; ++run) {
         Outcome one;
-        ok = RunChild(pass, count, one) && ok;
+        ok = RunChild(pass, count, run % 2 == 1, one) && ok;
         if (run == 0) {
           out = one;
           continue;
@@ -727,14 +861,20 @@ int main(int argc, char** argv) {
         out.floor = std::min(out.floor, one.floor);
         out.oursCpu = std::min(out.oursCpu, one.oursCpu);
         out.floorCpu = std::min(out.floorCpu, one.floorCpu);
+        out.oldFloorCpu = std::min(out.oldFloorCpu, one.oldFloorCpu);
         out.peakKb = std::max(out.peakKb, one.peakKb);
       }
       if (count == sizes.front()) std::printf("(floor at %s)\n", out.durability);
       const double ours = out.ours * 1e6 / count, floor = out.floor * 1e6 / count;
-      std::printf("%-8d %7d %8.2f %7.1f %7.1f %8d %8.2f %7.1f %7.1f %6.2f %6.2f %9ld%s\n", count, out.oursMoved,
-                  out.ours, ours, out.oursCpu * 1e6 / count, out.floorMoved, out.floor, floor,
-                  out.floorCpu * 1e6 / count, out.ours / out.floor, out.oursCpu / out.floorCpu, out.peakKb,
-                  ok ? "" : "  FAILED");
+      char old[2][16] = {"-", "-"};
+      if (out.oldFloorMoved >= 0) {
+        std::snprintf(old[0], sizeof old[0], "%.1f", out.oldFloorCpu * 1e6 / count);
+        std::snprintf(old[1], sizeof old[1], "%.2f", out.oursCpu / out.oldFloorCpu);
+      }
+      std::printf("%-8d %7d %8.2f %7.1f %7.1f %8d %8.2f %7.1f %7.1f %6.2f %6.2f %7s %6s %9ld%s\n", count,
+                  out.oursMoved, out.ours, ours, out.oursCpu * 1e6 / count, out.floorMoved, out.floor, floor,
+                  out.floorCpu * 1e6 / count, out.ours / out.floor, out.oursCpu / out.floorCpu, old[0], old[1],
+                  out.peakKb, ok ? "" : "  FAILED");
       std::fflush(stdout);
       if (count == sizes.front()) {
         first = ours;

@@ -1,19 +1,23 @@
 // Benchmark of three mail management tools on one large folder, each run through its windows as
-// a user would, against the floor of reading the same columns with plain SQLite from the store
-// file at the store's own durability: the duplicate finder (sender, subject and time sent, with
-// one planted copy in every 200 messages), the domain and sender scan (every sender and domain
-// of received mail) and the folder examination (messages and their sizes). For each folder size
-// it prints the time of each, the ratio, the CPU time per message and the growth of peak memory,
-// and checks that the tools and the floor found what was planted: the pairs, the senders and
-// domains, the messages and their size.
+// a user would, against the floor of plain SQLite doing the same job on the store file at the
+// store's own durability: the duplicate finder (sender, subject and time sent, with one planted
+// copy in every 200 messages), the domain and sender scan (every sender and domain of received
+// mail) and the folder examination (messages and their sizes). The floor reads the folder in one
+// statement, each column the tool needs a look-up joined to the folder's index (the examination's
+// floor adds them up in that statement); the old floor, shown beside it for a round, reads
+// batches of 100 with a statement per message and column. For each folder size it prints the
+// time of each, the ratios, the CPU time per message and the growth of peak memory, and checks
+// that the tools and the floors found what was planted: the pairs, the senders and domains, the
+// messages and their size.
 //
 //   tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders|examine] [--every-sender-new]
 //              [--break-check]
 //
 // Sizes default to 10000 and 100000 (1000000 runs in a few minutes). Each run is repeated
-// (default 3 times, ours and the floor one after the other) and the fastest of each is shown,
-// since the machine may be shared; memory is that of the last run. --zone sets the simulated
-// machine's time zone (default UTC) to see the cost of daylight-saving corrections. The mail
+// (default 3 times, ours and the floors one after the other, in turns first and last) and the
+// fastest of each is shown, since the machine may be shared; memory is that of the last run.
+// --zone sets the simulated machine's time zone (default UTC) to see the cost of
+// daylight-saving corrections. The mail
 // comes from 997 senders in 101 domains; --every-sender-new gives each message a sender of its
 // own, so that the scan's result is as large as the folder. --break-check hides every message of
 // the first sender from the tools (not from the floor), so that each tool's check fails.
@@ -34,6 +38,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/JoinedRead.h"
 #include "bench/ResultCheck.h"
 #include "bench/StoreDurability.h"
 #include "dialogs/tools/CDomainScanDlg.h"
@@ -143,8 +148,9 @@ int Fill(sqlite3* db, int64_t folder, int count, int64_t keyBase) {
   return copies;
 }
 
-// Reads the named columns of every message of the folder in keyset batches of 100, each batch
-// in one read transaction, and hands each message's values to visit.
+// The old floor's reading: the named columns of every message of the folder in keyset batches
+// of 100, each batch in one read transaction, a statement per message and column; each
+// message's values go to visit.
 template <class TVisit>
 void PlainRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& tags, TVisit visit) {
   sqlite3_stmt *page = nullptr, *col = nullptr;
@@ -176,6 +182,16 @@ void PlainRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& tags, TVis
   }
   sqlite3_finalize(page);
   sqlite3_finalize(col);
+}
+
+// The folder's message count as the store keeps it, for a floor that sizes its table once.
+int64_t FolderCount(sqlite3* db, int64_t folder) {
+  sqlite3_stmt* st = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT messages FROM folder_counts WHERE folder=?", -1, &st, nullptr), db);
+  sqlite3_bind_int64(st, 1, folder);
+  const int64_t count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_finalize(st);
+  return count;
 }
 
 // Plays the user: starts the tool's scan, notes when its result window comes up and closes
@@ -258,26 +274,33 @@ Run Measure(TWork work) {
 }
 
 struct Figures {
-  Run ours, floor;
+  Run ours, floor, oldFloor;
 };
 
-// Runs both `repeat` times, ours first; the fastest times of each, the memory of the last run
-// (the first pays for filling the caches of the store's connection and of the floor's unevenly).
-template <class TOurs, class TFloor>
-Figures Compare(int repeat, TOurs ours, TFloor floor) {
+// Runs the three `repeat` times, the order turned round on every other run (ours, the floor,
+// the old floor; then the old floor, the floor, ours), so that neither side always meets the
+// caches the other left; the fastest times of each, the memory of the last run (the first
+// pays for filling the caches of the store's connection and of the floor's unevenly).
+template <class TOurs, class TFloor, class TOldFloor>
+Figures Compare(int repeat, TOurs ours, TFloor floor, TOldFloor oldFloor) {
   Figures f;
   for (int r = 0; r < repeat; ++r) {
-    Run o = Measure(ours), p = Measure(floor);
-    if (r == 0) {
-      f.ours = o;
-      f.floor = p;
+    Run o, p, q;
+    if (r % 2 == 0) {
+      o = Measure(ours);
+      p = Measure(floor);
+      q = Measure(oldFloor);
+    } else {
+      q = Measure(oldFloor);
+      p = Measure(floor);
+      o = Measure(ours);
     }
-    f.ours.seconds = std::min(f.ours.seconds, o.seconds);
-    f.floor.seconds = std::min(f.floor.seconds, p.seconds);
-    f.ours.cpu = std::min(f.ours.cpu, o.cpu);
-    f.floor.cpu = std::min(f.floor.cpu, p.cpu);
-    f.ours.kb = o.kb;
-    f.floor.kb = p.kb;
+    for (auto [best, run] : {std::pair{&f.ours, &o}, std::pair{&f.floor, &p}, std::pair{&f.oldFloor, &q}}) {
+      if (r == 0) *best = *run;
+      best->seconds = std::min(best->seconds, run->seconds);
+      best->cpu = std::min(best->cpu, run->cpu);
+      best->kb = run->kb;
+    }
   }
   return f;
 }
@@ -285,10 +308,10 @@ Figures Compare(int repeat, TOurs ours, TFloor floor) {
 // Memory ratios below a floor of 1 MB say little: the floor then counts as 1 MB.
 void Report(const char* work, int size, const Figures& f) {
   const long floorForRatio = f.floor.kb < 1024 ? 1024 : f.floor.kb;
-  std::printf("%-24s %9d %9.0f %9.0f %6.2f %9.2f %9.2f %6.2f %9ld %9ld %6.2f\n", work, size, f.ours.seconds * 1000,
-              f.floor.seconds * 1000, f.ours.seconds / f.floor.seconds, f.ours.cpu * 1e6 / size,
-              f.floor.cpu * 1e6 / size, f.ours.cpu / f.floor.cpu, f.ours.kb, f.floor.kb,
-              double(f.ours.kb) / double(floorForRatio));
+  std::printf("%-24s %9d %9.0f %9.0f %6.2f %9.2f %9.2f %6.2f %9.2f %6.2f %9ld %9ld %6.2f\n", work, size,
+              f.ours.seconds * 1000, f.floor.seconds * 1000, f.ours.seconds / f.floor.seconds, f.ours.cpu * 1e6 / size,
+              f.floor.cpu * 1e6 / size, f.ours.cpu / f.floor.cpu, f.oldFloor.cpu * 1e6 / size,
+              f.ours.cpu / f.oldFloor.cpu, f.ours.kb, f.floor.kb, double(f.ours.kb) / double(floorForRatio));
   std::fflush(stdout);
 }
 
@@ -344,8 +367,8 @@ int main(int argc, char** argv) {
               "last;\ntimes on the clock in ms, CPU time (all threads) per message in us, growth of peak memory in KB\n",
               durability.c_str(), zone.c_str(),
               gEverySenderNew ? "every message from a sender of its own" : "997 senders in 101 domains", repeat);
-  std::printf("%-24s %9s %9s %9s %6s %9s %9s %6s %9s %9s %6s\n", "work", "messages", "ours ms", "floor ms", "ratio",
-              "ours CPU", "floor CPU", "ratio", "ours KB", "floor KB", "ratio");
+  std::printf("%-24s %9s %9s %9s %6s %9s %9s %6s %9s %6s %9s %9s %6s\n", "work", "messages", "ours ms", "floor ms",
+              "ratio", "ours CPU", "floor CPU", "ratio", "old CPU", "ratio", "ours KB", "floor KB", "ratio");
   zbbench::ResultChecks checks;
   int64_t keyBase = 1;
   for (int size : sizes) {
@@ -357,6 +380,9 @@ int main(int argc, char** argv) {
     const int copies = Fill(db, folderId, size, keyBase);
     keyBase += size;
     Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+    // The floor's connection starts as cold as the store's: the pages the filling left in its
+    // cache go back.
+    sqlite3_db_release_memory(db);
 
     // --break-check: the first sender's mail (a planted pair among it) is moved aside while a
     // tool runs, and back before the floor reads.
@@ -419,11 +445,40 @@ int main(int argc, char** argv) {
                     }
                   });
       };
-      Report("duplicate finder", size, Compare(repeat, tool(ours), floor));
+      // The strongest floor: the key of the three columns (the sender in upper case, as the
+      // finder compares it) as it comes from the joined reading, the first message of each key
+      // kept; a message lacking one of them has no key.
+      size_t strongPairs = 0;
+      auto strongest = [&](Run&) {
+        std::unordered_map<std::string, int64_t> seen;
+        seen.reserve(size_t(FolderCount(db, folderId)));
+        strongPairs = 0;
+        std::string key;
+        zbbench::JoinedRead(db, folderId, {PR_SUBJECT, PR_CLIENT_SUBMIT_TIME, PR_SENDER_EMAIL_ADDRESS},
+                   [&](sqlite3_stmt* st) {
+                     const auto* subject = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                     const auto* sender = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+                     if (!subject || !*subject || !sender || !*sender || sqlite3_column_type(st, 2) == SQLITE_NULL)
+                       return;
+                     const int64_t sent = sqlite3_column_int64(st, 2);
+                     key.assign(subject, size_t(sqlite3_column_bytes(st, 1)));
+                     key += '\x1f';
+                     key.append(reinterpret_cast<const char*>(&sent), sizeof sent);
+                     for (const char* c = sender; *c; ++c) key += char(toupper(static_cast<unsigned char>(*c)));
+                     auto [at, added] = seen.try_emplace(key, sqlite3_column_int64(st, 0));
+                     if (!added && at->second != 0) {
+                       ++strongPairs;
+                       at->second = 0;
+                     }
+                   });
+      };
+      Report("duplicate finder", size, Compare(repeat, tool(ours), strongest, floor));
       checks.Expect(copies > 0, "duplicate finder at %d: below 200 messages no pair is planted to be found", size);
       checks.Expect(pairs == copies, "duplicate finder at %d: %ld pairs found, %d planted", size, long(pairs), copies);
       checks.Expect(plainPairs == size_t(copies), "duplicate floor at %d: %zu pairs found, %d planted", size,
                     plainPairs, copies);
+      checks.Expect(strongPairs == size_t(copies), "duplicate strongest floor at %d: %zu pairs found, %d planted", size,
+                    strongPairs, copies);
     }
 
     if (senders) {
@@ -458,7 +513,25 @@ int main(int argc, char** argv) {
         plainSenderCount = plainSenders.size();
         plainDomainCount = plainDomains.size();
       };
-      Report("domain and sender scan", size, Compare(repeat, tool(ours), floor));
+      // The strongest floor: each address lower-cased as it comes from the joined reading; a
+      // domain is added only with a sender not met before. (The mail has none from the user,
+      // whose recipients the scan would count instead.)
+      size_t strongSenderCount = 0, strongDomainCount = 0;
+      auto strongest = [&](Run&) {
+        std::unordered_set<std::string> strongSenders, strongDomains;
+        std::string address;
+        zbbench::JoinedRead(db, folderId, {PR_SENDER_EMAIL_ADDRESS}, [&](sqlite3_stmt* st) {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+          if (!text) return;
+          address.assign(text, size_t(sqlite3_column_bytes(st, 1)));
+          for (char& c : address) c = char(tolower(static_cast<unsigned char>(c)));
+          const size_t at = address.find('@');
+          if (at != std::string::npos && strongSenders.insert(address).second) strongDomains.emplace(address, at);
+        });
+        strongSenderCount = strongSenders.size();
+        strongDomainCount = strongDomains.size();
+      };
+      Report("domain and sender scan", size, Compare(repeat, tool(ours), strongest, floor));
       // The copies repeat earlier messages' senders.
       std::unordered_set<std::string> plantedSenders, plantedDomains;
       for (int k = 0; k < size - copies; ++k) {
@@ -472,6 +545,9 @@ int main(int argc, char** argv) {
       checks.Expect(plainSenderCount == plantedSenders.size() && plainDomainCount == plantedDomains.size(),
                     "domain scan floor at %d: %zu senders and %zu domains, %zu and %zu planted", size, plainSenderCount,
                     plainDomainCount, plantedSenders.size(), plantedDomains.size());
+      checks.Expect(strongSenderCount == plainSenderCount && strongDomainCount == plainDomainCount,
+                    "domain scan strongest floor at %d: %zu senders and %zu domains, the floor %zu and %zu", size,
+                    strongSenderCount, strongDomainCount, plainSenderCount, plainDomainCount);
     }
 
     if (examine) {
@@ -498,7 +574,32 @@ int main(int argc, char** argv) {
           plainBytes += std::atoll(v[1].c_str());
         });
       };
-      Report("folder examination", size, Compare(repeat, tool(ours), floor));
+      // The strongest floor: one aggregate statement over the joined reading counts the
+      // messages, sums their sizes and counts those flagged with attachments (none of this mail,
+      // whose attachments the examination would read besides).
+      int64_t strongCount = 0, strongBytes = 0, strongWithAttachments = 0;
+      auto strongest = [&](Run&) {
+        sqlite3_stmt* st = nullptr;
+        Check(sqlite3_prepare_v2(db,
+                                 ("SELECT COUNT(*), TOTAL(s.value), COUNT(NULLIF(a.value, 0)) FROM messages m "
+                                  "LEFT JOIN mprops a ON a.msg=m.id AND a.pid=" +
+                                  std::to_string(PROP_ID(PR_HASATTACH)) +
+                                  " LEFT JOIN mprops s ON s.msg=m.id AND s.pid=" +
+                                  std::to_string(PROP_ID(PR_MESSAGE_SIZE)) + " WHERE m.folder=?")
+                                     .c_str(),
+                                 -1, &st, nullptr),
+              db);
+        sqlite3_bind_int64(st, 1, folderId);
+        Check(sqlite3_step(st), db);
+        strongCount = sqlite3_column_int64(st, 0);
+        strongBytes = int64_t(sqlite3_column_double(st, 1));
+        strongWithAttachments = sqlite3_column_int64(st, 2);
+        sqlite3_finalize(st);
+      };
+      Report("folder examination", size, Compare(repeat, tool(ours), strongest, floor));
+      checks.Expect(strongCount == plainCount && strongBytes == plainBytes && strongWithAttachments == 0,
+                    "examination strongest floor at %d: %lld messages of %lld bytes, %lld with attachments", size,
+                    (long long)strongCount, (long long)strongBytes, (long long)strongWithAttachments);
       checks.Expect(shownCount == std::to_string(plainCount) && shownKb == std::to_string(plainBytes / 1024) + " KB",
                     "examination at %d: %s messages of %s, the floor %lld of %lld KB", size, shownCount.c_str(),
                     shownKb.c_str(), (long long)plainCount, (long long)(plainBytes / 1024));

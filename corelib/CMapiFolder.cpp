@@ -480,7 +480,7 @@ BOOL CMapiFolder::GetContentsCount(int* count) {
   return TRUE;
 }
 
-BOOL CMapiFolder::OpenContentsTable(CMapiTable& table, CDWordArray* extraColumns) {
+BOOL CMapiFolder::OpenContentsTable(CMapiTable& table, CDWordArray* extraColumns, BOOL onlyExtra) {
   if (table.GetInterface() != NULL) return TRUE;
   if (m_pFolder == NULL) return NotOpenForContents();
   LPMAPITABLE contents = NULL;
@@ -492,13 +492,16 @@ BOOL CMapiFolder::OpenContentsTable(CMapiTable& table, CDWordArray* extraColumns
   }
   table.Attach(contents);
   const INT_PTR extra = extraColumns != NULL ? extraColumns->GetSize() : 0;
+  const INT_PTR fixed = onlyExtra ? 1 : 3;
   CIndexedArray<ULONG> columns;
-  columns.SetSize(1 + 3 + extra);
-  columns[0] = ULONG(3 + extra);
+  columns.SetSize(1 + fixed + extra);
+  columns[0] = ULONG(fixed + extra);
   columns[1] = PR_ENTRYID;
-  columns[2] = PR_SUBJECT;
-  columns[3] = PR_MESSAGE_DELIVERY_TIME;
-  for (INT_PTR i = 0; i < extra; ++i) columns[4 + i] = extraColumns->GetAt(i);
+  if (!onlyExtra) {
+    columns[2] = PR_SUBJECT;
+    columns[3] = PR_MESSAGE_DELIVERY_TIME;
+  }
+  for (INT_PTR i = 0; i < extra; ++i) columns[1 + fixed + i] = extraColumns->GetAt(i);
   hr = contents->SetColumns(reinterpret_cast<LPSPropTagArray>(columns.GetData()), 0);
   if (FAILED(hr)) {
     LPMAPIERROR error = NULL;

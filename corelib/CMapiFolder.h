@@ -64,8 +64,10 @@ class CMapiFolder : public CPropArray {
   // ---- Contents ---------------------------------------------------------------------------
   BOOL GetContentsCount(int* count);
   // Opens the contents table with the entry ID, subject and delivery time columns first and
-  // the extra tags after them; a table object that holds a table already is kept.
-  BOOL OpenContentsTable(CMapiTable& table, CDWordArray* extraColumns);
+  // the extra tags after them (with onlyExtra the entry ID and the extra tags alone, for a
+  // reader that needs nothing else of the rows); a table object that holds a table already is
+  // kept, so that ReadMessages reads on with the columns set here.
+  BOOL OpenContentsTable(CMapiTable& table, CDWordArray* extraColumns, BOOL onlyExtra = FALSE);
   // Appends the next batch of at most maxRows messages. With readDetails each message is also
   // opened and its properties and recipients are read.
   BOOL ReadMessages(CMapiTable& table, int* totalRows, int maxRows, CDWordArray* extraColumns, BOOL clearFirst,

@@ -195,16 +195,27 @@ void CStatusMessage::AddWin32Error(DWORD code) {
   AddLine("\n" + systemText + CodeSuffix(code), TRUE);
 }
 
+// Appended piece by piece: a pass meets expected failures (a body without RTF) message after
+// message, and each piece joined first would be a text of its own.
 void CStatusMessage::AddMapiError(HRESULT hr, LPMAPIERROR lpMapiError) {
-  m_Text += "\n" + GetMapiErrorText(hr);
+  m_Text += "\n";
+  m_Text += GetMapiErrorText(hr);
   AddMapiErrorInfo(lpMapiError);
-  m_Text += CodeSuffix(DWORD(hr));
+  m_Text += " (";
+  m_Text += Hex(DWORD(hr));
+  m_Text += ")";
 }
 
 void CStatusMessage::AddMapiErrorInfo(LPMAPIERROR lpMapiError) {
   if (lpMapiError == NULL) return;
-  m_Text += "\n" + CString(lpMapiError->lpszComponent) + " : " + CString(lpMapiError->lpszError) + " : " +
-            Hex(lpMapiError->ulLowLevelError) + "; " + Hex(lpMapiError->ulContext);
+  m_Text += "\n";
+  m_Text += lpMapiError->lpszComponent;
+  m_Text += " : ";
+  m_Text += lpMapiError->lpszError;
+  m_Text += " : ";
+  m_Text += Hex(lpMapiError->ulLowLevelError);
+  m_Text += "; ";
+  m_Text += Hex(lpMapiError->ulContext);
   MAPIFreeBuffer(lpMapiError);
 }
 

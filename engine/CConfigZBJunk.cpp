@@ -213,11 +213,9 @@ BOOL CConfigZB::ProcessJunkMail(CMapiFolder* folder, CMapiMessage* message, int*
         return fail("Junk E-mail: " + m_InboxFolder.GetStatusText(), m_InboxFolder);
       progress->SetRange(nCount, 1);
     }
+    // The rows give the messages to open; their sender and subject are read from them opened.
     CJunkWalker walker(*this, lists, progress, nCount);
-    walker.m_Columns.Add(kSenderAddressTag);
-    walker.m_Columns.Add(kSenderTypeTag);
-    walker.m_Columns.Add(kSenderEntryIDTag);
-    walker.m_Columns.Add(kSubjectTag);
+    walker.m_bOnlyColumns = TRUE;
     BOOL bRead = walker.Walk(m_InboxFolder);
     nMoved = walker.m_nMoved;
     if (!bRead) {
@@ -257,7 +255,11 @@ BOOL CConfigZB::CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJu
     props.GetString(kSenderTypeTag, type);
     message.FillMembers(&props);
   }
-  text = "Sender E-mail Address: " + address + "\nSender Address Type: " + type + "\n";
+  // The report is written only when one is asked for: the pass over the Inbox asks for none.
+  auto note = [&](const auto&... parts) {
+    if (report != NULL) ((text += parts), ...);
+  };
+  note("Sender E-mail Address: ", address, "\nSender Address Type: ", type, "\n");
   CString upper = address;
   upper.MakeUpper();
   const SpamSettings& s = m_Spam;
@@ -266,47 +268,47 @@ BOOL CConfigZB::CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJu
 
   BOOL bCandidate = FALSE;
   if (type != "SMTP") {
-    text += "\nThe sender is not an SMTP e-mail address type.";
+    note("\nThe sender is not an SMTP e-mail address type.");
   } else if (s.bSpamAllIncoming) {
-    text += "\nThe 'Treat all incoming as spam' feature is being used.";
+    note("\nThe 'Treat all incoming as spam' feature is being used.");
     bCandidate = TRUE;
   } else {
     JunkLog("JM: --- Checking rejected domains...");
-    text += "\nREJECT DOMAINS:";
+    note("\nREJECT DOMAINS:");
     CString suffix = address.IsEmpty() ? CString() : MatchSuffix(upper, lists.RejectSuffixes);
     if (!suffix.IsEmpty()) {
-      text += "\n The senders e-mail address matched the rejected domain \"" + suffix + "\"";
+      note("\n The senders e-mail address matched the rejected domain \"", suffix, "\"");
       bCandidate = TRUE;
     } else {
-      text += "\nThe senders e-mail address did not match any of the rejected domains:\n" + lists.strRejectDomains + "\n";
+      note("\nThe senders e-mail address did not match any of the rejected domains:\n", lists.strRejectDomains, "\n");
     }
     CStringArray noAddresses;
     if (!bCandidate) {
       JunkLog("JM: --- Checking rejected senders...");
-      text += "\n\nREJECT SENDERS:";
+      note("\n\nREJECT SENDERS:");
       if (s.RejectSenders.GetSize() > 0 &&
           lists.RejectSenders.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, pSteps)) {
         bCandidate = TRUE;
       } else {
-        text += "\nThe senders e-mail address did not match any of the rejected senders:\n" + lists.strRejectSenders + "\n";
+        note("\nThe senders e-mail address did not match any of the rejected senders:\n", lists.strRejectSenders, "\n");
       }
     }
     if (!bCandidate) {
       JunkLog("JM: --- Checking rejected content...");
-      text += "\n\nREJECT CONTENT:";
+      note("\n\nREJECT CONTENT:");
       if (s.RejectContent.GetSize() > 0 &&
           lists.Content.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, pSteps)) {
         bCandidate = TRUE;
       } else {
-        text += "\nThe subject/body of this message did not match any of the rejected content:\n" +
-                lists.strRejectContent + "\n" + "\n";
+        note("\nThe subject/body of this message did not match any of the rejected content:\n", lists.strRejectContent,
+             "\n\n");
       }
     }
     if (!bCandidate) {
       JunkLog("JM: --- Checking sender address...");
       // An address that could be read counts, even an empty one.
       if (bInfo && s.bSpamIfEmpty && address.Find('@') < 0) {
-        text += "\nThe senders e-mail address is not a valid SMTP address.";
+        note("\nThe senders e-mail address is not a valid SMTP address.");
         bCandidate = TRUE;
       } else {
         JunkLog("JM: --- Message is not spam...");
@@ -317,25 +319,24 @@ BOOL CConfigZB::CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJu
   BOOL bJunk = bCandidate;
   if (bJunk) {
     JunkLog("JM: --- Checking accept domains...");
-    text += "\n\nACCEPT DOMAINS:";
+    note("\n\nACCEPT DOMAINS:");
     CString suffix = MatchSuffix(upper, lists.AcceptSuffixes);
     if (!suffix.IsEmpty()) {
-      text += "\n The senders e-mail address matched the accepted domain \"" + suffix + "\"";
+      note("\n The senders e-mail address matched the accepted domain \"", suffix, "\"");
       bJunk = FALSE;
     } else {
-      text += "\nThe senders e-mail address did not match any of the accepted domains:\n" + lists.strAcceptDomains + "\n";
+      note("\nThe senders e-mail address did not match any of the accepted domains:\n", lists.strAcceptDomains, "\n");
     }
   }
   if (bJunk) {
     JunkLog("JM: --- Checking accept senders...");
-    text += "\n\nACCEPT SENDERS:";
+    note("\n\nACCEPT SENDERS:");
     CStringArray noAddresses;
     if (s.AcceptSenders.GetSize() > 0 &&
         lists.AcceptSenders.TestConditions(&m_Session, &message, FALSE, &noAddresses, FALSE, pSteps)) {
       bJunk = FALSE;
     } else {
-      text += "\nThe senders e-mail address did not match any of the accepted senders:\n" + lists.strAcceptSenders +
-              "\n" + "\n";
+      note("\nThe senders e-mail address did not match any of the accepted senders:\n", lists.strAcceptSenders, "\n\n");
     }
   }
   if (bJunk) {
@@ -346,19 +347,19 @@ BOOL CConfigZB::CheckJunkMessage(CMapiFolder& folder, CMapiMessage& message, CJu
       if (upper.GetLength() > domain.GetLength() && upper.Right(domain.GetLength()) == domain) mine = domain;
     }
     if (!mine.IsEmpty()) {
-      text += "\nThe senders e-mail address belongs to the same domain as your e-mail address: " + mine;
+      note("\nThe senders e-mail address belongs to the same domain as your e-mail address: ", mine);
       bJunk = FALSE;
     } else {
-      text += "\nThe senders e-mail address does not belong to any of the same domains as your e-mail addresses.";
+      note("\nThe senders e-mail address does not belong to any of the same domains as your e-mail addresses.");
     }
   }
   if (bJunk) {
     JunkLog("JM: --- Checking if sender is in rules...");
     if (IsSenderInRules(message)) {
-      text += "\nThe senders e-mail address is listed in one of your Management Rules.";
+      note("\nThe senders e-mail address is listed in one of your Management Rules.");
       bJunk = FALSE;
     } else {
-      text += "\nThe senders e-mail address is not listed in any of your Management Rules.";
+      note("\nThe senders e-mail address is not listed in any of your Management Rules.");
     }
   }
   folder.ReleaseMessage(&message);

@@ -3,7 +3,14 @@
 #include "engine/CConfigZB.h"
 
 CFolderWalker::CFolderWalker(CConfigZB& config)
-    : m_nBatch(10), m_bReverse(FALSE), m_bCheck(TRUE), m_bStopped(FALSE), m_nSeen(0), m_nRows(0), m_Config(config) {}
+    : m_nBatch(10),
+      m_bReverse(FALSE),
+      m_bCheck(TRUE),
+      m_bOnlyColumns(FALSE),
+      m_bStopped(FALSE),
+      m_nSeen(0),
+      m_nRows(0),
+      m_Config(config) {}
 
 CFolderWalker::~CFolderWalker() {}
 
@@ -22,6 +29,7 @@ BOOL CFolderWalker::Walk(CMapiFolder& folder) {
   working.m_EntryID.Copy(folder.m_EntryID);
   working.m_StoreEntryID.Copy(folder.m_StoreEntryID);
   CMapiTable table;
+  CDWordArray* columns = m_Columns.GetSize() ? &m_Columns : NULL;
   BOOL bRead = TRUE;
   while (!m_bStopped) {
     if (!BeforeBatch()) {
@@ -29,7 +37,9 @@ BOOL CFolderWalker::Walk(CMapiFolder& folder) {
       break;
     }
     int nTotal = 0;
-    if (!working.ReadMessages(table, &nTotal, m_nBatch, m_Columns.GetSize() ? &m_Columns : NULL, TRUE)) {
+    // A table opened with the columns alone keeps them through every batch.
+    if ((m_bOnlyColumns && !working.OpenContentsTable(table, columns, TRUE)) ||
+        !working.ReadMessages(table, &nTotal, m_nBatch, columns, TRUE)) {
       folder.GetStatus().SetText(working.GetStatusText());
       bRead = FALSE;
       break;

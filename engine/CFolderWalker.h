@@ -23,8 +23,10 @@ class CFolderWalker {
   BOOL m_bReverse;
   // Run the engine's continue check (the worker); a pass with a progress window does not.
   BOOL m_bCheck;
-  // Columns read besides the entry ID, subject and delivery time.
+  // Columns read besides the entry ID, subject and delivery time; with m_bOnlyColumns besides
+  // the entry ID alone (a pass that reads what it needs from the opened message).
   CDWordArray m_Columns;
+  BOOL m_bOnlyColumns;
   BOOL m_bStopped;
   // Messages handed over so far.
   int m_nSeen;

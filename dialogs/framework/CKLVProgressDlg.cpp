@@ -136,7 +136,26 @@ BOOL CKLVProgressDlg::HasWindow() const {
 
 HWND CKLVProgressDlg::Control(int nId) const {
   HWND hWnd = m_hWnd;
-  return nId && hWnd && ::IsWindow(hWnd) ? ::GetDlgItem(hWnd, nId) : NULL;
+  if (!nId || !hWnd || !::IsWindow(hWnd)) return NULL;
+  m_ControlsLock.Lock();
+  if (m_hControlsOf != hWnd) {
+    m_hControlsOf = hWnd;
+    m_nControls = 0;
+  }
+  HWND hFound = NULL;
+  for (int i = 0; i < m_nControls && !hFound; ++i)
+    if (m_ControlIds[i] == nId) hFound = m_Controls[i];
+  m_ControlsLock.Unlock();
+  if (hFound) return hFound;
+  // Looked up without the lock held: the window's own locks are taken inside.
+  hFound = ::GetDlgItem(hWnd, nId);
+  m_ControlsLock.Lock();
+  if (hFound && m_hControlsOf == hWnd && m_nControls < int(sizeof(m_ControlIds) / sizeof(m_ControlIds[0]))) {
+    m_ControlIds[m_nControls] = nId;
+    m_Controls[m_nControls++] = hFound;
+  }
+  m_ControlsLock.Unlock();
+  return hFound;
 }
 
 int CKLVProgressDlg::BarUpper(HWND hBar) const {

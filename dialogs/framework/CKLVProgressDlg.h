@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dialogs/framework/CKLVDialog.h"
+#include "platform/mfc/CCriticalSection.h"
 #include "platform/mfc/CEvent.h"
 #include "platform/mfc/CWinThread.h"
 
@@ -96,4 +97,11 @@ class CKLVProgressDlg : public CKLVDialog {
   void Cancel();
   int BarUpper(HWND hBar) const;
   int m_bClosedByUser;
+  // The controls found in the window, so that the work's step after step does not look them
+  // up again; a window's controls stay while it lives, and another window starts afresh.
+  mutable CCriticalSection m_ControlsLock;
+  mutable HWND m_hControlsOf = NULL;
+  mutable int m_nControls = 0;
+  mutable int m_ControlIds[8] = {};
+  mutable HWND m_Controls[8] = {};
 };

@@ -66,10 +66,11 @@ BOOL CDomainScanDlg::ScanFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress
     ScanMessage(pFolder, pMessage);
     return pProgress->StepSecondary(1) != 0;
   };
-  // The sender comes with the row, so that only mail the user sent is opened (for its recipients).
+  // The sender comes with the row, so that only mail the user sent is opened (for its
+  // recipients); the row holds nothing else.
   CDWordArray extra;
   extra.Add(PR_SENDER_EMAIL_ADDRESS);
-  if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, &extra, visit)) return FALSE;
+  if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, &extra, visit, CString(), TRUE)) return FALSE;
   if (!pProgress->Step(1)) return FALSE;
   pProgress->SetSecondaryText("Working...");
   return TRUE;

@@ -7,6 +7,7 @@
 #include "corelib/CRegistryKey.h"
 #include "dialogs/tools/ToolSupport.h"
 #include "engine/CConfigZB.h"
+#include "platform/mfc/CMap.h"
 #include "platform/win/WinRegistry.h"
 
 namespace {
@@ -36,17 +37,6 @@ void AddKeyField(CString& key, const CString& field) {
   } while (rest != 0);
   key += length + at;
   key += field;
-}
-
-// The entry text of a message: folder and message entry IDs in hex, joined by "$"; kept for
-// every message scanned, so built at its final size.
-CString EntryText(const CMapiFolder& folder, const CMapiMessage& message) {
-  CString text;
-  text.Preallocate(2 * (folder.m_EntryID.GetSize() + message.m_EntryID.GetSize()) + 1);
-  text += folder.m_EntryID.ToHex();
-  text += '$';
-  text += message.m_EntryID.ToHex();
-  return text;
 }
 
 CString UpperRecipients(CMapiMessage& message) {
@@ -84,22 +74,13 @@ CDuplicateCheckDlg::~CDuplicateCheckDlg() {
   if (s_pCurrent == this) s_pCurrent = NULL;
 }
 
-// Deletes the arrays a map of buckets owns and empties it.
-template <class TArray>
-static void DeleteBucketArrays(CMapPtrToPtr& map) {
-  POSITION pos = map.GetStartPosition();
-  while (pos != NULL) {
-    void* pKey = NULL;
-    void* pArray = NULL;
-    map.GetNextAssoc(pos, pKey, pArray);
-    delete static_cast<TArray*>(pArray);
-  }
-  map.RemoveAll();
+void CDuplicateCheckDlg::ClearBuckets() {
+  m_Buckets.RemoveAll();
+  m_ScannedFolders.RemoveAll();
 }
 
-void CDuplicateCheckDlg::ClearBuckets() {
-  DeleteBucketArrays<CStringArray>(m_Buckets);
-  DeleteBucketArrays<CKeyPrintArray>(m_BucketPrints);
+CString CDuplicateCheckDlg::EntryText(int nEntry) const {
+  return m_ScannedFolders[m_Buckets.GetFolder(nEntry)] + "$" + m_Buckets.GetEntryHex(nEntry);
 }
 
 void CDuplicateCheckDlg::SetupControls() {
@@ -243,12 +224,16 @@ BOOL CDuplicateCheckDlg::ExamineFolder(CMapiFolder* pFolder, CKLVProgressDlg* pP
   pProgress->SetSecondaryPos(0);
   pProgress->SetText("Enumerating messages in '" + pFolder->m_strName + "'...");
   pFolder->ClearMessages();
+  m_ScannedFolders.Add(pFolder->m_EntryID.ToHex());
+  // The rows hold what the keys are made of and nothing else.
   CDWordArray extra;
   if (m_bTimeSent) extra.Add(PR_CLIENT_SUBMIT_TIME);
   if (m_bSender) extra.Add(PR_SENDER_EMAIL_ADDRESS);
+  if (m_bSubject) extra.Add(PR_SUBJECT);
+  if (m_bTimeReceived) extra.Add(PR_MESSAGE_DELIVERY_TIME);
   auto visit = [&](CMapiMessage* pMessage) { return AddMessageToBucket(pFolder, pMessage, pProgress); };
   if (!VisitFolderMessages(*pFolder, pProgress, TOOL_SECOND_BAR, &extra, visit,
-                           "Examining messages in '" + pFolder->m_strName + "'..."))
+                           "Examining messages in '" + pFolder->m_strName + "'...", TRUE))
     return FALSE;
   if (!pProgress->Step(1)) return FALSE;
   pProgress->SetSecondaryText("Working...");
@@ -265,7 +250,7 @@ DWORD CDuplicateCheckDlg::Checksum(const CString& text) {
 
 BOOL CDuplicateCheckDlg::AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* pMessage, CKLVProgressDlg* pProgress) {
   if (!pProgress->StepSecondary(1)) return FALSE;
-  CString text;
+  CString text, sentHex, receivedHex;
   switch (m_nPrimary) {
     case kPrimaryBody:
       if (!pFolder->OpenMessage(pMessage)) return TRUE;
@@ -290,27 +275,19 @@ BOOL CDuplicateCheckDlg::AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* 
       pFolder->ReleaseMessage(pMessage);
       break;
     default:
-      if (m_bTimeSent) text += DateHex(pMessage->m_SubmitTime);
-      if (m_bTimeReceived) text += DateHex(pMessage->m_DeliveryTime);
+      if (m_bTimeSent) text += sentHex = DateHex(pMessage->m_SubmitTime);
+      if (m_bTimeReceived) text += receivedHex = DateHex(pMessage->m_DeliveryTime);
       if (m_bSubject) text += pMessage->m_strSubject;
       break;
   }
-  void* pKey = reinterpret_cast<void*>(static_cast<UINT_PTR>(Checksum(text)));
-  void* pBucket = NULL;
-  if (!m_Buckets.Lookup(pKey, pBucket)) {
-    pBucket = new CStringArray;
-    m_Buckets[pKey] = pBucket;
-    if (KeyInRow()) m_BucketPrints[pKey] = new CKeyPrintArray;
-  }
-  static_cast<CStringArray*>(pBucket)->Add(EntryText(*pFolder, *pMessage));
-  if (KeyInRow()) {
-    // The row's members are the ones the open message would give, so the second pass opens
-    // only the messages whose key print it met before in the bucket.
-    CString key;
-    void* pPrints = NULL;
-    m_BucketPrints.Lookup(pKey, pPrints);
-    static_cast<CKeyPrintArray*>(pPrints)->Add(BuildKeyFields(*pMessage, key) ? KeyPrint(key) : 0);
-  }
+  // The row's members are the ones the open message would give, so the second pass opens
+  // only the messages whose key print it met before in the bucket.
+  ULONGLONG print = 0;
+  CString key;
+  if (KeyInRow() && BuildKeyFields(*pMessage, key, m_bTimeSent && !sentHex.IsEmpty() ? &sentHex : NULL,
+                                   m_bTimeReceived && !receivedHex.IsEmpty() ? &receivedHex : NULL))
+    print = KeyPrint(key);
+  m_Buckets.Add(Checksum(text), int(m_ScannedFolders.GetSize()) - 1, pMessage->m_EntryID, print);
   return TRUE;
 }
 
@@ -328,23 +305,15 @@ ULONGLONG CDuplicateCheckDlg::KeyPrint(const CString& key) {
 
 BOOL CDuplicateCheckDlg::FindDuplicates(CKLVProgressDlg* pProgress) {
   m_pViewer->m_Pairs.RemoveAll();
-  const int nBuckets = int(m_Buckets.GetCount());
+  const int nBuckets = m_Buckets.GetBucketCount();
   pProgress->SetSecondaryRange(nBuckets, 1);
   pProgress->SetSecondaryPos(0);
   pProgress->SetText("Searching for duplicates...");
-  POSITION pos = m_Buckets.GetStartPosition();
-  for (int k = 1; pos != NULL; ++k) {
-    void* pKey = NULL;
-    void* pBucket = NULL;
-    m_Buckets.GetNextAssoc(pos, pKey, pBucket);
+  for (int k = 1; k <= nBuckets; ++k) {
     CString text;
     text.Format("Searching for duplicates... %d of %d", k, nBuckets);
     pProgress->SetText(text);
-    CStringArray* pEntries = static_cast<CStringArray*>(pBucket);
-    void* pPrints = NULL;
-    m_BucketPrints.Lookup(pKey, pPrints);
-    if (pEntries->GetSize() > 1 && !CompareBucket(pEntries, static_cast<CKeyPrintArray*>(pPrints), pProgress))
-      return FALSE;
+    if (m_Buckets.GetEntryCount(k - 1) > 1 && !CompareBucket(k - 1, pProgress)) return FALSE;
     if (!pProgress->StepSecondary(1)) return FALSE;
   }
   return TRUE;
@@ -357,7 +326,8 @@ BOOL CDuplicateCheckDlg::BuildKey(CMapiMessage& message, CString& key) {
   return BuildKeyFields(message, key);
 }
 
-BOOL CDuplicateCheckDlg::BuildKeyFields(CMapiMessage& message, CString& key) {
+BOOL CDuplicateCheckDlg::BuildKeyFields(CMapiMessage& message, CString& key, const CString* pSentHex,
+                                        const CString* pReceivedHex) {
   key.Empty();
   if (m_bBody) {
     CString body;
@@ -366,11 +336,11 @@ BOOL CDuplicateCheckDlg::BuildKeyFields(CMapiMessage& message, CString& key) {
   }
   if (m_bTimeSent) {
     if (message.m_SubmitTime.GetTime() == 0) return FALSE;
-    AddKeyField(key, DateHex(message.m_SubmitTime));
+    AddKeyField(key, pSentHex != NULL ? *pSentHex : DateHex(message.m_SubmitTime));
   }
   if (m_bTimeReceived) {
     if (message.m_DeliveryTime.GetTime() == 0) return FALSE;
-    AddKeyField(key, DateHex(message.m_DeliveryTime));
+    AddKeyField(key, pReceivedHex != NULL ? *pReceivedHex : DateHex(message.m_DeliveryTime));
   }
   if (m_bSubject) {
     if (message.m_strSubject.IsEmpty()) return FALSE;
@@ -393,34 +363,33 @@ BOOL CDuplicateCheckDlg::BuildKeyFields(CMapiMessage& message, CString& key) {
   return TRUE;
 }
 
-BOOL CDuplicateCheckDlg::CompareBucket(CStringArray* pBucket, CKeyPrintArray* pPrints, CKLVProgressDlg* pProgress) {
+BOOL CDuplicateCheckDlg::CompareBucket(int nBucket, CKLVProgressDlg* pProgress) {
   CMapStringToString seen;
-  // The index of the one entry with a print not met again so far, not yet opened; and the
-  // prints met twice, whose entries are all opened and compared by their full keys. An entry
-  // waits only while no other entry of its key comes, so taking it up late changes nothing.
-  CMap<ULONGLONG, ULONGLONG, INT_PTR, INT_PTR> waiting;
+  // The entry with a print not met again so far, not yet opened; and the prints met twice,
+  // whose entries are all opened and compared by their full keys. An entry waits only while no
+  // other entry of its key comes, so taking it up late changes nothing.
+  const BOOL bPrints = KeyInRow();
+  CMap<ULONGLONG, ULONGLONG, int, int> waiting;
   CMap<ULONGLONG, ULONGLONG, BOOL, BOOL> opened;
   // A bucket's entries mostly share their folder: the last one found is kept.
-  CString lastFolderHex;
+  int nLastFolder = -1;
   CMapiFolder* pLastFolder = NULL;
-  auto compare = [&](INT_PTR i) {
-    const CString& entry = pBucket->GetAt(i);
-    int dollar = entry.Find('$');
-    if (dollar < 0) return;
-    const CString folderHex = entry.Left(dollar);
-    if (pLastFolder == NULL || folderHex != lastFolderHex) {
-      pLastFolder = m_pViewer->FindChosenFolder(folderHex);
-      lastFolderHex = folderHex;
+  auto compare = [&](int nEntry) {
+    const int nFolder = m_Buckets.GetFolder(nEntry);
+    if (nFolder != nLastFolder) {
+      pLastFolder = m_pViewer->FindChosenFolder(m_ScannedFolders[nFolder]);
+      nLastFolder = nFolder;
     }
     CMapiFolder* pFolder = pLastFolder;
     if (!pFolder) return;
     CMapiMessage message;
-    message.m_EntryID.FromHex(entry.Mid(dollar + 1));
+    m_Buckets.GetEntryID(nEntry, message.m_EntryID);
     if (!pFolder->OpenMessage(&message)) return;
     CString key;
     BOOL bKeyed = BuildKey(message, key);
     pFolder->ReleaseMessage(&message);
     if (!bKeyed) return;
+    const CString entry = EntryText(nEntry);
     CString stored;
     if (seen.Lookup(key, stored)) {
       if (stored != entry) {
@@ -431,26 +400,26 @@ BOOL CDuplicateCheckDlg::CompareBucket(CStringArray* pBucket, CKeyPrintArray* pP
       seen[key] = entry;
     }
   };
-  for (INT_PTR i = 0; i < pBucket->GetSize(); ++i) {
+  for (int nEntry = m_Buckets.GetFirstEntry(nBucket); nEntry >= 0; nEntry = m_Buckets.GetNextEntry(nEntry)) {
     if (pProgress->IsCancelled()) return FALSE;
-    if (pPrints == NULL) {
-      compare(i);
+    if (!bPrints) {
+      compare(nEntry);
       continue;
     }
-    const ULONGLONG print = pPrints->GetAt(i);
+    const ULONGLONG print = m_Buckets.GetPrint(nEntry);
     if (print == 0) continue;
     BOOL bOpened = FALSE;
     if (!opened.Lookup(print, bOpened)) {
-      INT_PTR first = -1;
+      int first = -1;
       if (!waiting.Lookup(print, first)) {
-        waiting[print] = i;
+        waiting[print] = nEntry;
         continue;
       }
       waiting.RemoveKey(print);
       opened[print] = TRUE;
       compare(first);
     }
-    compare(i);
+    compare(nEntry);
   }
   return TRUE;
 }

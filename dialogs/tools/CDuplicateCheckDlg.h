@@ -6,16 +6,11 @@
 #include "corelib/CMapiSession.h"
 #include "dialogs/framework/CKLVDialog.h"
 #include "dialogs/framework/CKLVProgressDlg.h"
+#include "dialogs/tools/CDuplicateBuckets.h"
 #include "dialogs/tools/CDuplicateViewerDlg.h"
-#include "platform/mfc/CArray.h"
-#include "platform/mfc/CMap.h"
-#include "platform/mfc/CMapPtrToPtr.h"
 #include "platform/mfc/CMapStringToString.h"
 
 class CConfigZB;
-
-// The key prints of one bucket, in the order of its entries.
-typedef CArray<ULONGLONG, ULONGLONG> CKeyPrintArray;
 
 class CDuplicateCheckDlg : public CKLVDialog {
  public:
@@ -32,9 +27,9 @@ class CDuplicateCheckDlg : public CKLVDialog {
   BOOL ExamineFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress);
   BOOL AddMessageToBucket(CMapiFolder* pFolder, CMapiMessage* pMessage, CKLVProgressDlg* pProgress);
   BOOL FindDuplicates(CKLVProgressDlg* pProgress);
-  // pPrints, when the first pass kept them, holds a print of each entry's key (0 for none):
-  // only entries whose print comes twice are opened and compared by their full keys.
-  BOOL CompareBucket(CStringArray* pBucket, CKeyPrintArray* pPrints, CKLVProgressDlg* pProgress);
+  // When the first pass kept a print of each entry's key (0 for none), only entries whose
+  // print comes twice are opened and compared by their full keys.
+  BOOL CompareBucket(int nBucket, CKLVProgressDlg* pProgress);
   // The checksum of the first pass: the sum of position times signed character code.
   static DWORD Checksum(const CString& text);
   // A 64-bit print of a comparison key, never 0.
@@ -54,18 +49,22 @@ class CDuplicateCheckDlg : public CKLVDialog {
   CMapiSession m_Session;
   CMapStringToString m_SkipSet;
   int m_nPrimary;
-  // Checksum -> CStringArray* of entry texts, in scan order.
-  CMapPtrToPtr m_Buckets;
-  // Checksum -> CKeyPrintArray* of the entries' key prints when the contents rows hold every
+  // The messages by checksum, each with its key's print when the contents rows hold every
   // field. Prints rather than the keys: a large folder's keys would double the scan's memory.
-  CMapPtrToPtr m_BucketPrints;
+  CDuplicateBuckets m_Buckets;
+  // The hex entry IDs of the folders scanned, by the folder numbers the buckets hold.
+  CStringArray m_ScannedFolders;
   CDuplicateViewerDlg* m_pViewer;
 
  private:
   // The comparison key of an open message; FALSE when a checked property is missing.
   BOOL BuildKey(CMapiMessage& message, CString& key);
-  // The key from the message's members as they stand.
-  BOOL BuildKeyFields(CMapiMessage& message, CString& key);
+  // The key from the message's members as they stand; a time's date text, when given, is
+  // taken rather than made again.
+  BOOL BuildKeyFields(CMapiMessage& message, CString& key, const CString* pSentHex = NULL,
+                      const CString* pReceivedHex = NULL);
+  // The entry text of an entry of the buckets: folder and message entry IDs in hex, joined by "$".
+  CString EntryText(int nEntry) const;
   // Whether the contents rows hold every field of the key (no body, no recipients).
   BOOL KeyInRow() const;
   CString RegistryPath() const;

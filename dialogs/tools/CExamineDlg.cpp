@@ -78,7 +78,7 @@ BOOL CExamineDlg::CountFolder(CMapiFolder* pFolder, CKLVProgressDlg* pProgress) 
   extra.Add(PR_HASATTACH);
   extra.Add(PR_MESSAGE_SIZE);
   auto visit = [&](CMapiMessage* pMessage) { return CountMessage(pFolder, pMessage, pProgress); };
-  if (!VisitFolderMessages(*pFolder, pProgress, nBar, &extra, visit)) return FALSE;
+  if (!VisitFolderMessages(*pFolder, pProgress, nBar, &extra, visit, CString(), TRUE)) return FALSE;
   if (!m_bIncludeSubfolders) return TRUE;
   if (!pProgress->Step(1)) return FALSE;
   for (int i = 0; i < pFolder->GetSubfolderCount(); ++i)

@@ -51,13 +51,14 @@ BOOL IsMailFolder(const CMapiFolder& folder);
 
 // Gives the folder's message count to bar nBarId as its range, reads the contents 100 rows at
 // a time into the folder's loaded messages (emptied before each batch) and hands every message
-// to rVisit, which moves the bar and answers FALSE to end the reading (after Cancel, say). A
-// main text, when given, is shown once the count is read, for a tool that names the counting
-// and the reading apart. FALSE when the count or a batch cannot be read (shown over the
-// progress window) or the visitor ended it.
+// to rVisit, which moves the bar and answers FALSE to end the reading (after Cancel, say). With
+// bOnlyExtra the rows hold the entry ID and the extra columns alone (a tool that needs neither
+// subject nor delivery time pays for neither). A main text, when given, is shown once the
+// count is read, for a tool that names the counting and the reading apart. FALSE when the
+// count or a batch cannot be read (shown over the progress window) or the visitor ended it.
 template <class TVisitor>
 BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nBarId, CDWordArray* pExtraColumns,
-                         TVisitor& rVisit, const CString& readingText = CString()) {
+                         TVisitor& rVisit, const CString& readingText = CString(), BOOL bOnlyExtra = FALSE) {
   int nCount = 0;
   if (!folder.GetContentsCount(&nCount)) {
     ShowToolError(pProgress, folder.GetStatusText());
@@ -66,6 +67,10 @@ BOOL VisitFolderMessages(CMapiFolder& folder, CKLVProgressDlg* pProgress, int nB
   pProgress->SetBarRange(nBarId, nCount, 1);
   if (!readingText.IsEmpty()) pProgress->SetText(readingText);
   CMapiTable table;
+  if (!folder.OpenContentsTable(table, pExtraColumns, bOnlyExtra)) {
+    ShowToolError(pProgress, folder.GetStatusText());
+    return FALSE;
+  }
   for (;;) {
     int nTotal = 0;
     if (!folder.ReadMessages(table, &nTotal, TOOL_BATCH_ROWS, pExtraColumns, TRUE)) {

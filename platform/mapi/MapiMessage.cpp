@@ -88,24 +88,34 @@ HRESULT MessageObj::GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lp
   return LastError(hResult, ulFlags, lppMAPIError);
 }
 
-PropMap MessageObj::ComputedProps() {
+PropMap MessageObj::ComputedProps(const SPropTagArray* wanted) {
+  // A caller asking for a few stored properties (a pass reading a message's sender) must not
+  // pay for building every entry ID and key.
+  auto asked = [wanted](ULONG tag) {
+    if (!wanted) return true;
+    for (ULONG k = 0; k < wanted->cValues; ++k)
+      if (PROP_ID(wanted->aulPropTag[k]) == PROP_ID(tag)) return true;
+    return false;
+  };
   PropMap props;
   auto db = store_->Db();
-  if (!parent_ && rec_->id) {
+  if (!parent_ && rec_->id && (asked(PR_ENTRYID) || asked(PR_RECORD_KEY) || asked(PR_INSTANCE_KEY))) {
     const std::string eid = db->EntryIdOf(EntryKind::kMessage, rec_->folder, rec_->key);
     props[PROP_ID(PR_ENTRYID)] = Prop::Binary(PR_ENTRYID, eid);
     props[PROP_ID(PR_RECORD_KEY)] = Prop::Binary(PR_RECORD_KEY, eid);
     props[PROP_ID(PR_INSTANCE_KEY)] = Prop::Binary(PR_INSTANCE_KEY, eid.substr(eid.size() - 8));
   }
-  if (!parent_) props[PROP_ID(PR_PARENT_ENTRYID)] = Prop::Binary(PR_PARENT_ENTRYID, db->FolderEntryId(rec_->folder));
-  props[PROP_ID(PR_STORE_ENTRYID)] = Prop::Binary(PR_STORE_ENTRYID, db->StoreEntryId());
-  props[PROP_ID(PR_STORE_RECORD_KEY)] = Prop::Binary(PR_STORE_RECORD_KEY, db->Uid());
-  props[PROP_ID(PR_OBJECT_TYPE)] = Prop::Long(PR_OBJECT_TYPE, MAPI_MESSAGE);
-  props[PROP_ID(PR_STORE_SUPPORT_MASK)] = Prop::Long(PR_STORE_SUPPORT_MASK, static_cast<LONG>(StoreObj::kSupportMask));
-  props[PROP_ID(PR_ACCESS_LEVEL)] = Prop::Long(PR_ACCESS_LEVEL, writable_ ? MAPI_MODIFY : 0);
-  if (rec_->attachments_loaded || !rec_->props.count(PROP_ID(PR_HASATTACH)))
+  if (!parent_ && asked(PR_PARENT_ENTRYID))
+    props[PROP_ID(PR_PARENT_ENTRYID)] = Prop::Binary(PR_PARENT_ENTRYID, db->FolderEntryId(rec_->folder));
+  if (asked(PR_STORE_ENTRYID)) props[PROP_ID(PR_STORE_ENTRYID)] = Prop::Binary(PR_STORE_ENTRYID, db->StoreEntryId());
+  if (asked(PR_STORE_RECORD_KEY)) props[PROP_ID(PR_STORE_RECORD_KEY)] = Prop::Binary(PR_STORE_RECORD_KEY, db->Uid());
+  if (asked(PR_OBJECT_TYPE)) props[PROP_ID(PR_OBJECT_TYPE)] = Prop::Long(PR_OBJECT_TYPE, MAPI_MESSAGE);
+  if (asked(PR_STORE_SUPPORT_MASK))
+    props[PROP_ID(PR_STORE_SUPPORT_MASK)] = Prop::Long(PR_STORE_SUPPORT_MASK, static_cast<LONG>(StoreObj::kSupportMask));
+  if (asked(PR_ACCESS_LEVEL)) props[PROP_ID(PR_ACCESS_LEVEL)] = Prop::Long(PR_ACCESS_LEVEL, writable_ ? MAPI_MODIFY : 0);
+  if (asked(PR_HASATTACH) && (rec_->attachments_loaded || !rec_->props.count(PROP_ID(PR_HASATTACH))))
     props[PROP_ID(PR_HASATTACH)] = Prop::Bool(PR_HASATTACH, rec_->attachments_loaded && !rec_->attachments.empty());
-  if (!rec_->props.count(PROP_ID(PR_MESSAGE_SIZE)))
+  if (asked(PR_MESSAGE_SIZE) && !rec_->props.count(PROP_ID(PR_MESSAGE_SIZE)))
     props[PROP_ID(PR_MESSAGE_SIZE)] = Prop::Long(PR_MESSAGE_SIZE, static_cast<LONG>(EstimateSize(rec_->props)));
   return props;
 }
@@ -170,7 +180,7 @@ HRESULT MessageObj::SaveChanges(ULONG) {
 HRESULT MessageObj::GetProps(LPSPropTagArray tags, ULONG, ULONG* count, LPSPropValue* out) {
   ZB_FAULT("IMessage::GetProps");
   // The stored properties are read where they are, with the computed ones over them.
-  const PropMap computed = ComputedProps();
+  const PropMap computed = ComputedProps(tags);
   return GetPropsFrom(rec_->props, tags, count, out, &computed);
 }
 

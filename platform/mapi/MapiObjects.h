@@ -121,6 +121,24 @@ class MemoryTable : public SnapshotTable {
   std::vector<PropMap> rows_;
 };
 
+// A folder's subfolders, read when the table is made, but for their message counts: counting
+// reads every message of a folder, so a row gets its counts only when the columns, a
+// restriction or a sort ask for them (a caller loading a folder tree must not pay for them).
+class HierarchyTable : public MemoryTable {
+ public:
+  // `folders[k]` is the folder of `rows[k]`.
+  HierarchyTable(StoreObj* store, std::vector<ULONG> default_columns, std::vector<PropMap> rows,
+                 std::vector<int64_t> folders);
+  ~HierarchyTable() override;
+
+ protected:
+  HRESULT FetchRow(int64_t key, PropMap& row) override;
+
+ private:
+  StoreObj* store_;
+  std::vector<int64_t> folders_;
+};
+
 // A folder's contents. Unsorted and unrestricted it reads live in row order and keeps its place
 // by the last row read, so messages moved out meanwhile never shift it or repeat a row.
 class ContentsTable : public SnapshotTable {
@@ -218,6 +236,8 @@ class StoreObj : public IMsgStore, public RefCounted, public ErrorState {
   HRESULT OpenById(const std::string& eid, ULONG flags, ULONG* type, LPUNKNOWN* out);
   // The folder's properties; with `wanted`, the costly counted ones only when listed there.
   HRESULT FolderProps(int64_t folder, PropMap& out, const SPropTagArray* wanted = nullptr);
+  // The counted ones alone: PR_CONTENT_COUNT and PR_CONTENT_UNREAD.
+  HRESULT FolderCounts(int64_t folder, PropMap& out);
 
  private:
   std::shared_ptr<StoreDb> db_;
@@ -295,8 +315,9 @@ class MessageObj : public IMessage, public RefCounted, public ErrorState {
   StoreObj* Store() const { return store_; }
 
  private:
-  // The properties the message object adds to or puts over the stored ones.
-  PropMap ComputedProps();
+  // The properties the message object adds to or puts over the stored ones; with `wanted`,
+  // only those listed there.
+  PropMap ComputedProps(const SPropTagArray* wanted = nullptr);
   PropMap AllProps();
   HRESULT EnsureRecipients();
   HRESULT EnsureAttachments();

@@ -290,18 +290,22 @@ HRESULT StoreObj::FolderProps(int64_t folder, PropMap& out, const SPropTagArray*
   if (asked({PR_STORE_RECORD_KEY})) out[PROP_ID(PR_STORE_RECORD_KEY)] = Prop::Binary(PR_STORE_RECORD_KEY, db_->Uid());
   out[PROP_ID(PR_OBJECT_TYPE)] = Prop::Long(PR_OBJECT_TYPE, MAPI_FOLDER);
   out[PROP_ID(PR_ACCESS_LEVEL)] = Prop::Long(PR_ACCESS_LEVEL, writable_ ? MAPI_MODIFY : 0);
-  if (asked({PR_CONTENT_COUNT, PR_CONTENT_UNREAD})) {
-    int64_t total = 0, unread = 0;
-    if (FAILED(hr = db_->CountMessages(folder, total, unread))) return hr;
-    out[PROP_ID(PR_CONTENT_COUNT)] = Prop::Long(PR_CONTENT_COUNT, static_cast<LONG>(total));
-    out[PROP_ID(PR_CONTENT_UNREAD)] = Prop::Long(PR_CONTENT_UNREAD, static_cast<LONG>(unread));
-  }
+  if (asked({PR_CONTENT_COUNT, PR_CONTENT_UNREAD}) && FAILED(hr = FolderCounts(folder, out))) return hr;
   if (asked({PR_SUBFOLDERS, PR_FOLDER_CHILD_COUNT})) {
     std::vector<FolderRecord> kids;
     if (FAILED(hr = db_->ListChildren(folder, kids))) return hr;
     out[PROP_ID(PR_SUBFOLDERS)] = Prop::Bool(PR_SUBFOLDERS, !kids.empty());
     out[PROP_ID(PR_FOLDER_CHILD_COUNT)] = Prop::Long(PR_FOLDER_CHILD_COUNT, static_cast<LONG>(kids.size()));
   }
+  return S_OK;
+}
+
+HRESULT StoreObj::FolderCounts(int64_t folder, PropMap& out) {
+  int64_t total = 0, unread = 0;
+  HRESULT hr = db_->CountMessages(folder, total, unread);
+  if (FAILED(hr)) return hr;
+  out[PROP_ID(PR_CONTENT_COUNT)] = Prop::Long(PR_CONTENT_COUNT, static_cast<LONG>(total));
+  out[PROP_ID(PR_CONTENT_UNREAD)] = Prop::Long(PR_CONTENT_UNREAD, static_cast<LONG>(unread));
   return S_OK;
 }
 
@@ -405,6 +409,17 @@ HRESULT FolderObj::GetHierarchyTable(ULONG flags, LPMAPITABLE* out) {
   if (!out) return MAPI_E_INVALID_PARAMETER;
   *out = nullptr;
   std::vector<PropMap> rows;
+  std::vector<int64_t> folders;
+  // Every property but the counts, which the table reads when asked for.
+  static const std::vector<ULONG> kUncounted = [] {
+    std::vector<ULONG> tags = {1};
+    for (ULONG tag : {PR_ENTRYID, PR_RECORD_KEY, PR_INSTANCE_KEY, PR_PARENT_ENTRYID, PR_STORE_ENTRYID,
+                      PR_STORE_RECORD_KEY, PR_SUBFOLDERS, PR_FOLDER_CHILD_COUNT})
+      tags.push_back(tag);
+    tags[0] = static_cast<ULONG>(tags.size() - 1);
+    return tags;
+  }();
+  const auto* uncounted = reinterpret_cast<const SPropTagArray*>(kUncounted.data());
   // Depth first, each folder followed by its subfolders when the whole tree is asked for.
   std::function<HRESULT(int64_t, LONG)> walk = [&](int64_t parent, LONG depth) -> HRESULT {
     std::vector<FolderRecord> kids;
@@ -412,9 +427,10 @@ HRESULT FolderObj::GetHierarchyTable(ULONG flags, LPMAPITABLE* out) {
     if (FAILED(hr)) return hr;
     for (const auto& k : kids) {
       PropMap row;
-      if (FAILED(hr = store_->FolderProps(k.id, row))) return hr;
+      if (FAILED(hr = store_->FolderProps(k.id, row, uncounted))) return hr;
       row[PROP_ID(PR_DEPTH)] = Prop::Long(PR_DEPTH, depth);
       rows.push_back(std::move(row));
+      folders.push_back(k.id);
       if ((flags & CONVENIENT_DEPTH) && FAILED(hr = walk(k.id, depth + 1))) return hr;
     }
     return S_OK;
@@ -425,7 +441,7 @@ HRESULT FolderObj::GetHierarchyTable(ULONG flags, LPMAPITABLE* out) {
   if (FAILED(hr)) return ReportDb(hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr, "The folder could not be read.");
   std::vector<ULONG> columns = {PR_ENTRYID, PR_DISPLAY_NAME, PR_CONTAINER_CLASS, PR_FOLDER_TYPE};
   if (flags & CONVENIENT_DEPTH) columns.push_back(PR_DEPTH);
-  *out = new MemoryTable(std::move(columns), std::move(rows));
+  *out = new HierarchyTable(store_, std::move(columns), std::move(rows), std::move(folders));
   return S_OK;
 }
 

@@ -238,6 +238,27 @@ HRESULT MemoryTable::FetchRow(int64_t key, PropMap& row) {
   return S_OK;
 }
 
+// ---- Hierarchy tables -----------------------------------------------------------------
+
+HierarchyTable::HierarchyTable(StoreObj* store, std::vector<ULONG> default_columns, std::vector<PropMap> rows,
+                               std::vector<int64_t> folders)
+    : MemoryTable(std::move(default_columns), std::move(rows)), store_(store), folders_(std::move(folders)) {
+  store_->AddRef();
+}
+
+HierarchyTable::~HierarchyTable() { store_->Release(); }
+
+HRESULT HierarchyTable::FetchRow(int64_t key, PropMap& row) {
+  HRESULT hr = MemoryTable::FetchRow(key, row);
+  const bool counted = Filtered() || std::any_of(columns_.begin(), columns_.end(), [](ULONG c) {
+                         return PROP_ID(c) == PROP_ID(PR_CONTENT_COUNT) || PROP_ID(c) == PROP_ID(PR_CONTENT_UNREAD);
+                       });
+  if (FAILED(hr) || !counted) return hr;
+  if (FAILED(hr = store_->FolderCounts(folders_[static_cast<size_t>(key)], row)))
+    return Report(hr, store_->Db()->LastError());
+  return S_OK;
+}
+
 // ---- Contents tables ------------------------------------------------------------------
 
 namespace {

@@ -52,9 +52,8 @@ std::string TranslatePicture(const char* picture) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // A stretch of time in which the zone keeps one offset from UTC and one daylight flag, as the C
-// library sees it, kept per thread: the times of message after message lie close together,
-// and a time inside the stretch converts by the offset alone, without the library's zone
-// look-ups. No zone moves its clocks twice within three days, so three looks a day and a half
+// library sees it, kept per thread: a time inside the stretch converts by the offset alone,
+// without the library's zone look-ups. No zone moves its clocks twice within three days, so three looks a day and a half
 // apart that agree hold for the whole stretch between them.
 constexpr int64_t kStretchHalf = 36 * 3600;
 // A local time whose moment lies this close to the look's centre has no other moment with the
@@ -113,7 +112,36 @@ struct ZoneStretch {
   }
 };
 
-thread_local ZoneStretch t_stretch;
+// The stretches this thread looked at, one for each span of ten hours (so that every moment of
+// a span lies within kUniqueHalf of its stretch's look), in a ring of slots: the times of a
+// folder's messages lie close together or recur (mail of many days read again and again).
+// Spans that share a slot take it from each other; a stretch answers only for the moments it
+// holds, so a slot taken costs a look and never a wrong answer.
+class ZoneStretches {
+ public:
+  const ZoneStretch* ForTime(int64_t t, int64_t half, uint64_t version) const {
+    const ZoneStretch& stretch = m_slots[Slot(t)];
+    return stretch.Holds(t, half, version) ? &stretch : nullptr;
+  }
+  // The stretch holding the moment of the local time `wall` as its only one. That moment lies
+  // within 14 hours before and 12 after the wall time read as UTC, in one of a few spans.
+  const ZoneStretch* ForWall(int64_t wall, uint64_t version) const {
+    for (int64_t near = wall - 14 * 3600; near < wall + 12 * 3600 + kSpan; near += kSpan) {
+      const ZoneStretch& stretch = m_slots[Slot(near)];
+      if (stretch.Holds(wall - stretch.offset, kUniqueHalf, version)) return &stretch;
+    }
+    return nullptr;
+  }
+  void Look(int64_t t, const std::tm& at, uint64_t version) { m_slots[Slot(t)].Look(t, at, version); }
+
+ private:
+  static constexpr int64_t kSpan = 10 * 3600;
+  static constexpr size_t kSlots = 512;
+  static size_t Slot(int64_t t) { return size_t(uint64_t(FloorDiv(t, kSpan)) % kSlots); }
+  ZoneStretch m_slots[kSlots];
+};
+
+thread_local ZoneStretches t_stretches;
 
 }  // namespace
 
@@ -132,8 +160,8 @@ CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int
     const int64_t year = FloorDiv(months, 12), month = months - year * 12 + 1;
     const int64_t wall =
         (platform::DaysFromCivil(year, month, 1) + nDay - 1) * 86400 + int64_t(nHour) * 3600 + int64_t(nMin) * 60 + nSec;
-    const int64_t t = wall - t_stretch.offset;
-    if (t_stretch.Holds(t, kUniqueHalf, version)) {
+    if (const ZoneStretch* stretch = t_stretches.ForWall(wall, version)) {
+      const int64_t t = wall - stretch->offset;
       m_time = (t < 0 || t > kMaxTime) ? 0 : __time64_t(t);
       return;
     }
@@ -149,7 +177,7 @@ CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int
   std::time_t t = std::mktime(&tm);
   // mktime answers -1 both for failure and for 1969-12-31 23:59:59 UTC; both are out of range.
   m_time = (t < 0 || t > kMaxTime) ? 0 : __time64_t(t);
-  if (nDST < 0 && m_time != 0) t_stretch.Look(t, tm, version);
+  if (nDST < 0 && m_time != 0) t_stretches.Look(t, tm, version);
 }
 
 CTime::CTime(const SYSTEMTIME& st, int nDST)
@@ -191,12 +219,12 @@ std::tm CTime::Local() const {
   EnsureTimeZone();
   const uint64_t version = platform::MachineRoot::TimeZoneVersion();
   std::tm tm{};
-  if (t_stretch.Holds(m_time, kStretchHalf, version)) {
-    t_stretch.Fill(m_time, tm);
+  if (const ZoneStretch* stretch = t_stretches.ForTime(m_time, kStretchHalf, version)) {
+    stretch->Fill(m_time, tm);
     return tm;
   }
   std::time_t t = std::time_t(m_time);
-  if (localtime_r(&t, &tm)) t_stretch.Look(m_time, tm, version);
+  if (localtime_r(&t, &tm)) t_stretches.Look(m_time, tm, version);
   return tm;
 }
 

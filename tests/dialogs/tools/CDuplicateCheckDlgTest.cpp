@@ -242,7 +242,7 @@ TEST_F(DuplicateFinderTest, TheProgressMovesForEveryMessageAndEveryBucket) {
   CMapiFolder* pFolder = Folder("Archive");
   zbtest::ProgressLog log = zbtest::ProgressRecorder::Run(
       [&](CKLVProgressDlg* p) { return dlg->ExamineFolder(pFolder, p) && dlg->FindDuplicates(p); });
-  const int nBuckets = int(dlg->m_Buckets.GetCount());
+  const int nBuckets = dlg->m_Buckets.GetBucketCount();
   ASSERT_EQ(log.bars.size(), 2u);
   EXPECT_EQ(log.bars[0].upper, 150);
   EXPECT_EQ(log.bars[0].positions, zbtest::OneByOne(1, 149));

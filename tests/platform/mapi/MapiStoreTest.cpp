@@ -596,6 +596,52 @@ TEST_F(MapiTest, RowCountsStayExactThroughEveryKindOfWrite) {
   a->Release();
 }
 
+// A hierarchy table counts a folder's messages for the columns and the restrictions that ask
+// for the counts (and only for them, which the tools' benchmark shows).
+TEST_F(MapiTest, HierarchyRowsCountMessagesWhenAskedFor) {
+  LPMAPIFOLDER parent = Folder("Counted"), child = nullptr;
+  char name[] = "Child";
+  ASSERT_EQ(parent->CreateFolder(FOLDER_GENERIC, name, nullptr, nullptr, 0, &child), S_OK);
+  for (int k = 0; k < 3; ++k) AddMessage(child, "m" + std::to_string(k));
+  LPMAPITABLE t = nullptr;
+  ASSERT_EQ(parent->GetHierarchyTable(0, &t), S_OK);
+  // The numbers of the first row.
+  auto row = [&] {
+    LPSRowSet rows = nullptr;
+    t->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+    if (FAILED(t->QueryRows(1, 0, &rows)) || rows->cRows != 1) return std::string("no row");
+    std::string text;
+    for (ULONG c = 0; c < rows->aRow[0].cValues; ++c) {
+      const SPropValue& v = rows->aRow[0].lpProps[c];
+      text += PROP_TYPE(v.ulPropTag) == PT_LONG ? std::to_string(v.Value.l) + " " : "";
+    }
+    FreeProws(rows);
+    return text;
+  };
+  SizedSPropTagArray(2, counts) = {2, {PR_CONTENT_COUNT, PR_CONTENT_UNREAD}};
+  ASSERT_EQ(t->SetColumns(reinterpret_cast<LPSPropTagArray>(&counts), 0), S_OK);
+  EXPECT_EQ(row(), "3 3 ");
+  SPropValue two{};
+  two.ulPropTag = PR_CONTENT_COUNT;
+  two.Value.l = 2;
+  SRestriction more{};
+  more.rt = RES_PROPERTY;
+  more.res.resProperty = {RELOP_GT, PR_CONTENT_COUNT, &two};
+  ASSERT_EQ(t->Restrict(&more, 0), S_OK);
+  SizedSPropTagArray(1, names) = {1, {PR_DISPLAY_NAME}};
+  ASSERT_EQ(t->SetColumns(reinterpret_cast<LPSPropTagArray>(&names), 0), S_OK);
+  ULONG found = 0;
+  t->GetRowCount(0, &found);
+  EXPECT_EQ(found, 1u);
+  two.Value.l = 3;
+  ASSERT_EQ(t->Restrict(&more, 0), S_OK);
+  t->GetRowCount(0, &found);
+  EXPECT_EQ(found, 0u);
+  t->Release();
+  child->Release();
+  parent->Release();
+}
+
 // An older store gets the kept counts and the index of a folder's messages with their keys
 // when first opened.
 TEST_F(MapiTest, AStoreFromBeforeTheKeptCountsIsCountedAndIndexedWhenFirstOpened) {

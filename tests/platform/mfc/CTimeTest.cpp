@@ -133,8 +133,9 @@ TEST_F(CTimeTest, CurrentTimeFollowsTheVirtualClockAndSpans) {
 }
 
 // Times converted one after the other, as a folder's messages are, near and far from the days
-// the clocks change (a gap, an hour twice, a half-hour shift, a skipped day): every local time
-// and every moment agrees with the C library's own conversions.
+// the clocks change (a gap, an hour twice, a half-hour shift, a skipped day), then times
+// jumping back and forth over two years, as mail of many days comes: every local time and
+// every moment agrees with the C library's own conversions.
 TEST_F(CTimeTest, TimesInARowAgreeWithTheLibraryAroundClockChanges) {
   const struct {
     const char* zone;
@@ -151,7 +152,10 @@ TEST_F(CTimeTest, TimesInARowAgreeWithTheLibraryAroundClockChanges) {
     SCOPED_TRACE(c.zone);
     platform::MachineRoot::SetSetting("TimeZone", c.zone);
     platform::MachineRoot::ApplyTimeZone();
-    for (int64_t t = c.from; t < c.from + 6 * 86400; t += 1200) {
+    std::vector<int64_t> times;
+    for (int64_t t = c.from; t < c.from + 6 * 86400; t += 1200) times.push_back(t);
+    for (int64_t k = 0; k < 3000; ++k) times.push_back(c.from - 400 * 86400 + (k * 7919 * 3607) % (800 * 86400));
+    for (int64_t t : times) {
       std::tm want{};
       const std::time_t at = std::time_t(t);
       ASSERT_TRUE(localtime_r(&at, &want));
