@@ -43,7 +43,10 @@ class MainLoopTest : public zbtest::EngineTest {
  protected:
   void SetUp() override {
     zbtest::EngineTest::SetUp();
-    platform::Clock::MakeVirtual();
+    // Noon of a fixed day: the hours a test lets pass never cross midnight, where the log starts
+    // afresh and loses the lines the test looks for.
+    platform::Clock::MakeVirtual(1796126400LL * 1000000);  // 2026-12-01 12:00 UTC
+    config_->m_CreationTime = CTime::GetCurrentTime();
     g_hooks.~HookState();
     new (&g_hooks) HookState();
     g_hooks.config = config_.get();
