@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace platform {
 
@@ -163,6 +164,75 @@ bool StoreCache::TakeBatchMessage(int64_t key, MessageRecord& out) {
 void StoreCache::ForgetBatch() {
   batch_messages_.clear();
   batch_read_ = false;
+}
+
+bool StoreCache::ServeRows(int64_t folder, const std::vector<ULONG>& ids, int64_t after, int64_t limit,
+                           std::vector<IdKey>& batch, std::vector<PropMap>& rows, int64_t& read, std::string& header) {
+  read = limit;
+  // Inside a transaction the connection may see its own writes, which move no header, or a
+  // snapshot older than the header.
+  header = db_ != nullptr && sqlite3_get_autocommit(db_) ? WalIndexHeader() : std::string();
+  const bool continues = !header.empty() && header == ahead_.wal && ahead_.folder == folder && ahead_.after == after &&
+                         ahead_.ids == ids;
+  if (!continues) {
+    ahead_ = RowsAhead();
+    return false;
+  }
+  const size_t left = ahead_.rows.size() - ahead_.next;
+  if (left < static_cast<size_t>(limit) && !ahead_.to_end) {
+    // Twice the rows of the last statement, up to a bound: a walk that commits between its reads
+    // (a pass moving what it read) never gets here and reads no more than it asks.
+    constexpr int64_t kMostAhead = 256;
+    read = std::max(limit, std::min(2 * ahead_.read, kMostAhead));
+    return false;
+  }
+  const size_t n = std::min(left, static_cast<size_t>(limit));
+  batch.assign(ahead_.batch.begin() + ahead_.next, ahead_.batch.begin() + ahead_.next + n);
+  rows.assign(std::make_move_iterator(ahead_.rows.begin() + ahead_.next),
+              std::make_move_iterator(ahead_.rows.begin() + ahead_.next + n));
+  ahead_.next += n;
+  if (n > 0) ahead_.after = batch.back().first;
+  return true;
+}
+
+void StoreCache::KeepRows(int64_t folder, const std::vector<ULONG>& ids, int64_t after, int64_t read, int64_t limit,
+                          std::vector<IdKey>& batch, std::vector<PropMap>& rows, std::string header) {
+  ahead_ = RowsAhead();
+  if (header.empty()) return;
+  ahead_.folder = folder;
+  ahead_.ids = ids;
+  ahead_.read = read;
+  ahead_.to_end = static_cast<int64_t>(batch.size()) < read;
+  ahead_.wal = std::move(header);
+  if (static_cast<int64_t>(batch.size()) > limit) {
+    ahead_.batch.assign(batch.begin() + limit, batch.end());
+    ahead_.rows.assign(std::make_move_iterator(rows.begin() + limit), std::make_move_iterator(rows.end()));
+    batch.resize(static_cast<size_t>(limit));
+    rows.resize(static_cast<size_t>(limit));
+  }
+  ahead_.after = batch.empty() ? after : batch.back().first;
+}
+
+bool StoreCache::FindCount(int64_t folder, int64_t& count, std::string& header) {
+  header = db_ != nullptr && sqlite3_get_autocommit(db_) ? WalIndexHeader() : std::string();
+  if (header.empty() || header != counts_wal_) {
+    counts_.clear();
+    counts_wal_.clear();
+    return false;
+  }
+  auto kept = counts_.find(folder);
+  if (kept == counts_.end()) return false;
+  count = kept->second;
+  return true;
+}
+
+void StoreCache::KeepCount(int64_t folder, int64_t count, std::string header) {
+  if (header.empty()) return;
+  if (header != counts_wal_) {
+    counts_.clear();
+    counts_wal_ = std::move(header);
+  }
+  counts_[folder] = count;
 }
 
 int64_t StoreCache::PagesWritten() const {

@@ -85,6 +85,23 @@ class StoreCache {
   void ForgetBatchMessage(int64_t key) { batch_messages_.erase(key); }
   void ForgetBatch();
 
+  // Rows of a contents table read forward beyond those asked, and folders' message counts, each
+  // served only while no commit at all (this connection's included) came since the header read
+  // before the statement that found them, and never inside a transaction.
+  //
+  // Before a forward read of `limit` (> 0) rows after row `after`: TRUE when kept rows serve it
+  // (`batch` and `rows` then hold them). Otherwise `read` is the number of rows to read, more than
+  // asked when this read continues one that no commit followed, and `header` the header to hand
+  // to KeepRows.
+  bool ServeRows(int64_t folder, const std::vector<ULONG>& ids, int64_t after, int64_t limit, std::vector<IdKey>& batch,
+                 std::vector<PropMap>& rows, int64_t& read, std::string& header);
+  // After the statement read up to `read` rows after `after` into `batch` and `rows`: those
+  // beyond `limit` are kept for the next read, and taken out.
+  void KeepRows(int64_t folder, const std::vector<ULONG>& ids, int64_t after, int64_t read, int64_t limit,
+                std::vector<IdKey>& batch, std::vector<PropMap>& rows, std::string header);
+  bool FindCount(int64_t folder, int64_t& count, std::string& header);
+  void KeepCount(int64_t folder, int64_t count, std::string header);
+
   // Around this connection's outermost commit of a write transaction.
   CommitStart BeforeCommit();
   void AfterCommit(const CommitStart& start);
@@ -103,6 +120,21 @@ class StoreCache {
   std::unordered_map<int64_t, MessageRecord> batch_messages_;  // by key, not yet handed out
   bool batch_read_ = false;
   Mark batch_mark_;
+
+  struct RowsAhead {
+    int64_t folder = 0;
+    std::vector<ULONG> ids;
+    int64_t after = -1;  // the row a read continuing this one starts after
+    std::vector<IdKey> batch;
+    std::vector<PropMap> rows;
+    size_t next = 0;      // the first kept row not yet served
+    int64_t read = 0;     // rows the last statement asked for
+    bool to_end = false;  // that statement reached the folder's end
+    std::string wal;      // the header before that statement
+  };
+  RowsAhead ahead_;
+  std::unordered_map<int64_t, int64_t> counts_;
+  std::string counts_wal_;
 };
 
 }  // namespace platform

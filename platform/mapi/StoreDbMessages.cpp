@@ -90,14 +90,22 @@ HRESULT StoreDb::ReadNextRows(int64_t folder, int64_t after_id, int64_t limit, c
   batch.clear();
   rows.clear();
   if (ids.size() > kMaxInList) return MAPI_E_TOO_COMPLEX;
+  // A walk that reads on undisturbed is served from rows read ahead, a statement (and its read
+  // transaction) for many of its batches.
+  int64_t read = limit;
+  std::string header;
+  if (limit > 0 && cache_.ServeRows(folder, ids, after_id, limit, batch, rows, read, header)) {
+    cache_.StartBatch(folder, batch);
+    return S_OK;
+  }
   sqlite3_stmt* st = Stmt((*texts)[ids.size()].c_str());
   StmtScope scope{st};
   sqlite3_bind_int64(st, 1, folder);
   sqlite3_bind_int64(st, 2, after_id);
-  sqlite3_bind_int64(st, 3, limit);
+  sqlite3_bind_int64(st, 3, read);
   for (size_t k = 0; k < ids.size(); ++k) sqlite3_bind_int64(st, static_cast<int>(k + 4), ids[k]);
-  if (limit > 0) {
-    batch.reserve(static_cast<size_t>(std::min<int64_t>(limit, 1000)));
+  if (read > 0) {
+    batch.reserve(static_cast<size_t>(std::min<int64_t>(read, 1000)));
     rows.reserve(batch.capacity());
   }
   int rc;
@@ -118,6 +126,7 @@ HRESULT StoreDb::ReadNextRows(int64_t folder, int64_t after_id, int64_t limit, c
     rows.clear();
     return Fail("read a folder");
   }
+  if (limit > 0) cache_.KeepRows(folder, ids, after_id, read, limit, batch, rows, std::move(header));
   cache_.StartBatch(folder, batch);
   return S_OK;
 }
@@ -496,12 +505,15 @@ HRESULT StoreDb::UpdateMessageProp(int64_t id, const Prop& p) {
 
 HRESULT StoreDb::FolderMessageCount(int64_t folder, int64_t& out) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
+  std::string header;
+  if (cache_.FindCount(folder, out, header)) return S_OK;  // a table asks at every batch
   sqlite3_stmt* st = Stmt("SELECT messages FROM folder_counts WHERE folder=?");
   StmtScope scope{st};
   sqlite3_bind_int64(st, 1, folder);
   const int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("count messages");
   out = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  cache_.KeepCount(folder, out, std::move(header));
   return S_OK;
 }
 

@@ -1,9 +1,12 @@
 // Several processes on one message store: a mover killed mid-move, and a reader beside a mover.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -102,6 +105,71 @@ TEST_F(MapiProcessTest, ReaderBesideMoverCountsNoMessageTwice) {
   EXPECT_EQ(rows_read, seen.size());
   EXPECT_LE(seen.size(), static_cast<size_t>(n));
   EXPECT_EQ(ReadSubjects(b_).size(), static_cast<size_t>(n));
+}
+
+// The mail client saves changes to messages of a folder and adds new ones there, while a reader
+// walks the folder in batches of 10 again and again: no row shows a message as it was before a
+// save that had ended when the read began, no count misses a message added before it, and each
+// walk sees every message once.
+TEST_F(MapiProcessTest, ReaderBesideAnEditorSeesEverySaveEndedBeforeItsRead) {
+  const int n = 300;
+  Fill(n);
+  // Shared with the editor: the messages it added, then each message's last mark.
+  const std::string shared = (root_.Path() / "marks").string();
+  const size_t bytes = sizeof(uint32_t) * (n + 1);
+  std::ofstream(shared, std::ios::binary) << std::string(bytes, '\0');
+  const int fd = ::open(shared.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const auto* words = static_cast<const uint32_t*>(mapped);
+  const std::string program = TestProgram("mapi_marker");
+  const std::string count = std::to_string(n);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(program.c_str(), program.c_str(), shared.c_str(), "3000", count.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const ULONG kMark = PROP_TAG(PT_LONG, 0x6710);
+  std::vector<uint32_t> before(n + 1);
+  int walks = 0, reads = 0, stale_rows = 0, short_counts = 0, bad_walks = 0, status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    LPMAPITABLE t = nullptr;
+    ASSERT_EQ(a_->GetContentsTable(0, &t), S_OK);
+    SizedSPropTagArray(2, cols) = {2, {PR_SUBJECT, kMark}};
+    ASSERT_EQ(t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0), S_OK);
+    std::vector<int> seen(n);
+    for (ULONG got = 1; got > 0; ++reads) {
+      for (int k = 0; k <= n; ++k) before[k] = __atomic_load_n(&words[k], __ATOMIC_ACQUIRE);
+      ULONG total = 0;
+      ASSERT_EQ(t->GetRowCount(0, &total), S_OK);
+      short_counts += total < n + before[0];
+      LPSRowSet rows = nullptr;
+      ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
+      got = rows->cRows;
+      for (ULONG r = 0; r < got; ++r) {
+        const SPropValue* props = rows->aRow[r].lpProps;
+        const std::string subject = props[0].Value.lpszA;
+        if (subject.rfind("msg ", 0) != 0) continue;
+        const int k = std::stoi(subject.substr(4));
+        ++seen[k];
+        const uint32_t mark = props[1].ulPropTag == kMark ? static_cast<uint32_t>(props[1].Value.l) : 0;
+        stale_rows += mark < before[1 + k];
+      }
+      FreeProws(rows);
+    }
+    t->Release();
+    bad_walks += std::count(seen.begin(), seen.end(), 1) != n;
+    ++walks;
+  }
+  ::munmap(mapped, bytes);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(stale_rows, 0) << "in " << reads << " reads";
+  EXPECT_EQ(short_counts, 0) << "in " << reads << " reads";
+  EXPECT_EQ(bad_walks, 0) << "of " << walks;
+  EXPECT_GT(walks, 10);
 }
 
 // A mover of messages between two stores, killed between the two stores' commits or at any

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -117,6 +118,88 @@ TEST_P(StoreCacheTest, ACommitRightAfterOursIsNeverTakenForOurs) {
     EXPECT_EQ(FolderServed(), !c.other_commits);
     EXPECT_EQ(BatchServed(), !c.other_commits);
   }
+}
+
+// Rows read ahead of a contents table and folders' counts are served only to a read that
+// continues undisturbed: any commit, this connection's own included (a pass moving what it read),
+// an open transaction, or a read from elsewhere makes the read a statement again.
+TEST_P(StoreCacheTest, RowsReadAheadAndCountsServeOnlyAnUndisturbedWalk) {
+  const bool wal = std::string(GetParam()) == "WAL";
+  using Rows = std::vector<platform::PropMap>;
+  using Batch = std::vector<StoreCache::IdKey>;
+  const std::vector<ULONG> columns = {PROP_ID(PR_SUBJECT)};
+  // What a statement reading `n` rows after row `after` of a folder of 100 gives.
+  auto Statement = [](int64_t after, int64_t n, Batch& batch, Rows& rows) {
+    batch.clear();
+    rows.clear();
+    for (int64_t id = after + 1; id <= std::min<int64_t>(after + n, 100); ++id) {
+      batch.emplace_back(id, id * 10);
+      rows.emplace_back()[PROP_ID(PR_SUBJECT)] = platform::Prop::String(PR_SUBJECT, "row " + std::to_string(id));
+    }
+  };
+  // One read of 10 rows after `after`, as the store makes it; whether kept rows served it.
+  auto Read = [&](int64_t folder, const std::vector<ULONG>& ids, int64_t after, Batch& batch, Rows& rows) {
+    int64_t read = 0;
+    std::string header;
+    if (cache_.ServeRows(folder, ids, after, 10, batch, rows, read, header)) return true;
+    Statement(after, read, batch, rows);
+    cache_.KeepRows(folder, ids, after, read, 10, batch, rows, std::move(header));
+    return false;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    int64_t folder;  // of the next read
+    int64_t after;   // the row the next read starts after; -1: where the walk is
+    bool rows_served, count_served;  // in WAL mode
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, 3, -1, true, true},
+      {"another connection's empty transaction", [&] { Exec(other_, "BEGIN IMMEDIATE; COMMIT"); }, 3, -1, true, true},
+      {"another connection's commit", [&] { Exec(other_, "INSERT INTO t VALUES(1)"); }, 3, -1, false, false},
+      {"this connection's commit", [&] { Exec(ours_, "INSERT INTO t VALUES(2)"); }, 3, -1, false, false},
+      {"an open transaction", [&] { Exec(ours_, "BEGIN"); }, 3, -1, false, false},
+      {"a read of another folder", [] {}, 4, -1, false, false},
+      {"a read elsewhere in the folder", [] {}, 3, 50, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch batch;
+    Rows rows;
+    // A walk from the start: its second statement reads twice what it asks, so the third read
+    // is served from what that statement read ahead. Folder 3's count is kept meanwhile.
+    EXPECT_FALSE(Read(3, columns, 0, batch, rows));
+    EXPECT_FALSE(Read(3, columns, 10, batch, rows));
+    ASSERT_EQ(batch.size(), 10u);
+    EXPECT_EQ(batch.back().first, 20);
+    int64_t count = 0;
+    std::string header;
+    cache_.FindCount(3, count, header);
+    cache_.KeepCount(3, 100, header);
+    c.between();
+    const int64_t after = c.after < 0 ? 20 : c.after;
+    EXPECT_EQ(Read(c.folder, columns, after, batch, rows), wal && c.rows_served);
+    ASSERT_EQ(batch.size(), 10u);
+    EXPECT_EQ(batch.front().first, after + 1);
+    EXPECT_EQ(rows.front()[PROP_ID(PR_SUBJECT)].s, "row " + std::to_string(after + 1));
+    count = 0;
+    EXPECT_EQ(cache_.FindCount(c.folder, count, header), wal && c.count_served);
+    EXPECT_EQ(count, wal && c.count_served ? 100 : 0);
+    if (sqlite3_get_autocommit(ours_) == 0) Exec(ours_, "COMMIT");
+  }
+
+  // An undisturbed walk reads more at each statement, up to a bound, and its end is served too.
+  Batch batch;
+  Rows rows;
+  int statements = 0, rows_read = 0;
+  for (int64_t after = 0;;) {
+    statements += !Read(3, columns, after, batch, rows);
+    if (batch.empty()) break;
+    rows_read += static_cast<int>(batch.size());
+    after = batch.back().first;
+  }
+  EXPECT_EQ(rows_read, 100);
+  EXPECT_EQ(statements, wal ? 4 : 11);  // rows 10, 20, 40, then 80 that reach the end
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, StoreCacheTest, ::testing::Values("WAL", "DELETE"));
