@@ -201,9 +201,7 @@ void CStatusMessage::AddMapiError(HRESULT hr, LPMAPIERROR lpMapiError) {
   m_Text += "\n";
   m_Text += GetMapiErrorText(hr);
   AddMapiErrorInfo(lpMapiError);
-  m_Text += " (";
-  m_Text += Hex(DWORD(hr));
-  m_Text += ")";
+  m_Text += CodeSuffix(DWORD(hr));
 }
 
 void CStatusMessage::AddMapiErrorInfo(LPMAPIERROR lpMapiError) {

@@ -107,6 +107,14 @@ static ULONG AnsiTag(ULONG tag) {
   return (type & ~MV_FLAG) == PT_UNICODE ? CHANGE_PROP_TYPE(tag, (type & MV_FLAG) | PT_STRING8) : tag;
 }
 
+bool AsksForAny(const SPropTagArray* wanted, std::initializer_list<ULONG> tags) {
+  if (!wanted) return true;
+  for (ULONG k = 0; k < wanted->cValues; ++k)
+    for (ULONG tag : tags)
+      if (PROP_ID(wanted->aulPropTag[k]) == PROP_ID(tag)) return true;
+  return false;
+}
+
 HRESULT GetPropsFrom(const PropMap& props, LPSPropTagArray tags, ULONG* count, LPSPropValue* out, const PropMap* over) {
   if (!count || !out) return MAPI_E_INVALID_PARAMETER;
   std::vector<ULONG> columns;

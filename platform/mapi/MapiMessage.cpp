@@ -91,12 +91,7 @@ HRESULT MessageObj::GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lp
 PropMap MessageObj::ComputedProps(const SPropTagArray* wanted) {
   // A caller asking for a few stored properties (a pass reading a message's sender) must not
   // pay for building every entry ID and key.
-  auto asked = [wanted](ULONG tag) {
-    if (!wanted) return true;
-    for (ULONG k = 0; k < wanted->cValues; ++k)
-      if (PROP_ID(wanted->aulPropTag[k]) == PROP_ID(tag)) return true;
-    return false;
-  };
+  auto asked = [wanted](ULONG tag) { return AsksForAny(wanted, {tag}); };
   PropMap props;
   auto db = store_->Db();
   if (!parent_ && rec_->id && (asked(PR_ENTRYID) || asked(PR_RECORD_KEY) || asked(PR_INSTANCE_KEY))) {

@@ -41,6 +41,8 @@ class ErrorState {
 HRESULT GetPropsFrom(const PropMap& props, LPSPropTagArray tags, ULONG* count, LPSPropValue* out,
                      const PropMap* over = nullptr);
 HRESULT GetPropListFrom(const PropMap& props, LPSPropTagArray* out);
+// Whether a GetProps list asks for any of `tags` (a NULL list asks for all).
+bool AsksForAny(const SPropTagArray* wanted, std::initializer_list<ULONG> tags);
 // Applies SetProps values to `target`; computed tags (in `computed`) become problems.
 HRESULT ApplySetProps(PropMap& target, ULONG count, LPSPropValue values, const std::vector<ULONG>& computed,
                       LPSPropProblemArray* problems);

@@ -265,13 +265,7 @@ HRESULT StoreObj::StoreLogoff(ULONG*) {
 HRESULT StoreObj::FolderProps(int64_t folder, PropMap& out, const SPropTagArray* wanted) {
   // Counting a folder's messages reads the whole folder, so the counts are made only when
   // asked for (a caller reading names and IDs of a large folder must not pay for them).
-  auto asked = [wanted](std::initializer_list<ULONG> tags) {
-    if (!wanted) return true;
-    for (ULONG k = 0; k < wanted->cValues; ++k)
-      for (ULONG tag : tags)
-        if (PROP_ID(wanted->aulPropTag[k]) == PROP_ID(tag)) return true;
-    return false;
-  };
+  auto asked = [wanted](std::initializer_list<ULONG> tags) { return AsksForAny(wanted, tags); };
   FolderRecord f;
   HRESULT hr = db_->GetFolder(folder, f);
   if (FAILED(hr)) return hr;

@@ -166,12 +166,16 @@ void StoreCache::ForgetBatch() {
   batch_read_ = false;
 }
 
+std::string StoreCache::HeaderOutsideTransaction() {
+  // Inside a transaction the connection may see its own writes, which move no header, or a
+  // snapshot older than the header.
+  return db_ != nullptr && sqlite3_get_autocommit(db_) ? WalIndexHeader() : std::string();
+}
+
 bool StoreCache::ServeRows(int64_t folder, const std::vector<ULONG>& ids, int64_t after, int64_t limit,
                            std::vector<IdKey>& batch, std::vector<PropMap>& rows, int64_t& read, std::string& header) {
   read = limit;
-  // Inside a transaction the connection may see its own writes, which move no header, or a
-  // snapshot older than the header.
-  header = db_ != nullptr && sqlite3_get_autocommit(db_) ? WalIndexHeader() : std::string();
+  header = HeaderOutsideTransaction();
   const bool continues = !header.empty() && header == ahead_.wal && ahead_.folder == folder && ahead_.after == after &&
                          ahead_.ids == ids;
   if (!continues) {
@@ -214,7 +218,7 @@ void StoreCache::KeepRows(int64_t folder, const std::vector<ULONG>& ids, int64_t
 }
 
 bool StoreCache::FindCount(int64_t folder, int64_t& count, std::string& header) {
-  header = db_ != nullptr && sqlite3_get_autocommit(db_) ? WalIndexHeader() : std::string();
+  header = HeaderOutsideTransaction();
   if (header.empty() || header != counts_wal_) {
     counts_.clear();
     counts_wal_.clear();

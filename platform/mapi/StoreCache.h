@@ -108,6 +108,8 @@ class StoreCache {
 
  private:
   int64_t PagesWritten() const;
+  // The header, or empty (no rows or counts served) while a transaction is open.
+  std::string HeaderOutsideTransaction();
   bool InWalMode();
 
   sqlite3* db_ = nullptr;

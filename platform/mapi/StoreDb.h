@@ -166,12 +166,17 @@ class StoreDb {
   // all it has, or over those of the same property IDs (the others stay).
   enum class PropWrite { kNew, kReplaceAll, kMerge };
   HRESULT WriteProps(int64_t msg, const PropMap& props, PropWrite how);
+  // Runs `sql`, a DELETE of one message's rows in a table with the message's row number as its
+  // one parameter; E_FAIL leaves SQLite's error for Fail to report.
+  HRESULT DeleteMessageRows(const char* sql, int64_t msg);
   // `replace_all`: the message's rows are deleted first (unset for a new message, which has none).
   HRESULT WriteRecipients(const MessageRecord& m, bool replace_all);
   HRESULT WriteAttachments(const MessageRecord& m, bool replace_all);
   int64_t NewKey();
   bool HasMoveIn(const std::string& token);
   void ForgetMoveIn(const std::string& token);
+  // Deletes a move's intent in this store (the source); false when the statement failed.
+  bool ForgetMoveOut(const std::string& token);
   // A move between stores as its intent in the source records it (see MoveToStore).
   struct PendingMove;
   // The last steps of a move whose copies are committed in `dst`: the originals still in the

@@ -283,12 +283,16 @@ HRESULT StoreDb::LoadAttachments(MessageRecord& m) {
   return S_OK;
 }
 
+HRESULT StoreDb::DeleteMessageRows(const char* sql, int64_t msg) {
+  sqlite3_stmt* del = Stmt(sql);
+  StmtScope scope{del};
+  sqlite3_bind_int64(del, 1, msg);
+  return sqlite3_step(del) == SQLITE_DONE ? S_OK : E_FAIL;
+}
+
 HRESULT StoreDb::WriteProps(int64_t msg, const PropMap& props, PropWrite how) {
   if (how == PropWrite::kReplaceAll) {
-    sqlite3_stmt* del = Stmt("DELETE FROM mprops WHERE msg=?");
-    StmtScope scope{del};
-    sqlite3_bind_int64(del, 1, msg);
-    if (sqlite3_step(del) != SQLITE_DONE) return Fail("write a message");
+    if (FAILED(DeleteMessageRows("DELETE FROM mprops WHERE msg=?", msg))) return Fail("write a message");
   }
   std::vector<std::pair<ULONG, const Prop*>> rows;
   rows.reserve(props.size());
@@ -327,10 +331,7 @@ HRESULT StoreDb::WriteProps(int64_t msg, const PropMap& props, PropWrite how) {
 
 HRESULT StoreDb::WriteRecipients(const MessageRecord& m, bool replace_all) {
   if (replace_all) {
-    sqlite3_stmt* del = Stmt("DELETE FROM recipients WHERE msg=?");
-    StmtScope scope{del};
-    sqlite3_bind_int64(del, 1, m.id);
-    if (sqlite3_step(del) != SQLITE_DONE) return Fail("write recipients");
+    if (FAILED(DeleteMessageRows("DELETE FROM recipients WHERE msg=?", m.id))) return Fail("write recipients");
   }
   sqlite3_stmt* ins = Stmt("INSERT INTO recipients(msg, rownum, props) VALUES(?, ?, ?)");
   for (const auto& r : m.recipients) {
@@ -347,10 +348,7 @@ HRESULT StoreDb::WriteRecipients(const MessageRecord& m, bool replace_all) {
 
 HRESULT StoreDb::WriteAttachments(const MessageRecord& m, bool replace_all) {
   if (replace_all) {
-    sqlite3_stmt* del = Stmt("DELETE FROM attachments WHERE msg=?");
-    StmtScope scope{del};
-    sqlite3_bind_int64(del, 1, m.id);
-    if (sqlite3_step(del) != SQLITE_DONE) return Fail("write attachments");
+    if (FAILED(DeleteMessageRows("DELETE FROM attachments WHERE msg=?", m.id))) return Fail("write attachments");
   }
   sqlite3_stmt* ins = Stmt("INSERT INTO attachments(msg, num, props, embedded) VALUES(?, ?, ?, ?)");
   for (const auto& a : m.attachments) {

@@ -108,6 +108,14 @@ void StoreDb::ForgetMoveIn(const std::string& token) {
   sqlite3_step(st);  // ignored on purpose: a record left behind only waits for the next Recover
 }
 
+bool StoreDb::ForgetMoveOut(const std::string& token) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("DELETE FROM moves_out WHERE token=?");
+  Reset r{st};
+  BindText(st, 1, token);
+  return sqlite3_step(st) == SQLITE_DONE;
+}
+
 // What an intent in the source holds: the messages' row numbers in the source folder; once the
 // originals are settled (state 1), the row numbers in the target of the copies that must go.
 // `copies` is read from the target's record: the copies' row numbers in the order of `ids`
@@ -153,13 +161,8 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
     if (sqlite3_step(st) != SQLITE_DONE) return src->Fail("record a move");
     if (FAILED(hr = txn.Commit())) return hr;
   }
-  auto abandon = [&] {
-    std::lock_guard<std::recursive_mutex> g(src->mu_);
-    sqlite3_stmt* st = src->Stmt("DELETE FROM moves_out WHERE token=?");
-    Reset r{st};
-    BindText(st, 1, move.token);
-    sqlite3_step(st);  // ignored on purpose: an intent left behind is undone by Recover
-  };
+  // Ignored on purpose when it fails: an intent left behind is undone by Recover.
+  auto abandon = [&] { src->ForgetMoveOut(move.token); };
 
   // 2. The copies with their record, in the target.
   {
@@ -247,13 +250,7 @@ HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
     }
     if (FAILED(hr = txn.Commit())) return hr;
   }
-  {
-    std::lock_guard<std::recursive_mutex> g(src.mu_);
-    sqlite3_stmt* st = src.Stmt("DELETE FROM moves_out WHERE token=?");
-    Reset r{st};
-    BindText(st, 1, move.token);
-    if (sqlite3_step(st) != SQLITE_DONE) return src.Fail("finish a move");
-  }
+  if (!src.ForgetMoveOut(move.token)) return src.Fail("finish a move");
   return MAPI_W_PARTIAL_COMPLETION;
 }
 
@@ -303,11 +300,7 @@ void StoreDb::Recover() {
       if (FAILED(FinishMove(*this, *target, p))) continue;
     } else {
       // Nothing reached the target (or the target is gone): the intent alone is undone.
-      std::lock_guard<std::recursive_mutex> g(mu_);
-      sqlite3_stmt* st = Stmt("DELETE FROM moves_out WHERE token=?");
-      Reset r{st};
-      BindText(st, 1, p.token);
-      if (sqlite3_step(st) != SQLITE_DONE) continue;
+      if (!ForgetMoveOut(p.token)) continue;
     }
     lock.Remove();
   }
