@@ -395,7 +395,8 @@ BOOL CFileSystem::ReadTextFile(LPCTSTR pszPath, CString& strText) {
   return TRUE;
 }
 
-BOOL CFileSystem::WriteLinesOnce(const CString& strPath, const CStringArray& lines, BOOL bOverwrite) {
+BOOL CFileSystem::WriteLinesOnce(const CString& strPath, const CStringArray& lines, BOOL bOverwrite,
+                                 const DWORD* pdwLogLimit) {
   UINT nFlags = CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::typeText;
   if (!bOverwrite) nFlags |= CFile::modeNoTruncate;
   CStdioFile file;
@@ -409,6 +410,7 @@ BOOL CFileSystem::WriteLinesOnce(const CString& strPath, const CStringArray& lin
     ::Sleep(0);
   }
   try {
+    if (pdwLogLimit) StartLogAfreshWhenDue(file, *pdwLogLimit);
     if (!bOverwrite) file.SeekToEnd();
     // By length, not as a C string: a line read with a NUL byte in it is written back whole.
     for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
@@ -925,14 +927,21 @@ BOOL CFileSystem::GetFileVersion(LPCTSTR pszPath, CString& strVersion, WORD* pMa
 }
 
 void CFileSystem::AppendLogLine(LPCTSTR pszPath, const CString& strLine, DWORD dwLimit) {
-  CTime now = CTime::GetCurrentTime();
-  DWORD dwSize = 0;
-  CTime written;
-  if (QueryFileSize(pszPath, dwSize) && dwSize > dwLimit)
-    RemoveFile(pszPath, FALSE);
-  else if (QueryFileTime(pszPath, written) && written.GetDay() != now.GetDay())
-    RemoveFile(pszPath, FALSE);
+  // The check and the append are made under the one open that keeps other writers out, so that
+  // no other program starts the log afresh between them and loses this line.
+  CString strPath = pszPath;
+  strPath.Trim(' ');
+  if (strPath.IsEmpty()) return;
   CStringArray lines;
   lines.Add(strLine);
-  WriteLines(pszPath, lines, FALSE, FALSE);
+  WriteLinesOnce(strPath, lines, FALSE, &dwLimit);
+}
+
+void CFileSystem::StartLogAfreshWhenDue(CFile& file, DWORD dwLimit) {
+  ULONGLONG nSize = file.GetLength();
+  FILETIME written;
+  BOOL bDue = nSize > dwLimit;
+  if (!bDue && nSize > 0 && ::GetFileTime(file.m_hFile, NULL, NULL, &written))
+    bDue = CTime(written).GetDay() != CTime::GetCurrentTime().GetDay();
+  if (bDue) file.SetLength(0);
 }

@@ -136,7 +136,8 @@ class CFileSystem {
   static BOOL IsInstalledCopyCurrent(const CTime& sourceTime, const CTime& targetTime);
 
   // Appends one line to a log that starts anew when it is above dwLimit bytes or was last
-  // written on another day of the month (only the day number is compared). Never fails loudly.
+  // written on another day of the month (only the day number is compared). The check and the
+  // append hold the file against other writers, in any program. Never fails loudly.
   void AppendLogLine(LPCTSTR pszPath, const CString& strLine, DWORD dwLimit);
   // The file version of the file's version resource as "%d.%d.%d.%d", with its four parts
   // when asked for. The status keeps "Could not retrieve information about '<path>'." also
@@ -181,7 +182,11 @@ class CFileSystem {
  private:
   BOOL MakeDirectoryOnce(const CString& strFolder);
   BOOL ReadLinesOnce(const CString& strPath, CStringArray& lines, int nMaxLines);
-  BOOL WriteLinesOnce(const CString& strPath, const CStringArray& lines, BOOL bOverwrite);
+  // With a log limit, a log above it or last written on another day of the month is emptied
+  // under the same open before the lines are appended.
+  BOOL WriteLinesOnce(const CString& strPath, const CStringArray& lines, BOOL bOverwrite,
+                      const DWORD* pdwLogLimit = NULL);
+  static void StartLogAfreshWhenDue(CFile& file, DWORD dwLimit);
   BOOL FileFailure(const CString& strText, LONG lOsError);
   BOOL KeepFolder(DWORD dwLength, const char* pszFolder, LPCTSTR pszFailure, CString& strFolder);
   BOOL ReadFolderValue(HKEY hRoot, LPCTSTR pszKey, LPCTSTR pszValueName, LPCTSTR pszFailure, CString& strFolder);

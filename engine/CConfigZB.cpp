@@ -356,26 +356,18 @@ void CConfigZB::WriteLog(const CString& message, LPCTSTR pszFile) {
   text.Replace("\n", "; ");
 
   CSingleLock lock(&m_Lock, TRUE);
-  CString path;
-  if (pszFile) {
-    path = pszFile;
-  } else {
-    // Started afresh when too large or last written on another day of the month; a missing
-    // or unreadable log skips the checks.
-    path = GetLogFileName();
-    DWORD dwSize = 0;
-    CTime written;
-    if (m_FileSystem.QueryFileSize(path, dwSize) && dwSize > (IsAnyDebugOn() ? kDebugLogLimit : kLogLimit))
-      m_FileSystem.RemoveFile(path);
-    else if (m_FileSystem.QueryFileTime(path, written) && written.GetDay() != CTime::GetCurrentTime().GetDay())
-      m_FileSystem.RemoveFile(path);
-  }
-
   CString line = FormatDateTime(CTime::GetCurrentTime()) + ": ";
   if (m_General.bDebugGeneral) line += m_strInstanceTag + " : " + m_strProfileName + " : ";
+  line += text;
+  if (!pszFile) {
+    // Started afresh when too large or last written on another day of the month, as the
+    // extension and the add-in start the same log.
+    m_FileSystem.AppendLogLine(GetLogFileName(), line, IsAnyDebugOn() ? kDebugLogLimit : kLogLimit);
+    return;
+  }
   CStringArray lines;
-  lines.Add(line + text);
-  m_FileSystem.WriteLines(path, lines, FALSE);
+  lines.Add(line);
+  m_FileSystem.WriteLines(pszFile, lines, FALSE);
 }
 
 void CConfigZB::LogStatusText(const CString& prefix) {

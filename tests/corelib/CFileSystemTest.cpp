@@ -145,6 +145,43 @@ TEST(CFileSystemTest, LogLinesAppendedAtOnceByTwoWritersAreAllKept) {
   EXPECT_EQ(next[1], kLines);
 }
 
+// Two programs appending one line each at the moment the log is due to start afresh: both
+// lines are in the restarted log, whichever starts it.
+TEST(CFileSystemTest, ALogStartedAfreshByOneOfTwoProgramsKeepsBothTheirLines) {
+  zbtest::ScopedTestRoot root;
+  std::filesystem::create_directories(Mapped("C:\\Data"));
+  std::filesystem::path target;
+  ASSERT_EQ(DWORD(ERROR_SUCCESS), platform::MapPath("C:\\Data\\append_log_line.exe", &target));
+  std::filesystem::copy_file(zbtest::TestProgram("append_log_line"), target);
+  constexpr int kRuns = 100;
+  int lost = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    PutFile("C:\\Data\\shared.log", std::string(150 * 1024, 'x'));
+    const std::string go = "C:\\Data\\go" + std::to_string(run);
+    PROCESS_INFORMATION writers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      STARTUPINFOA startup = {};
+      startup.cb = sizeof(startup);
+      std::string line = "\"C:\\Data\\append_log_line.exe\" \"C:\\Data\\shared.log\" writer" + std::to_string(i) + " " + go;
+      ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &writers[i]));
+    }
+    for (int i = 0; i < 2; ++i)
+      for (int wait = 0; wait < 1000 && !std::filesystem::exists(Mapped(go + ".writer" + std::to_string(i) + ".ready"));
+           ++wait)
+        ::Sleep(5);
+    PutFile(go, "");
+    for (const PROCESS_INFORMATION& w : writers) {
+      EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(w.hProcess, 30000));
+      CloseHandle(w.hProcess);
+      CloseHandle(w.hThread);
+    }
+    std::string text = FileBytes("C:\\Data\\shared.log");
+    EXPECT_EQ(text.find('x'), std::string::npos) << "run " << run;
+    if (text.find("writer0\r\n") == std::string::npos || text.find("writer1\r\n") == std::string::npos) ++lost;
+  }
+  EXPECT_EQ(lost, 0) << "runs that lost a line, of " << kRuns;
+}
+
 TEST(CFileSystemTest, FoldersAreCreatedWithTheirParentsListedAndRemoved) {
   zbtest::ScopedTestRoot root;
   std::filesystem::create_directories(root.Path() / "unc" / "fileserv" / "Public");
