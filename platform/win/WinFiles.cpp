@@ -341,6 +341,16 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
   DWORD from_attrs = platform::ReadAttributes(from);
   if (from_attrs == INVALID_FILE_ATTRIBUTES) return Fail(platform::MissingFileError(from));
   std::error_code ec;
+  // Both files stay open until their share locks are gone: locks are kept by inode, and a file
+  // made meanwhile must not take over the number of one that another replace removed while
+  // its lock is still held.
+  struct KeptOpen {
+    int fd = -1;
+    ~KeptOpen() {
+      if (fd >= 0) ::close(fd);
+    }
+  } moved, replaced;
+  moved.fd = ::open(from.c_str(), O_PATH | O_CLOEXEC);
   FileShareLock from_lock, to_lock;
   if (!(from_attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
     if (DWORD err = from_lock.Acquire(from, FileShareLock::kDelete, FileShareLock::kAll)) return Fail(err);
@@ -353,7 +363,17 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
     DWORD to_attrs = platform::ReadAttributes(to);
     if ((to_attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) || (from_attrs & FILE_ATTRIBUTE_DIRECTORY))
       return Fail(ERROR_ACCESS_DENIED);
-    if (DWORD err = to_lock.Acquire(to, FileShareLock::kDelete, FileShareLock::kAll)) return Fail(err);
+    // Kept open first, and locked again when another replace came between.
+    for (;;) {
+      replaced.fd = ::open(to.c_str(), O_PATH | O_CLOEXEC);
+      if (DWORD err = to_lock.Acquire(to, FileShareLock::kDelete, FileShareLock::kAll)) return Fail(err);
+      struct stat kept, now;
+      if (replaced.fd < 0 || ::fstat(replaced.fd, &kept) != 0 || ::stat(to.c_str(), &now) != 0 ||
+          (kept.st_dev == now.st_dev && kept.st_ino == now.st_ino))
+        break;
+      to_lock.Release();
+      ::close(replaced.fd);
+    }
   } else if (!fs::is_directory(to.parent_path(), ec)) {
     return Fail(ERROR_PATH_NOT_FOUND);
   }
