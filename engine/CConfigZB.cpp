@@ -480,9 +480,18 @@ BOOL CConfigZB::ReadDataFile(const CString& path, CStringArray& lines, BOOL& bFo
   return files.ReadLines(source, lines, FALSE, 0);
 }
 
+CString CConfigZB::GetTempDataFileName(const CString& path) {
+  // One name per writing thread, so that two writers of one file (the engine and a window, or
+  // two programs) never write into, or move away, each other's copy.
+  CString temp;
+  temp.Format("%s.%lu-%lu.tmp", LPCTSTR(path), (unsigned long)GetCurrentProcessId(),
+              (unsigned long)GetCurrentThreadId());
+  return temp;
+}
+
 BOOL CConfigZB::WriteDataFile(const CString& path, const CStringArray& lines, CFileSystem& files) {
   // Written beside first, so that a crash or a full disk never leaves half a file.
-  CString temp = path + ".tmp";
+  CString temp = GetTempDataFileName(path);
   if (!files.WriteLines(temp, lines, TRUE, FALSE)) {
     CString text = files.GetStatusText();
     text.Replace(temp, path);
@@ -664,7 +673,7 @@ BOOL CConfigZB::WriteAdmin(const CString& path) {
 
 BOOL CConfigZB::WriteManagementRules(const CString& path) {
   CString file = path.IsEmpty() ? GetManagementRulesFileName() : path;
-  CString temp = file + ".tmp";
+  CString temp = GetTempDataFileName(file);
   CFileSystem files;
   if (!m_RuleList.Save(temp, this)) {
     CString text = m_RuleList.m_Status.GetText();

@@ -504,6 +504,8 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   CString TakeInPendingCopy(const CString& path);
   BOOL ReadDataFile(const CString& path, CStringArray& lines, BOOL& bFound, CFileSystem& files);
   BOOL WriteDataFile(const CString& path, const CStringArray& lines, CFileSystem& files);
+  static CString GetTempDataFileName(const CString& path);
+  BOOL WriteClerkPromptCount(int nCount, CFileSystem& files);
   // Puts a completely written temporary file in place of path, or beside it as its pending
   // copy while path is in use.
   BOOL ReplaceDataFile(const CString& tempPath, const CString& path, CFileSystem& files);

@@ -2,6 +2,7 @@
 // messages that no Management Rule takes, and once a correspondent reaches the configured count
 // asks the application to prompt the user or to make the rule and folder at once. It also
 // reports on the messages the user marked for the clerk's examination.
+#include "corelib/CFileLock.h"
 #include "corelib/StringUtils.h"
 #include "dialogs/framework/CKLVProgressDlg.h"
 #include "engine/CClerkFolderMessages.h"
@@ -12,6 +13,10 @@ namespace {
 
 const int kClerkBatch = 10;
 const char kPromptCountFile[] = "ZB - Clerk Prompt.dat";
+// The lock file beside it, and how long a writer waits for another (that holds it for one
+// read and write).
+const char kPromptLockSuffix[] = ".lck";
+const DWORD kPromptLockMillis = 5000;
 
 CString Number(INT_PTR n) {
   CString text;
@@ -50,24 +55,37 @@ CClerkRunSettings CConfigZB::GetClerkRunSettings() const {
 
 CString CConfigZB::GetClerkPromptFileName() const { return m_strDataFolder + kPromptCountFile; }
 
+BOOL CConfigZB::WriteClerkPromptCount(int nCount, CFileSystem& files) {
+  CStringArray lines;
+  lines.Add(Number(nCount));
+  return WriteDataFile(GetClerkPromptFileName(), lines, files);
+}
+
 void CConfigZB::ResetClerkPromptCount() {
   CFileSystem files;
-  if (!files.WriteLine(GetClerkPromptFileName(), "0", TRUE)) WriteLog(files.GetStatusText());
+  // Not between another program's read and write of the count; the reset is made all the same
+  // when that one holds on too long.
+  CFileLock lock;
+  lock.Lock(GetClerkPromptFileName() + kPromptLockSuffix, kPromptLockMillis);
+  if (!WriteClerkPromptCount(0, files)) WriteLog(files.GetStatusText());
 }
 
 BOOL CConfigZB::CheckClerkPromptLimit(BOOL bCount, const CClerkRunSettings* pRun) {
   if (Effective(*this, pRun).nPromptType != 1 || !m_Clerk.bPromptLimit) return FALSE;
   // Its own file object: the engine and a "Run Now" may both be here while another thread logs.
   CFileSystem files;
-  CString path = GetClerkPromptFileName();
+  // Read, raised and written back by one writer at a time, in any program, so no count is lost.
+  CFileLock lock;
+  if (bCount && !lock.Lock(GetClerkPromptFileName() + kPromptLockSuffix, kPromptLockMillis)) return TRUE;
   CStringArray lines;
-  // An unreadable count stops the prompts until Outlook opens again.
-  if (!files.ReadLines(path, lines)) return TRUE;
+  BOOL bFound = FALSE;
+  // An unreadable or missing count stops the prompts until Outlook opens again.
+  if (!ReadDataFile(GetClerkPromptFileName(), lines, bFound, files) || !bFound) return TRUE;
   // The first line alone: its line end would read as more digits.
   int nCount = lines.GetSize() ? TextToNumber(lines[0]) : 0;
   if (bCount) {
     ++nCount;
-    if (!files.WriteLine(path, Number(nCount), TRUE)) return TRUE;
+    if (!WriteClerkPromptCount(nCount, files)) return TRUE;
   }
   return nCount > m_Clerk.nPromptLimitAmount;
 }

@@ -23,13 +23,8 @@ BOOL CConfigZB::ReadRuleExpireInfo(CMapStringToString& map, const CString& path)
   CString file = path.IsEmpty() ? GetRuleExpireInfoFileName() : path;
   CSingleLock lock(&m_Lock, TRUE);
   BOOL bFound = FALSE;
-  if (!m_FileSystem.FileExists(file, bFound)) {
-    m_Status.SetText(m_FileSystem.GetStatusText());
-    return FALSE;
-  }
-  if (!bFound) return TRUE;
   CStringArray lines;
-  if (!m_FileSystem.ReadLines(file, lines, FALSE)) {
+  if (!ReadDataFile(file, lines, bFound, m_FileSystem)) {
     m_Status.SetText(m_FileSystem.GetStatusText());
     return FALSE;
   }
@@ -46,7 +41,8 @@ BOOL CConfigZB::WriteRuleExpireInfo(const CMapStringToString& map) {
     lines.Add(id + date);
   }
   CSingleLock lock(&m_Lock, TRUE);
-  if (!m_FileSystem.WriteLines(GetRuleExpireInfoFileName(), lines, TRUE, FALSE)) {
+  // Whole or not at all: a half-written file would date every rule left out as new today.
+  if (!WriteDataFile(GetRuleExpireInfoFileName(), lines, m_FileSystem)) {
     m_Status.SetText(m_FileSystem.GetStatusText());
     return FALSE;
   }

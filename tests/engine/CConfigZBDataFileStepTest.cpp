@@ -84,6 +84,53 @@ const DataFileCase kCases[] = {
        CString subject;
        return c.m_RuleExamineList.Lookup("00aa", subject) ? std::string(subject) : std::string("none");
      }},
+    // The rules' last-use dates: read, merged with the rules used since and written whole.
+    {"RuleExpireInfo",
+     [](CConfigZB& c, bool newer) {
+       // The dates are merged into the file's: the old version starts from none.
+       if (!newer) DeleteFileA(c.GetRuleExpireInfoFileName());
+       c.NoteRuleUsed("RULE-A-0123456789012");
+       c.NoteRuleUsed("RULE-B-0123456789012");
+       if (newer) c.NoteRuleUsed("RULE-C-0123456789012");
+     },
+     [](CConfigZB& c) {
+       CMapStringToString dates;
+       return c.UpdateRuleExpireInfo(dates);
+     },
+     [](CConfigZB&) { return TRUE; },
+     [](CConfigZB& c) {
+       CMapStringToString dates;
+       if (!c.ReadRuleExpireInfo(dates, "")) return std::string("unreadable");
+       std::string ids;
+       for (const char* id : {"RULE-A-0123456789012", "RULE-B-0123456789012", "RULE-C-0123456789012"}) {
+         CString date;
+         if (dates.Lookup(id, date) && date.GetLength() == 14) ids += std::string(id) + ";";
+       }
+       return ids + Number(int(dates.GetCount()));
+     }},
+    // The clerk's prompt count: one more prompt counted over the count of one. Its writer tells
+    // no result.
+    {"ClerkPromptCount",
+     [](CConfigZB& c, bool newer) {
+       c.m_Clerk.nPromptType = 1;
+       c.m_Clerk.bPromptLimit = TRUE;
+       c.m_Clerk.nPromptLimitAmount = 5;
+       if (!newer) c.ResetClerkPromptCount();
+     },
+     [](CConfigZB& c) {
+       c.CheckClerkPromptLimit(TRUE);
+       return BOOL(-1);
+     },
+     [](CConfigZB&) { return TRUE; },
+     [](CConfigZB& c) {
+       CFileSystem files;
+       CString path = c.GetClerkPromptFileName(), pending = CFileSystem::GetPendingCopyName(path);
+       BOOL bPending = FALSE;
+       CStringArray lines;
+       if (!files.FileExists(pending, bPending) || !files.ReadLines(bPending ? pending : path, lines))
+         return std::string("unreadable");
+       return lines.GetSize() ? std::string(lines[0]) : std::string("empty");
+     }},
     // The history is read, cut and written whole; its writer tells no result.
     {"History", [](CConfigZB&, bool) {},
      [](CConfigZB& c) {

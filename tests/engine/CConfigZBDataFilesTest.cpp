@@ -2,16 +2,20 @@
 // older names taken over, the spam lists and examination lists as read, and the history.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/CConfigZB.h"
 #include "engine/CConfigsZB.h"
 #include "platform/mfc/Afx.h"
 #include "platform/win/MachineRoot.h"
+#include "platform/win/WinHandles.h"
+#include "platform/win/WinProcesses.h"
 #include "support/TestRoot.h"
 #include "tests/engine/DataFolder.h"
 
@@ -36,6 +40,13 @@ class DataFilesTest : public ::testing::Test {
     for (const std::string& line : lines) out << line << "\r\n";
   }
   bool Exists(const std::string& name) { return std::filesystem::exists(folder_ / name); }
+  // Temporary copies of the data files left in the folder.
+  std::vector<std::string> TempFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+    return names;
+  }
 
   zbtest::ScopedTestRoot root_;
   std::filesystem::path folder_ = root_.Path() / "drive_c" / "Data";
@@ -110,8 +121,7 @@ TEST_F(DataFilesTest, SettingsWrittenAndReadBack) {
   EXPECT_NE(rules.find("ARCHIVE CREATE LOCATIONS%$%2004$$$D:\\Archive\\2004.pst\r\nSUSPEND%$%N\r\n"),
             std::string::npos)
       << rules;
-  for (const char* name : {"Settings", "Spam Rules", "Interactive Clerk", "Admin", "Management Rules"})
-    EXPECT_FALSE(Exists(std::string("ZB - jo - Main - ") + name + ".dat.tmp")) << name;
+  EXPECT_EQ(TempFiles(), std::vector<std::string>());
 
   CConfigZB read;
   read.m_strProfileName = "Main";
@@ -248,7 +258,7 @@ TEST_F(DataFilesTest, FailuresAreJoinedAndTheOtherFilesStillDone) {
             0u)
       << config.m_Status.GetText();
   EXPECT_EQ(Read("ZB - jo - Main - Settings.dat"), "CPU USAGE TYPE%$%1\r\n");
-  EXPECT_FALSE(Exists("ZB - jo - Main - Settings.dat.tmp"));
+  EXPECT_EQ(TempFiles(), std::vector<std::string>());
   for (const char* name : {"ZB - jo - Main - Spam Rules.dat", "ZB - jo - Main - Interactive Clerk.dat",
                            "ZB - jo - Main - Management Rules.dat", "PX - jo - Main - Addresses.dat"})
     EXPECT_TRUE(Exists(name)) << name;
@@ -267,6 +277,61 @@ TEST_F(DataFilesTest, FailuresAreJoinedAndTheOtherFilesStillDone) {
             std::string::npos)
       << text;
   EXPECT_EQ(reader.m_General.nCpuUsageType, 1);
+}
+
+// The engine's thread and a window on the user's thread writing one file at once: every write
+// succeeds and the file holds one writer's content whole.
+TEST_F(DataFilesTest, TwoWritersOfOneFileAtOnceBothSucceedAndLeaveItWhole) {
+  constexpr int kWrites = 500, kSenders = 200;
+  std::atomic<int> failed{0};
+  std::string failure;
+  auto writer = [&](char name) {
+    CConfigZB config;
+    config.m_strProfileName = "Main";
+    for (int i = 0; i < kSenders; ++i) config.m_Spam.RejectSenders.Add(CString(name) + std::to_string(i).c_str() + "@x.example");
+    for (int i = 0; i < kWrites; ++i)
+      if (!config.WriteSpamRules("") && failed++ == 0) failure = config.m_Status.GetText();
+  };
+  std::thread first(writer, 'a'), second(writer, 'b');
+  first.join();
+  second.join();
+  EXPECT_EQ(failed.load(), 0) << failure;
+  CConfigZB reader;
+  reader.m_strProfileName = "Main";
+  ASSERT_TRUE(reader.ReadSpamRules("")) << reader.m_Status.GetText();
+  ASSERT_EQ(reader.m_Spam.RejectSenders.GetSize(), kSenders);
+  const CString first0 = reader.m_Spam.RejectSenders[0].Left(1);
+  for (INT_PTR i = 0; i < reader.m_Spam.RejectSenders.GetSize(); ++i)
+    EXPECT_EQ(reader.m_Spam.RejectSenders[i].Left(1), first0) << i;
+  EXPECT_EQ(TempFiles(), std::vector<std::string>());
+}
+
+// Two programs counting the clerk's prompts at once: no count is lost.
+TEST_F(DataFilesTest, TwoProgramsCountingClerkPromptsAtOnceLoseNoCount) {
+  constexpr int kCounts = 200;
+  std::filesystem::copy_file(zbtest::TestProgram("count_clerk_prompts"), folder_ / "count_clerk_prompts.exe");
+  CConfigZB config;
+  config.ResetClerkPromptCount();
+  PROCESS_INFORMATION counters[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    std::string line = "\"C:\\Data\\count_clerk_prompts.exe\" " + std::to_string(kCounts) + " C:\\Data\\go counter" +
+                       std::to_string(i);
+    ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &counters[i]));
+  }
+  for (const char* ready : {"go.counter0.ready", "go.counter1.ready"})
+    for (int wait = 0; wait < 1000 && !Exists(ready); ++wait) ::Sleep(5);
+  Write("go", {});
+  for (const PROCESS_INFORMATION& c : counters) {
+    EXPECT_EQ(WaitForSingleObject(c.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(c.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(c.hProcess);
+    CloseHandle(c.hThread);
+  }
+  EXPECT_EQ(Read("ZB - Clerk Prompt.dat"), std::to_string(2 * kCounts) + "\r\n");
 }
 
 TEST_F(DataFilesTest, OlderFilesAreAppendedAndKeptAsOld) {
