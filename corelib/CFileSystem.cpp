@@ -13,14 +13,15 @@
 #include "platform/win/WinHandles.h"
 #include "platform/win/WinNetwork.h"
 #include "platform/win/WinProcesses.h"
+#include "platform/win/WinTime.h"
 #include "platform/win/WinVersion.h"
 #include "platform/win/WinWindows.h"
 
 namespace {
 
 const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-// How often an append tries to open a file another writer holds: a few milliseconds in all.
-const int kAppendTries = 2000;
+// How long an append waits for another writer of the file to let go of it.
+const DWORD kAppendWaitMillis = 2000;
 
 // The codes a search or deletion gives when the file, its folder, server or share is not
 // there.
@@ -404,10 +405,12 @@ BOOL CFileSystem::WriteLinesOnce(const CString& strPath, const CStringArray& lin
   // Writers appending to one log (the extension's sender thread, the add-in, the tray program)
   // each hold it only while they add their lines: an append meeting another one waits its turn
   // instead of losing its lines. A file held for longer fails as before.
+  const DWORD dwStart = ::GetTickCount();
   for (int nTry = 1; !file.Open(strPath, nFlags, &error); ++nTry) {
-    if (bOverwrite || error.m_lOsError != ERROR_SHARING_VIOLATION || nTry >= kAppendTries)
+    if (bOverwrite || error.m_lOsError != ERROR_SHARING_VIOLATION || ::GetTickCount() - dwStart >= kAppendWaitMillis)
       return FileFailure("Could not write to the file '" + strPath + "'", error.m_lOsError);
-    ::Sleep(0);
+    // Mostly a turn of the other writer; on a busy machine a while longer.
+    ::Sleep(nTry < 1000 ? 0 : 1);
   }
   try {
     if (pdwLogLimit) StartLogAfreshWhenDue(file, *pdwLogLimit);
