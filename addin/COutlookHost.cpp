@@ -1,18 +1,25 @@
 #include "addin/COutlookHost.h"
 
+#include "corelib/CCommandTextSender.h"
 #include "corelib/CDateTimeFormat.h"
 #include "corelib/CRegistryKey.h"
 #include "corelib/CSystemInfo.h"
 #include "platform/win/WinClipboard.h"
 #include "platform/win/WinGdi.h"
+#include "platform/win/WinHandles.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinResources.h"
+#include "platform/win/WinSync.h"
+#include "platform/win/WinTime.h"
 #include "platform/win/WinWindows.h"
 
 namespace {
 
 const DWORD kLogLimit = 102400;
 const char kProgramName[] = "KLVSZB.exe";
+// The longest a click waits for the texts before it to be taken (on the client's own thread):
+// a tray program slow to take them is waited for, one that hangs costs the click.
+const DWORD kTurnMillis = 3000;
 
 CString Decimal(LONGLONG n) {
   CString s;
@@ -292,15 +299,28 @@ BOOL COutlookHost::GetMessagesInfo(CMapStringToString& map) {
   return TRUE;
 }
 
-void COutlookHost::SendToMain(int nEvent, CMapStringToString& map, BOOL bSynchronous) {
-  if (!m_hMainWnd || !::IsWindow(m_hMainWnd)) {
-    // Only the installed tray program is told the user's selection.
-    CString strFolder = CRegistryKey::GetAppPath("Kelvanta");
-    if (strFolder.IsEmpty() || !CSystemInfo::FindProgramWindow(m_strWindowTitle, strFolder + kProgramName, m_hMainWnd)) {
-      m_hMainWnd = NULL;
-      return;
-    }
+BOOL COutlookHost::FindMainWindow(const CString& strFolder, DWORD dwStart) {
+  m_hMainWnd = NULL;
+  // Only the installed tray program is told the user's selection.
+  if (strFolder.IsEmpty()) return FALSE;
+  for (BOOL bFirst = TRUE;; bFirst = FALSE) {
+    if (CSystemInfo::FindProgramWindow(m_strWindowTitle, strFolder + kProgramName, m_hMainWnd)) return TRUE;
+    // A window that holds a text not yet read has that text for its title: while the tray
+    // program runs, it is looked for until the turn would have come.
+    CSystemInfo info;
+    BOOL bRunning = FALSE;
+    if (bFirst && (!info.IsProcessRunning(kProgramName, bRunning) || !bRunning)) break;
+    if (::GetTickCount() - dwStart >= kTurnMillis) break;
+    ::Sleep(5);
   }
+  m_hMainWnd = NULL;
+  return FALSE;
+}
+
+void COutlookHost::SendToMain(int nEvent, CMapStringToString& map, BOOL bSynchronous) {
+  const DWORD dwStart = ::GetTickCount();
+  CString strFolder = CRegistryKey::GetAppPath("Kelvanta");
+  if ((!m_hMainWnd || !::IsWindow(m_hMainWnd)) && !FindMainWindow(strFolder, dwStart)) return;
   map.SetAt("Main ID", "COMADDIN");
   map.SetAt("Context", "2");
   map.SetAt("Event ID", Decimal(nEvent));
@@ -310,11 +330,14 @@ void COutlookHost::SendToMain(int nEvent, CMapStringToString& map, BOOL bSynchro
     map.GetNextAssoc(pos, key, value);
     strText += "%%%" + key + "$$$" + value;
   }
-  ::SetWindowTextA(m_hMainWnd, strText);
-  if (bSynchronous)
-    ::SendMessageA(m_hMainWnd, WM_USER, 0, 0);
-  else
-    ::PostMessageA(m_hMainWnd, WM_USER, 0, 0);
+  // After the client extension's texts of this process that wait to be sent, then in turn with
+  // every other sender; a command that finds no turn in time is dropped, as one that finds no
+  // tray program.
+  static HANDLE hNothingWaiting = CCommandTextSender::OpenNothingWaitingEvent();
+  if (hNothingWaiting) ::WaitForSingleObject(hNothingWaiting, kTurnMillis);
+  const DWORD dwElapsed = ::GetTickCount() - dwStart;
+  CCommandTextSender::Send(m_hMainWnd, m_strWindowTitle, strText, strFolder,
+                           dwElapsed >= kTurnMillis ? 0 : kTurnMillis - dwElapsed, bSynchronous);
 }
 
 void COutlookHost::WriteLog(const CString& strMessage) {

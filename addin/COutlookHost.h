@@ -25,6 +25,9 @@ class COutlookHost {
   CStatusMessage m_Status;
 
  private:
+  // The installed tray program's window into the cache; FALSE when there is none (waiting, while
+  // the program runs, at most until a click's turn would have come, counted from dwStart).
+  BOOL FindMainWindow(const CString& strFolder, DWORD dwStart);
   BOOL ConnectStep(HRESULT hr, IUnknown* pResult, LPCTSTR pszFailure);
   BOOL PutFaceFromClipboard(HINSTANCE hModule, _CommandBarButton* pButton, UINT nBitmapId, BOOL& bFailed);
 

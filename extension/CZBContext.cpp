@@ -1,9 +1,13 @@
 #include "extension/CZBContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <mutex>
 
+#include "corelib/CCommandTextSender.h"
 #include "corelib/CDateTimeFormat.h"
 #include "corelib/CPropArray.h"
 #include "corelib/CRegistryKey.h"
@@ -31,7 +35,11 @@ const char kLogName[] = "ZB - General Operations.log";
 const char kServerLocationName[] = "ZB - Server Location.dat";
 const DWORD kLogLimit = 102400;
 const char kAddInKey[] = "SOFTWARE\\Microsoft\\Office\\Outlook\\Addins\\KLVSZBCOM.AddIn";
-const int kAttempts = 10;
+// A text is tried for as long as ten attempts a second apart took: then it is dropped.
+const DWORD kLifeMillis = 9000;
+// The longest wait for the turn to write into the tray program's title, per attempt.
+const DWORD kTurnMillis = 1000;
+const DWORD kRetryMillis = 1000;
 
 // Shared by every context and sender thread of the process.
 std::atomic<LONG> g_nMainId{0};
@@ -68,11 +76,53 @@ CString Decimal(LONGLONG n) {
 // The install folder of the App Paths entry, ending in "\"; empty without one.
 CString ReadInstallFolder() { return CRegistryKey::GetAppPath("Kelvanta"); }
 
-DWORD WINAPI SenderThread(LPVOID pParam) {
-  auto* pJob = static_cast<CZBContext::CSendJob*>(pParam);
-  CZBContext::DeliverCommandText(pJob);
-  delete pJob;
-  return 0;
+// The texts handed over and not yet sent, oldest first: one sender thread at a time takes
+// them in that order, so that the tray program gets a process's texts in the order they were
+// handed over.
+std::mutex g_QueueLock;
+std::deque<CZBContext::CSendJob*> g_Queue;
+bool g_bSending = false;
+// Set while nothing waits in the queue; the add-in waits for it before it sends.
+HANDLE NothingWaiting() {
+  static HANDLE hEvent = CCommandTextSender::OpenNothingWaitingEvent();
+  return hEvent;
+}
+
+DWORD WINAPI SenderThread(LPVOID) {
+  for (;;) {
+    CZBContext::CSendJob* pJob = NULL;
+    {
+      std::lock_guard<std::mutex> lock(g_QueueLock);
+      if (g_Queue.empty()) {
+        g_bSending = false;
+        ::SetEvent(NothingWaiting());
+        return 0;
+      }
+      pJob = g_Queue.front();
+      g_Queue.pop_front();
+    }
+    CZBContext::DeliverCommandText(pJob);
+    delete pJob;
+  }
+}
+
+void QueueJob(CZBContext::CSendJob* pJob) {
+  std::lock_guard<std::mutex> lock(g_QueueLock);
+  g_Queue.push_back(pJob);
+  ::ResetEvent(NothingWaiting());
+  if (g_bSending) return;
+  HANDLE hThread = ::CreateThread(NULL, 0, SenderThread, NULL, CREATE_SUSPENDED, NULL);
+  if (!hThread) {
+    // Nothing sends now: the text is lost, as one that found no tray program.
+    g_Queue.pop_back();
+    delete pJob;
+    if (g_Queue.empty()) ::SetEvent(NothingWaiting());
+    return;
+  }
+  g_bSending = true;
+  ::SetThreadPriority(hThread, THREAD_PRIORITY_IDLE);
+  ::ResumeThread(hThread);
+  ::CloseHandle(hThread);
 }
 
 }  // namespace
@@ -272,19 +322,16 @@ void CZBContext::SendEvent(CExtCallback& callback, int nEvent, CMapStringToStrin
   HaveInstallFolder();
   pJob->m_strInstallFolder = m_strInstallFolder;
   pJob->m_bMayStart = !(nEvent == 6 && m_nContextId == EECONTEXT_VIEWER);
-  HANDLE hThread = ::CreateThread(NULL, 0, SenderThread, pJob, CREATE_SUSPENDED, NULL);
-  if (!hThread) {
-    delete pJob;
-    return;
-  }
-  ::SetThreadPriority(hThread, THREAD_PRIORITY_IDLE);
-  ::ResumeThread(hThread);
-  ::CloseHandle(hThread);
+  pJob->m_dwHandedOver = ::GetTickCount();
+  QueueJob(pJob);
 }
 
 void CZBContext::DeliverCommandText(CSendJob* pJob) {
-  for (int nAttempt = 0; nAttempt < kAttempts; ++nAttempt) {
-    if (nAttempt > 0) ::Sleep(1000);
+  for (int nAttempt = 0;; ++nAttempt) {
+    const DWORD dwElapsed = ::GetTickCount() - pJob->m_dwHandedOver;
+    if (nAttempt > 0 && dwElapsed >= kLifeMillis) return;
+    // A text that waited its time behind others is still tried once, without waiting.
+    const DWORD dwLeft = dwElapsed >= kLifeMillis ? 0 : kLifeMillis - dwElapsed;
     HWND hWnd = g_hTrayWnd.load();
     if (!hWnd || !::IsWindow(hWnd)) {
       g_hTrayWnd = NULL;
@@ -296,11 +343,16 @@ void CZBContext::DeliverCommandText(CSendJob* pJob) {
         hWnd = NULL;
     }
     if (hWnd) {
-      ::SetWindowTextA(hWnd, pJob->m_strText);
-      if (::PostMessageA(hWnd, WM_USER, 0, 0)) return;
+      CCommandTextSender::Result result = CCommandTextSender::Send(
+          hWnd, kWindowTitle, pJob->m_strText, pJob->m_strInstallFolder, std::min(kTurnMillis, dwLeft));
+      if (result == CCommandTextSender::kPosted) return;
+      // The tray program is busy with the texts before: its turn is waited for again at once.
+      if (result == CCommandTextSender::kBusy) continue;
       g_hTrayWnd = NULL;
     }
     if (nAttempt == 0 && pJob->m_bMayStart) StartMainProgram(pJob);
+    if (dwLeft == 0) return;
+    ::Sleep(std::min(kRetryMillis, dwLeft));
   }
 }
 

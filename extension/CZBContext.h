@@ -20,6 +20,8 @@ class CZBContext : public CExtContext {
     CFileSystem m_Files;
     // Outlook's closing is delivered to a running tray program only; it starts none.
     BOOL m_bMayStart = TRUE;
+    // When it was handed over (GetTickCount): it is tried for a bounded time from then.
+    DWORD m_dwHandedOver = 0;
   };
 
   void InitContext() override;

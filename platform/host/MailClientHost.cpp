@@ -17,6 +17,7 @@
 #include "platform/win/WinRegistry.h"
 #include "platform/win/WinResources.h"
 #include "platform/win/WinThreads.h"
+#include "platform/win/WinTime.h"
 #include "platform/win/WinWindows.h"
 
 namespace platform::host {
@@ -710,6 +711,13 @@ bool MailClientHost::Execute(const std::string& line) {
     HWND found = nullptr;
     for (int i = 0; i < 1500 && !(found = FindWindowA(nullptr, args[0].c_str())); ++i) Sleep(10);
     Print(std::string("window ") + (found ? "found" : "missing") + ": " + args[0]);
+  } else if (cmd == "timed" && !args.empty()) {
+    // How long the client's thread was kept by one line (a click, say).
+    const DWORD start = GetTickCount();
+    std::string rest;
+    for (const std::string& a : args) rest += "\"" + a + "\" ";
+    Execute(rest);
+    Print("took " + std::to_string(GetTickCount() - start) + " ms");
   } else if (cmd == "wait-file" && args.size() >= 2) {
     // A file of the machine (Windows path) that should come to hold the text.
     bool found = false;

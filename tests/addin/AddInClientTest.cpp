@@ -122,6 +122,42 @@ TEST_F(AddInClientTest, AnotherProgramsWindowWithTheTrayProgramsTitleIsPassedOve
   EXPECT_EQ(machine_.ImposterRecord(), "");
 }
 
+// The add-in's clicks right after the extension's message-window events of the same client,
+// to a tray program slow to take each text: every text arrives once, in the order handed over.
+TEST_F(AddInClientTest, ClicksAndTheExtensionsEventsArriveOnceEachInTheirOrder) {
+  InstallRecorder();
+  machine_.SlowRecorderDown(15);
+  std::string script = ExtensionMachine::WaitFor("Event ID$$$3");
+  std::vector<std::string> expected = {"3/2"};
+  for (int round = 0; round < 10; ++round) {
+    script += "open First\nclose-message\nselect First Second\nbutton \"Add to SPAM Rules\"\nbutton \"Move to Default\"\n";
+    for (const char* text : {"6/7", "2/2 7 add-in", "2/2 10 add-in"}) expected.push_back(text);
+  }
+  script += "button \"Create Management Rules\"\n" + ExtensionMachine::WaitFor("Command Index$$$8") + "close\n";
+  expected.push_back("2/2 8 add-in");
+  expected.push_back("6/2");
+  machine_.ExpectTexts(script, expected);
+}
+
+// A tray program that hangs before it reads a text it was sent: the next click waits its turn
+// for three seconds at most, and its command is dropped, as one that finds no tray program.
+TEST_F(AddInClientTest, AClickWaitsOnAHungTrayProgramAtMostThreeSeconds) {
+  InstallRecorder();
+  machine_.SlowRecorderDown(8000, 3, 3);  // the second click
+  std::string script = ExtensionMachine::WaitFor("Event ID$$$3") + "select First\nbutton \"Add to SPAM Rules\"\n" +
+                       ExtensionMachine::WaitFor("Command Index$$$7") + "button \"Accelerate Rule\"\n" +
+                       "timed button \"Move to Default\"\nclose\n";
+  DWORD code = machine_.RunHost("Test", script, 60000);
+  std::string out = machine_.Output();
+  ASSERT_EQ(code, 0u) << out;
+  size_t at = out.find("took ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const int waited = std::atoi(out.c_str() + at + 5);
+  EXPECT_LT(waited, 4500) << out;
+  EXPECT_GE(waited, 2900) << out;
+  EXPECT_TRUE(ExtensionMachine::WaitForTrayProgramsToEnd());
+}
+
 TEST_F(AddInClientTest, WithoutAMainWindowTheAddInAddsNoButtons) {
   InstallRecorder();
   DWORD code = machine_.RunHost("Test", ExtensionMachine::WaitFor("Event ID$$$3") + "dump toolbar\nclose\n", 20000,

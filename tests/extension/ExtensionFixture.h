@@ -45,6 +45,35 @@ class ExtensionMachine : public MailClientMachine {
     ::CloseHandle(process);
   }
 
+  // Makes the recorder wait that long before it reads each text (or those numbered from and to),
+  // as a busy or hung tray program.
+  void SlowRecorderDown(int millis, int fromText = 1, int toText = 1 << 30) const {
+    std::ofstream(File("Recorder Pause.txt")) << millis << " " << fromText << " " << toText;
+  }
+
+  // Each text the recorder received, in order, in short: event and context, the command's
+  // index, and "add-in" for the add-in's.
+  std::vector<std::string> CommandSequence() const {
+    std::vector<std::string> out;
+    for (const CommandItems& c : Commands()) {
+      auto item = [&](const char* key) { return c.count(key) ? c.at(key) : std::string("-"); };
+      std::string line = item("Event ID") + "/" + item("Context");
+      if (c.count("Command Index")) line += " " + c.at("Command Index");
+      if (item("Main ID") == "COMADDIN") line += " add-in";
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  // Runs the client on the profile "Test" with the script; the recorder must have received
+  // exactly these texts (as CommandSequence gives them) and ended with the client.
+  void ExpectTexts(const std::string& script, const std::vector<std::string>& expected) {
+    DWORD code = RunHost("Test", script, 120000);
+    ASSERT_EQ(code, 0u) << Output();
+    EXPECT_TRUE(WaitForTrayProgramsToEnd());
+    EXPECT_EQ(CommandSequence(), expected) << Log();
+  }
+
   std::filesystem::path File(const std::string& name) const {
     return root_.Path() / "drive_c/Program Files/Kelvanta/Zorbel" / name;
   }

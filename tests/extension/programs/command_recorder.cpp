@@ -1,7 +1,10 @@
 // Stands in for the tray program when installed as KLVSZB.exe: a hidden window "Kelvanta
 // Zorbel" that appends each command text it is sent (title set, then WM_USER) as one line to
 // "Recorded Commands.txt" beside the program, restores its title and answers 4. Outlook's
-// closing (context 2, event 6) ends it, as it ends the tray program.
+// closing (context 2, event 6) ends it, as it ends the tray program. A busy or hung tray
+// program: "Recorder Pause.txt" beside it holds the milliseconds it waits before it reads each
+// text and, after them, the numbers of the first and the last text it waits for (all when
+// left out).
 #include <cstdio>
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "platform/win/WinHandles.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinProcesses.h"
+#include "platform/win/WinSync.h"
 #include "platform/win/WinWindows.h"
 
 // The recorder's version, read by the extension before it starts it.
@@ -17,6 +21,17 @@ extern "C" __attribute__((used)) const char kRecorderFileVersion[] = "ZB-FILEVER
 namespace {
 
 std::string g_record;
+int g_pauseMillis = 0, g_pauseFrom = 1, g_pauseTo = 1 << 30, g_texts = 0;
+
+void ReadPause(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  char text[64] = {0};
+  DWORD got = 0;
+  ReadFile(f, text, sizeof(text) - 1, &got, nullptr);
+  CloseHandle(f);
+  std::sscanf(text, "%d %d %d", &g_pauseMillis, &g_pauseFrom, &g_pauseTo);
+}
 
 void Append(const std::string& line) {
   HANDLE f = CreateFileA(g_record.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
@@ -31,6 +46,8 @@ void Append(const std::string& line) {
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_USER) {
+    ++g_texts;
+    if (g_texts >= g_pauseFrom && g_texts <= g_pauseTo) Sleep(DWORD(g_pauseMillis));
     int length = GetWindowTextLengthA(hwnd);
     std::string text(size_t(length) + 1, '\0');
     GetWindowTextA(hwnd, text.data(), length + 1);
@@ -51,7 +68,9 @@ int main() {
   char path[MAX_PATH] = {0};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   g_record = path;
-  g_record = g_record.substr(0, g_record.find_last_of('\\') + 1) + "Recorded Commands.txt";
+  const std::string folder = g_record.substr(0, g_record.find_last_of('\\') + 1);
+  g_record = folder + "Recorded Commands.txt";
+  ReadPause(folder + "Recorder Pause.txt");
   WNDCLASSA wc{};
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "ZbRecorder";
