@@ -14,6 +14,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/mapi/MapiCore.h"
 
 namespace zbbench {
 
@@ -81,6 +86,54 @@ inline int64_t MessagesIn(sqlite3* db, int64_t folder) {
   const int64_t count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
   sqlite3_finalize(st);
   return count;
+}
+
+// Where each message of a store file is: for each value of a text property that names it (its
+// subject), the folders of the messages that hold it, one entry per message. Every folder of
+// the file is looked at but those in `except` (another side's, filled with the same mail).
+using Whereabouts = std::unordered_map<std::string, std::vector<int64_t>>;
+inline Whereabouts WhereEach(sqlite3* db, ULONG nameTag, const std::vector<int64_t>& except = {}) {
+  std::string sql = "SELECT m.folder, p.value FROM messages m JOIN mprops p ON p.msg=m.id AND p.pid=?";
+  for (size_t k = 0; k < except.size(); ++k)
+    sql += (k == 0 ? " WHERE m.folder NOT IN (" : ",") + std::to_string(except[k]) + (k + 1 == except.size() ? ")" : "");
+  Whereabouts where;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  sqlite3_bind_int64(st, 1, PROP_ID(nameTag));
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    where[std::string(text ? text : "", size_t(sqlite3_column_bytes(st, 1)))].push_back(sqlite3_column_int64(st, 0));
+  }
+  sqlite3_finalize(st);
+  return where;
+}
+
+// Checks that every message named in `expected` (its name and the folder it must be in) is in
+// that folder once and nowhere else of `found`, and that `found` holds no message left unnamed.
+// The first few messages out of place are named, then how many there were. Consumes `found`.
+inline bool ExpectEachInPlace(ResultChecks& checks, const std::string& what,
+                              const std::vector<std::pair<std::string, int64_t>>& expected, Whereabouts& found) {
+  constexpr int kNamed = 3;
+  int wrong = 0;
+  auto report = [&](const std::string& text) {
+    if (++wrong <= kNamed) checks.Expect(false, "%s: %s", what.c_str(), text.c_str());
+  };
+  for (const auto& [name, folder] : expected) {
+    auto at = found.find(name);
+    if (at == found.end()) {
+      report("\"" + name + "\" is nowhere, expected in folder " + std::to_string(folder));
+      continue;
+    }
+    std::string places;
+    for (int64_t f : at->second) places += (places.empty() ? "" : ", ") + std::to_string(f);
+    if (at->second.size() != 1 || at->second[0] != folder)
+      report("\"" + name + "\" is in folder(s) " + places + ", expected once in folder " + std::to_string(folder));
+    found.erase(at);
+  }
+  for (const auto& [name, folders] : found)
+    report("\"" + name + "\" is in folder " + std::to_string(folders[0]) + ", where no message of that name belongs");
+  if (wrong > kNamed) checks.Expect(false, "%s: %d messages out of place in all", what.c_str(), wrong);
+  return wrong == 0;
 }
 
 }  // namespace zbbench

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,21 @@ inline std::string UseStoreDurability(sqlite3* floor, const std::filesystem::pat
   const std::string ours = text(mode, sync);
   const std::string floors = text(pragma(floor, "journal_mode"), pragma(floor, "synchronous"));
   return floors == ours ? ours + " (the store's own)" : floors + " (the store: " + ours + ")";
+}
+
+// A floor's reading on a connection of its own, opened cold at the store's durability:
+// `read(db)` timed; its seconds. `durability` gets the heading's text.
+template <typename Read>
+double TimedOnOwnConnection(const std::filesystem::path& storeFile, Read read, std::string* durability = nullptr) {
+  sqlite3* db = nullptr;
+  sqlite3_open(storeFile.c_str(), &db);
+  const std::string text = UseStoreDurability(db, storeFile);
+  if (durability) *durability = text;
+  const auto began = std::chrono::steady_clock::now();
+  read(db);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  sqlite3_close(db);
+  return seconds;
 }
 
 }  // namespace zbbench
