@@ -90,12 +90,16 @@ inline int64_t MessagesIn(sqlite3* db, int64_t folder) {
 
 // Where each message of a store file is: for each value of a text property that names it (its
 // subject), the folders of the messages that hold it, one entry per message. Every folder of
-// the file is looked at but those in `except` (another side's, filled with the same mail).
+// the file is looked at but those in `folders` (another side's, filled with the same mail), or
+// with `onlyThese` only those.
+constexpr int64_t kAnyFolder = -1;
 using Whereabouts = std::unordered_map<std::string, std::vector<int64_t>>;
-inline Whereabouts WhereEach(sqlite3* db, ULONG nameTag, const std::vector<int64_t>& except = {}) {
+inline Whereabouts WhereEach(sqlite3* db, ULONG nameTag, const std::vector<int64_t>& folders = {},
+                             bool onlyThese = false) {
   std::string sql = "SELECT m.folder, p.value FROM messages m JOIN mprops p ON p.msg=m.id AND p.pid=?";
-  for (size_t k = 0; k < except.size(); ++k)
-    sql += (k == 0 ? " WHERE m.folder NOT IN (" : ",") + std::to_string(except[k]) + (k + 1 == except.size() ? ")" : "");
+  for (size_t k = 0; k < folders.size(); ++k)
+    sql += (k > 0 ? "," : onlyThese ? " WHERE m.folder IN (" : " WHERE m.folder NOT IN (") + std::to_string(folders[k]) +
+           (k + 1 == folders.size() ? ")" : "");
   Whereabouts where;
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -108,8 +112,9 @@ inline Whereabouts WhereEach(sqlite3* db, ULONG nameTag, const std::vector<int64
   return where;
 }
 
-// Checks that every message named in `expected` (its name and the folder it must be in) is in
-// that folder once and nowhere else of `found`, and that `found` holds no message left unnamed.
+// Checks that every message named in `expected` (its name and the folder it must be in, or
+// kAnyFolder) is in that folder once and nowhere else of `found`, and that `found` holds no
+// message left unnamed.
 // The first few messages out of place are named, then how many there were. Consumes `found`.
 inline bool ExpectEachInPlace(ResultChecks& checks, const std::string& what,
                               const std::vector<std::pair<std::string, int64_t>>& expected, Whereabouts& found) {
@@ -121,13 +126,14 @@ inline bool ExpectEachInPlace(ResultChecks& checks, const std::string& what,
   for (const auto& [name, folder] : expected) {
     auto at = found.find(name);
     if (at == found.end()) {
-      report("\"" + name + "\" is nowhere, expected in folder " + std::to_string(folder));
+      report("\"" + name + "\" is nowhere, expected in " +
+             (folder == kAnyFolder ? std::string("one folder") : "folder " + std::to_string(folder)));
       continue;
     }
     std::string places;
     for (int64_t f : at->second) places += (places.empty() ? "" : ", ") + std::to_string(f);
-    if (at->second.size() != 1 || at->second[0] != folder)
-      report("\"" + name + "\" is in folder(s) " + places + ", expected once in folder " + std::to_string(folder));
+    if (at->second.size() != 1 || (folder != kAnyFolder && at->second[0] != folder))
+      report("\"" + name + "\" is in folder(s) " + places + ", expected once in " + (folder == kAnyFolder ? std::string("one folder") : "folder " + std::to_string(folder)));
     found.erase(at);
   }
   for (const auto& [name, folders] : found)

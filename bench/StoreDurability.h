@@ -48,13 +48,17 @@ inline std::string UseStoreDurability(sqlite3* floor, const std::filesystem::pat
 }
 
 // A floor's reading on a connection of its own, opened cold at the store's durability:
-// `read(db)` timed; its seconds. `durability` gets the heading's text.
+// `read(db)` timed; its seconds. The store's schema is read before, as the store's own
+// connection read it when it opened; no page of the folder is in the connection's cache.
+// `durability` gets the heading's text.
 template <typename Read>
 double TimedOnOwnConnection(const std::filesystem::path& storeFile, Read read, std::string* durability = nullptr) {
   sqlite3* db = nullptr;
   sqlite3_open(storeFile.c_str(), &db);
   const std::string text = UseStoreDurability(db, storeFile);
   if (durability) *durability = text;
+  sqlite3_exec(db, "SELECT 1 FROM messages LIMIT 0", nullptr, nullptr, nullptr);
+  sqlite3_db_release_memory(db);
   const auto began = std::chrono::steady_clock::now();
   read(db);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -338,7 +338,8 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 2; ++round)
     checks.Expect(SUCCEEDED(hr[round]), "move %d returned 0x%08x", round + 1, static_cast<unsigned>(hr[round]));
   // Message k (its subject "Message number k", the k-th of the fill) moved by the first move,
-  // by the second, or left where it was.
+  // by the second, or left where it was. Ours is looked for in every folder but the floor's;
+  // the plain statements write only the floor's.
   for (const auto& [what, source, targets, others] :
        {std::tuple{"the moves through MAPI", big_id, target_id, plain_target_id},
         std::tuple{"the plain moves", plain_id, plain_target_id, target_id}}) {
@@ -346,7 +347,9 @@ int main(int argc, char** argv) {
     for (int k = 0; k < kMessages; ++k)
       expected.emplace_back("Message number " + std::to_string(k),
                             k < kMoved ? targets[0] : k < 2 * kMoved ? targets[1] : source);
-    zbbench::Whereabouts found = zbbench::WhereEach(db, PR_SUBJECT, {source == big_id ? plain_id : big_id, others[0], others[1]});
+    zbbench::Whereabouts found = source == big_id
+        ? zbbench::WhereEach(db, PR_SUBJECT, {plain_id, others[0], others[1]})
+        : zbbench::WhereEach(db, PR_SUBJECT, {plain_id, targets[0], targets[1]}, true);
     zbbench::ExpectEachInPlace(checks, std::string("after ") + what, expected, found);
   }
 
