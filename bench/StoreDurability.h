@@ -5,11 +5,11 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench/Stopwatch.h"
 #include "platform/mapi/StoreDb.h"
 
 namespace zbbench {
@@ -48,22 +48,22 @@ inline std::string UseStoreDurability(sqlite3* floor, const std::filesystem::pat
 }
 
 // A floor's reading on a connection of its own, opened cold at the store's durability:
-// `read(db)` timed; its seconds. The store's schema is read before, as the store's own
+// `read(db)` timed; its times. The store's schema is read before, as the store's own
 // connection read it when it opened; no page of the folder is in the connection's cache.
 // `durability` gets the heading's text.
 template <typename Read>
-double TimedOnOwnConnection(const std::filesystem::path& storeFile, Read read, std::string* durability = nullptr) {
+Timing TimedOnOwnConnection(const std::filesystem::path& storeFile, Read read, std::string* durability = nullptr) {
   sqlite3* db = nullptr;
   sqlite3_open(storeFile.c_str(), &db);
   const std::string text = UseStoreDurability(db, storeFile);
   if (durability) *durability = text;
   sqlite3_exec(db, "SELECT 1 FROM messages LIMIT 0", nullptr, nullptr, nullptr);
   sqlite3_db_release_memory(db);
-  const auto began = std::chrono::steady_clock::now();
+  const Stopwatch watch;
   read(db);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const Timing timing = watch.Elapsed();
   sqlite3_close(db);
-  return seconds;
+  return timing;
 }
 
 }  // namespace zbbench

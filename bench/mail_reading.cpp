@@ -4,9 +4,9 @@
 // same columns with plain SQLite from the store file (at the store's own durability, though it
 // only reads): the floor in one joined statement (bench/JoinedRead.h), the old floor, shown
 // beside it for a round, in keyset batches of 100 with a statement per message; each floor on a
-// connection of its own, opened cold. Prints each and the ratios, and checks that every reading
-// read every message and the same values, and that the library's values are those the
-// generated mail's own headers call for.
+// connection of its own, opened cold. Prints each and the ratios, on the clock and in CPU time,
+// and checks that every reading read every message and the same values, and that the library's
+// values are those the generated mail's own headers call for.
 //   mail_reading [MESSAGES] [--break-check]   (default 100000; --break-check: ours leaves out a message)
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -19,6 +19,7 @@
 #include "bench/JoinedRead.h"
 #include "bench/MailFacts.h"
 #include "bench/ResultCheck.h"
+#include "bench/Stopwatch.h"
 #include "bench/StoreDurability.h"
 #include "corelib/CMapiSession.h"
 #include "platform/mapi/MailDelivery.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 const ULONG kColumns[] = {PR_SUBJECT,     PR_MESSAGE_DELIVERY_TIME, PR_SENDER_NAME, PR_SENDER_EMAIL_ADDRESS,
                           PR_CLIENT_SUBMIT_TIME, PR_DISPLAY_TO,     PR_DISPLAY_CC,  PR_MESSAGE_FLAGS};
@@ -197,27 +196,28 @@ int main(int argc, char** argv) {
   zbbench::ValueDigest ours_digest, joined_digest, plain_digest;
   std::vector<Seen> seen;
   seen.reserve(size_t(n));
-  auto start = Clock::now();
+  const zbbench::Stopwatch watch;
   const size_t ours = LibraryPass(*inbox, ours_digest, seen, breakCheck);
-  const double ours_s = Seconds(start);
+  const zbbench::Timing ours_t = watch.Elapsed();
 
   // Each floor on a connection of its own, opened cold.
   const std::filesystem::path storeFile = platform::Profiles::StoreFile(info.stores[0].path);
   std::string durability;
   size_t joined = 0, plain = 0;
-  const double joined_s = zbbench::TimedOnOwnConnection(
+  const zbbench::Timing joined_t = zbbench::TimedOnOwnConnection(
       storeFile, [&](sqlite3* db) { joined = JoinedPass(db, folder, joined_digest); }, &durability);
-  const double plain_s =
+  const zbbench::Timing plain_t =
       zbbench::TimedOnOwnConnection(storeFile, [&](sqlite3* db) { plain = PlainPass(db, folder, plain_digest); });
 
-  std::printf("(plain SQLite at %s)\n", durability.c_str());
-  std::printf("%-62s %10s %12s %7s\n", "work", "ours (s)", "SQLite (s)", "ratio");
-  std::printf("%-62s %10.3f %12.3f %7.2f\n", "fill every message of a folder (batches of 100), joined floor", ours_s,
-              joined_s, ours_s / joined_s);
-  std::printf("%-62s %10.3f %12.3f %7.2f\n", "fill every message of a folder (batches of 100), old floor", ours_s,
-              plain_s, ours_s / plain_s);
-  std::printf("(messages filled: %zu through the library, %zu joined, %zu old; %.0f, %.0f and %.0f per second)\n",
-              ours, joined, plain, ours / ours_s, joined / joined_s, plain / plain_s);
+  std::printf("(plain SQLite at %s; s: on the clock, cpu: CPU seconds of the process)\n", durability.c_str());
+  std::printf("%-62s %9s %9s %6s %9s %9s %6s\n", "work", "ours s", "SQLite s", "ratio", "ours cpu", "SQLite cpu", "ratio");
+  for (const auto& [floor, t] : {std::pair{"joined floor", joined_t}, std::pair{"old floor", plain_t}}) {
+    const std::string work = std::string("fill every message of a folder (batches of 100), ") + floor;
+    std::printf("%-62s %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f\n", work.c_str(), ours_t.seconds, t.seconds,
+                ours_t.seconds / t.seconds, ours_t.cpu, t.cpu, ours_t.cpu / t.cpu);
+  }
+  std::printf("(messages filled: %zu through the library, %zu joined, %zu old; %.0f, %.0f and %.0f per CPU second)\n",
+              ours, joined, plain, ours / ours_t.cpu, joined / joined_t.cpu, plain / plain_t.cpu);
   session.Logoff();
   MAPIUninitialize();
   std::error_code ec;

@@ -6,8 +6,8 @@
 // connection of its own, opened cold. Whichever side moves second finds its cache dropped by
 // the other's commit, so the move runs in both orders (ours first, then the floor first, each on
 // the next tenth) and the ratio of the sums, in which each side moved once first and once
-// second, is the one that does not depend on order. The plain statements run at the store's
-// own durability. Checks that every reading read every message with the same values, and that
+// second, is the one that does not depend on order. Each figure on the clock and in CPU time;
+// the plain statements run at the store's own durability. Checks that every reading read every message with the same values, and that
 // after the moves every message is in the folder its move sent it to (or left it in), once,
 // by its subject.
 //   mapi_contents [MESSAGES] [--break-check]   (default 100000, at least 20;
@@ -27,6 +27,7 @@
 
 #include "bench/JoinedRead.h"
 #include "bench/ResultCheck.h"
+#include "bench/Stopwatch.h"
 #include "bench/StoreDurability.h"
 #include "platform/mapi/MapiCore.h"
 #include "platform/mapi/Profiles.h"
@@ -35,8 +36,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 LPMAPIFOLDER MakeFolder(LPMAPIFOLDER parent, const char* name, int64_t* id) {
   LPMAPIFOLDER f = nullptr;
@@ -235,7 +234,7 @@ int main(int argc, char** argv) {
   sqlite3_db_release_memory(db);
 
   // Reading through the contents table.
-  auto start = Clock::now();
+  const zbbench::Stopwatch readWatch;
   LPMAPITABLE table = nullptr;
   big->GetContentsTable(0, &table);
   SizedSPropTagArray(3, cols) = {3, {PR_ENTRYID, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME}};
@@ -266,17 +265,17 @@ int main(int argc, char** argv) {
     if (n == 0) break;
   }
   table->Release();
-  const double mapi_read = Seconds(start);
+  const zbbench::Timing mapi_read = readWatch.Elapsed();
   // Each floor on a connection of its own, opened cold, at the store's durability.
   size_t joined_read = 0, plain_read = 0;
-  const double sql_read = zbbench::TimedOnOwnConnection(
+  const zbbench::Timing sql_read = zbbench::TimedOnOwnConnection(
       storeFile, [&](sqlite3* reader) { joined_read = JoinedFloorRead(reader, plain_id, joined_digest); });
-  const double old_sql_read = zbbench::TimedOnOwnConnection(
+  const zbbench::Timing old_sql_read = zbbench::TimedOnOwnConnection(
       storeFile, [&](sqlite3* reader) { plain_read = PlainRead(reader, plain_id, plain_digest); });
 
   // Two moves of a tenth each in one CopyMessages: ours first, then the floor first.
   HRESULT hr[2] = {};
-  double mapi_move[2] = {}, sql_move[2] = {};
+  zbbench::Timing mapi_move[2], sql_move[2];
   for (int round = 0; round < 2; ++round) {
     std::vector<SBinary> bins;
     for (size_t k = size_t(round * kMoved); k < size_t((round + 1) * kMoved) && k < first_ids.size(); ++k)
@@ -293,14 +292,14 @@ int main(int argc, char** argv) {
       sqlite3_finalize(st);
     }
     auto ours = [&] {
-      const auto began = Clock::now();
+      const zbbench::Stopwatch watch;
       hr[round] = big->CopyMessages(&list, nullptr, target[round], 0, nullptr, MESSAGE_MOVE);
-      mapi_move[round] = Seconds(began);
+      mapi_move[round] = watch.Elapsed();
     };
     auto floor = [&] {
-      const auto began = Clock::now();
+      const zbbench::Stopwatch watch;
       PlainMove(db, keys, plain_target_id[round]);
-      sql_move[round] = Seconds(began);
+      sql_move[round] = watch.Elapsed();
     };
     if (round == 0) {
       ours();
@@ -311,12 +310,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("(plain SQLite at %s)\n", durability.c_str());
-  std::printf("%-50s %10s %12s %7s\n", "work", "MAPI (s)", "SQLite (s)", "ratio");
+  std::printf("(plain SQLite at %s; s: on the clock, cpu: CPU seconds of the process)\n", durability.c_str());
+  std::printf("%-54s %9s %9s %6s %9s %9s %6s\n", "work", "MAPI s", "SQLite s", "ratio", "MAPI cpu", "SQLite cpu",
+              "ratio");
   const std::string read_work = "read " + Thousands(kMessages) + " messages in batches of 100";
   const std::string move_work = "move " + Thousands(kMoved) + " messages in one CopyMessages";
-  auto line = [](const std::string& work, double ours, double floor) {
-    std::printf("%-50s %10.3f %12.3f %7.2f\n", work.c_str(), ours, floor, ours / floor);
+  auto line = [](const std::string& work, const zbbench::Timing& ours, const zbbench::Timing& floor) {
+    std::printf("%-54s %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f\n", work.c_str(), ours.seconds, floor.seconds,
+                ours.seconds / floor.seconds, ours.cpu, floor.cpu, ours.cpu / floor.cpu);
   };
   line(read_work + ", joined floor", mapi_read, sql_read);
   line(read_work + ", old floor", mapi_read, old_sql_read);
