@@ -1,12 +1,13 @@
 // Benchmark of a pass over a folder as the engine reads it: 100,000 ordinary messages delivered
-// into the Inbox, then every message filled through the core library's folder and message
-// objects (subject, sender, times, recipients, flags) in batches of 100, against reading the
-// same columns with plain SQLite from the store file (at the store's own durability, though it
-// only reads): the floor in one joined statement (bench/JoinedRead.h), the old floor, shown
-// beside it for a round, in keyset batches of 100 with a statement per message; each floor on a
-// connection of its own, opened cold. Prints each and the ratios, on the clock and in CPU time,
-// and checks that every reading read every message and the same values, and that the library's
-// values are those the generated mail's own headers call for.
+// into the Inbox (each kind at every place of a batch), then every message filled through the
+// core library's folder and message objects (subject, sender, times, recipients, flags) in
+// batches of 100, against reading the same columns with plain SQLite from the store file (at
+// the store's own durability, though it only reads): the floor in one joined statement
+// (bench/JoinedRead.h), the old floor, shown beside it for a round, in keyset batches of 100
+// with a statement per message; each floor on a connection of its own, opened cold. Prints each
+// and the ratios, on the clock and in CPU time, and checks that every reading read every message
+// and the same values, and that the library's values are those the generated mail's own headers
+// call for.
 //   mail_reading [MESSAGES] [--break-check]   (default 100000; --break-check: ours leaves out a message)
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -38,6 +39,17 @@ const ULONG kColumns[] = {PR_SUBJECT,     PR_MESSAGE_DELIVERY_TIME, PR_SENDER_NA
 void AddText(zbbench::ValueDigest& digest, ULONG tag, const CString& text) {
   if (!text.IsEmpty()) digest.Add(PROP_ID(tag), std::string_view(LPCTSTR(text), size_t(text.GetLength())));
 }
+// The ordinary message (zbtest::OrdinaryMessage) the folder holds at place i: (i + 123457)
+// cubed modulo the prime 1000037, one of its own for each place below 1000037 (cubing is one to
+// one modulo a prime that is 2 more than a multiple of 3), so that no kind of ordinary mail (a
+// reply, a copy, a sender) repeats with a period that lines up with the library's batches of
+// 100, and no two messages are the same mail (which the delivery would skip).
+int OrdinaryNumber(int i) {
+  constexpr uint64_t kPrime = 1000037;
+  const uint64_t x = (uint64_t(i) + 123457) % kPrime;
+  return int(x * x % kPrime * x % kPrime);
+}
+
 int64_t FileTimeSeconds(int64_t fileTime) { return fileTime / 10000000LL - 11644473600LL; }
 
 // What the library gave of one message, against what the mail's headers say: a hash of its
@@ -155,10 +167,10 @@ size_t PlainPass(sqlite3* db, int64_t folder, zbbench::ValueDigest& digest) {
 
 int main(int argc, char** argv) {
   const bool breakCheck = zbbench::TakeBreakCheck(argc, argv);
-  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;  // at most 1000037 (OrdinaryNumber)
   char tmpl[] = "/tmp/zbbench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
-  if (!dir || n <= 0) return 1;
+  if (!dir || n <= 0 || n > 1000037) return 1;
   platform::MachineRoot::Use(dir);
   platform::Profiles::Create("Bench", "Bench User", "bench@example.com", true);
   platform::ProfileInfo info;
@@ -166,7 +178,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path mbox = std::filesystem::path(dir) / "ordinary.mbox";
   {
     std::ofstream out(mbox, std::ios::binary);
-    zbtest::WriteOrdinaryMbox(out, n);
+    for (int i = 0; i < n; ++i)
+      out << "From sender@example.com Sat Jan  1 00:00:00 2005\n" << zbtest::OrdinaryMessage(OrdinaryNumber(i)) << "\n";
   }
   std::unique_ptr<platform::MailDelivery> target;
   std::string error;
@@ -230,10 +243,10 @@ int main(int argc, char** argv) {
                 "the values filled through the library differ from those the joined floor read");
   checks.Expect(plain_digest.Value() == joined_digest.Value(),
                 "the values the old floor read differ from those the joined floor read");
-  // Message k of the mbox is the k-th the library filled.
+  // Place k of the mbox is the k-th message the library filled.
   int wrong = 0, first = -1;
   for (size_t k = 0; k < seen.size(); ++k) {
-    const zbbench::MailFacts facts = zbbench::FactsOfText(zbtest::OrdinaryMessage(int(k)));
+    const zbbench::MailFacts facts = zbbench::FactsOfText(zbtest::OrdinaryMessage(OrdinaryNumber(int(k))));
     const Seen& s = seen[k];
     if (s.texts != TextsHash(facts.subject, facts.senderName, facts.senderAddress) || s.submitted != facts.submitted ||
         s.delivered != facts.delivered || s.read != facts.read) {
