@@ -1,8 +1,9 @@
 // The result checks of the benchmarks. A benchmark checks that ours and its floor did the work
-// it timed (every message delivered, moved or found, the same counts and values on both sides);
-// a check that fails is named on stderr ("check failed: ...") and makes the run exit 1. With
-// --break-check a benchmark spoils what ours does or returns in one place, so that a test can
-// show that the check catches it and the run fails.
+// it timed, against what its input calls for (every message delivered with what its headers
+// say, moved into its target once and nowhere else, found, handed over; the same counts and
+// values on both sides); a check that fails is named on stderr ("check failed: ...") and makes
+// the run exit 1. With --break-check a benchmark spoils what ours does or returns in one place,
+// so that a test can show that the check catches it and the run fails.
 #pragma once
 
 #include <sqlite3.h>
@@ -92,7 +93,6 @@ inline int64_t MessagesIn(sqlite3* db, int64_t folder) {
 // subject), the folders of the messages that hold it, one entry per message. Every folder of
 // the file is looked at but those in `folders` (another side's, filled with the same mail), or
 // with `onlyThese` only those.
-constexpr int64_t kAnyFolder = -1;
 using Whereabouts = std::unordered_map<std::string, std::vector<int64_t>>;
 inline Whereabouts WhereEach(sqlite3* db, ULONG nameTag, const std::vector<int64_t>& folders = {},
                              bool onlyThese = false) {
@@ -112,10 +112,13 @@ inline Whereabouts WhereEach(sqlite3* db, ULONG nameTag, const std::vector<int64
   return where;
 }
 
+// The folder of a message expected in one folder of a file, whichever (an archive file's).
+constexpr int64_t kAnyFolder = -1;
+
 // Checks that every message named in `expected` (its name and the folder it must be in, or
 // kAnyFolder) is in that folder once and nowhere else of `found`, and that `found` holds no
-// message left unnamed.
-// The first few messages out of place are named, then how many there were. Consumes `found`.
+// message left unnamed. The first few messages out of place are named, then how many there
+// were. Consumes `found`.
 inline bool ExpectEachInPlace(ResultChecks& checks, const std::string& what,
                               const std::vector<std::pair<std::string, int64_t>>& expected, Whereabouts& found) {
   constexpr int kNamed = 3;
@@ -123,17 +126,19 @@ inline bool ExpectEachInPlace(ResultChecks& checks, const std::string& what,
   auto report = [&](const std::string& text) {
     if (++wrong <= kNamed) checks.Expect(false, "%s: %s", what.c_str(), text.c_str());
   };
+  auto place = [](int64_t folder) {
+    return folder == kAnyFolder ? std::string("one folder") : "folder " + std::to_string(folder);
+  };
   for (const auto& [name, folder] : expected) {
     auto at = found.find(name);
     if (at == found.end()) {
-      report("\"" + name + "\" is nowhere, expected in " +
-             (folder == kAnyFolder ? std::string("one folder") : "folder " + std::to_string(folder)));
+      report("\"" + name + "\" is nowhere, expected in " + place(folder));
       continue;
     }
     std::string places;
     for (int64_t f : at->second) places += (places.empty() ? "" : ", ") + std::to_string(f);
     if (at->second.size() != 1 || (folder != kAnyFolder && at->second[0] != folder))
-      report("\"" + name + "\" is in folder(s) " + places + ", expected once in " + (folder == kAnyFolder ? std::string("one folder") : "folder " + std::to_string(folder)));
+      report("\"" + name + "\" is in folder(s) " + places + ", expected once in " + place(folder));
     found.erase(at);
   }
   for (const auto& [name, folders] : found)
