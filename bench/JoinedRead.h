@@ -17,15 +17,18 @@
 namespace zbbench {
 
 // `visit` gets the statement on each row: the row number in column 0, the values in columns 1
-// and on (NULL where a message lacks one). A failing statement ends the benchmark.
+// and on (NULL where a message lacks one), then the columns of the message's own row named in
+// `rowColumns` ("m.ekey"). A failing statement ends the benchmark.
 template <typename Visit>
-void JoinedRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& columns, Visit visit) {
+void JoinedRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& columns, Visit visit,
+                std::string_view rowColumns = {}) {
   std::string sql = "SELECT m.id", joins;
   for (size_t k = 0; k < columns.size(); ++k) {
     const std::string p = "p" + std::to_string(k);
     sql += ", " + p + ".value";
     joins += " LEFT JOIN mprops " + p + " ON " + p + ".msg=m.id AND " + p + ".pid=" + std::to_string(PROP_ID(columns[k]));
   }
+  if (!rowColumns.empty()) sql += ", " + std::string(rowColumns);
   sql += " FROM messages m" + joins + " WHERE m.folder=? ORDER BY m.id";
   sqlite3_stmt* read = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &read, nullptr);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/Stopwatch.h"
 #include "platform/mapi/StoreDb.h"
 
 namespace zbbench {
@@ -44,6 +45,25 @@ inline std::string UseStoreDurability(sqlite3* floor, const std::filesystem::pat
   const std::string ours = text(mode, sync);
   const std::string floors = text(pragma(floor, "journal_mode"), pragma(floor, "synchronous"));
   return floors == ours ? ours + " (the store's own)" : floors + " (the store: " + ours + ")";
+}
+
+// A floor's reading on a connection of its own, opened cold at the store's durability:
+// `read(db)` timed; its times. The store's schema is read before, as the store's own
+// connection read it when it opened; no page of the folder is in the connection's cache.
+// `durability` gets the heading's text.
+template <typename Read>
+Timing TimedOnOwnConnection(const std::filesystem::path& storeFile, Read read, std::string* durability = nullptr) {
+  sqlite3* db = nullptr;
+  sqlite3_open(storeFile.c_str(), &db);
+  const std::string text = UseStoreDurability(db, storeFile);
+  if (durability) *durability = text;
+  sqlite3_exec(db, "SELECT 1 FROM messages LIMIT 0", nullptr, nullptr, nullptr);
+  sqlite3_db_release_memory(db);
+  const Stopwatch watch;
+  read(db);
+  const Timing timing = watch.Elapsed();
+  sqlite3_close(db);
+  return timing;
 }
 
 }  // namespace zbbench

@@ -3,17 +3,21 @@
 // other charsets, broken MIME), each delivered into a folder of its own. Two floors run in the
 // same process on the same mbox:
 //   GMime: GMime alone parsing every message of the mbox (the ratio is ours against it);
-//   SQLite: the rows the delivery wrote (messages, properties, recipients, attachments, change
-//     log), read back from the store and written again by plain SQLite into a new file with
-//     the store's schema, at the store's own journal mode and synchronous setting, one prepared
-//     statement per row and a transaction per 1,000 messages.
+//   SQLite: the rows of the delivery (messages, properties, recipients, attachments, change
+//     log) written by plain SQLite into a new file with the store's schema, at the store's own
+//     journal mode and synchronous setting, one prepared statement per row and a transaction
+//     per 1,000 messages. What the mail's headers say (subject, sender, times, read state) it
+//     writes as GMime read them from the mbox (bench/MailFacts.h); the rest of the rows it
+//     takes from the store, as the delivery wrote them.
 // Times are CPU times (user and system, getrusage): other work on the machine moves wall times
 // far more. Prints the CPU time per message of ours and of each floor, the ratio to GMime and
 // to the sum of both floors, and the resident memory the delivery reached.
 // Each run delivers into a new profile's store. With REPEAT each size runs that many times and
 // the least CPU time of each side is shown (the run least disturbed by the machine's other work).
 // Each run checks that ours delivered every message of the mbox into the store, that GMime parsed
-// as many, and that the SQLite floor wrote again every message the delivery wrote.
+// as many, that the SQLite floor wrote as many, and that each message in the store holds what
+// its mail's own headers call for: subject, sender's name and address, the times sent and
+// received and the read state of "Status: R" mail (the varied mbox has such mail).
 //   mapi_delivery [SCALE [REPEAT]] [--break-check]
 //     sizes times SCALE (default 1; a fraction for a short run), REPEAT runs (default 1);
 //     --break-check: ours is given the mbox without its last message
@@ -32,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/JoinedRead.h"
+#include "bench/MailFacts.h"
 #include "bench/ResultCheck.h"
 #include "platform/mapi/MailDelivery.h"
 #include "platform/mapi/Profiles.h"
@@ -83,6 +89,7 @@ double ParseOnly(const fs::path& mbox, int& parsed) {
 }
 
 struct Run {
+  int64_t folder = 0;
   int delivered = 0;   // as the delivery reports it
   int64_t stored = 0;  // as the store's folder holds them
   double cpu = 0, peak_mb = 0;
@@ -117,6 +124,7 @@ Run Deliver(const std::string& profile, const fs::path& mbox) {
   if (FAILED(target->DeliverPath(mbox, result))) std::exit(1);
   run.cpu = CpuSeconds() - cpu;
   run.delivered = result.delivered;
+  run.folder = target->Folder();
   run.stored = One(db, "SELECT COUNT(*) FROM messages WHERE folder=?", target->Folder());
   run.last_seq = One(db, "SELECT MAX(seq) FROM changes");
   run.first_id = One(db, "SELECT MIN(id) FROM messages WHERE folder=?", target->Folder());
@@ -154,10 +162,87 @@ void FreeRows(Rows& rows) {
   rows.clear();
 }
 
-// The SQLite floor: the delivery's rows written again by plain SQLite into `file`, at the
-// store's own durability, a transaction per 1,000 messages. CPU seconds of the writing only;
-// `written`: the message rows it wrote.
-double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, std::string& durability, int64_t& written) {
+// What the headers of every message of an mbox say, in the mbox's order.
+std::vector<zbbench::MailFacts> FactsOfMbox(const fs::path& mbox) {
+  std::vector<zbbench::MailFacts> facts;
+  const int fd = ::open(mbox.c_str(), O_RDONLY);
+  GMimeStream* stream = g_mime_stream_fs_new(fd);
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  g_mime_parser_set_format(parser, GMIME_FORMAT_MBOX);
+  while (!g_mime_parser_eos(parser)) {
+    GMimeMessage* m = g_mime_parser_construct_message(parser, nullptr);
+    if (!m) break;
+    facts.push_back(zbbench::FactsOf(m));
+    g_object_unref(m);
+  }
+  g_object_unref(parser);
+  g_object_unref(stream);
+  return facts;
+}
+
+// The properties the floor writes from the mail's headers, not from the store.
+const ULONG kFromHeaders[] = {CHANGE_PROP_TYPE(PR_SUBJECT, PT_UNICODE),
+                              CHANGE_PROP_TYPE(PR_SENDER_NAME, PT_UNICODE),
+                              CHANGE_PROP_TYPE(PR_SENDER_EMAIL_ADDRESS, PT_UNICODE),
+                              PR_CLIENT_SUBMIT_TIME,
+                              PR_MESSAGE_DELIVERY_TIME,
+                              PR_MESSAGE_FLAGS};
+int64_t UnixToFileTime(int64_t seconds) { return (seconds + 11644473600LL) * 10000000LL; }
+
+// Checks each message of the delivery's folder, in the order of the mbox, against what its
+// headers say: subject, sender's name and address, times (to the second), read state.
+void CheckAgainstHeaders(zbbench::ResultChecks& checks, const std::string& what, sqlite3* store, const Run& run,
+                         const std::vector<zbbench::MailFacts>& facts) {
+  size_t k = 0;
+  int wrong = 0;
+  std::string first;
+  const std::vector<ULONG> columns(std::begin(kFromHeaders), std::end(kFromHeaders));
+  zbbench::JoinedRead(store, run.folder, columns, [&](sqlite3_stmt* row) {
+    const size_t at = k++;
+    if (at >= facts.size()) return;
+    const zbbench::MailFacts& f = facts[at];
+    const char* differs = nullptr;
+    if (zbbench::TextColumn(row, 1) != f.subject) differs = "subject";
+    else if (zbbench::TextColumn(row, 2) != f.senderName) differs = "sender's name";
+    else if (zbbench::TextColumn(row, 3) != f.senderAddress) differs = "sender's address";
+    else if (zbbench::FileTimeToUnix(sqlite3_column_int64(row, 4)) != f.submitted) differs = "time sent";
+    else if (zbbench::FileTimeToUnix(sqlite3_column_int64(row, 5)) != f.delivered) differs = "time received";
+    else if (((sqlite3_column_int64(row, 6) & MSGFLAG_READ) != 0) != f.read) differs = f.read ? "read state (read mail unread)" : "read state (unread mail read)";
+    if (differs && wrong++ == 0) first = "message " + std::to_string(at + 1) + " (\"" + f.subject + "\"): " + differs;
+  });
+  checks.Expect(k == facts.size(), "%s: %zu messages in the store's folder to check against %zu in the mbox",
+                what.c_str(), k, facts.size());
+  checks.Expect(wrong == 0, "%s: %d delivered messages differ from their mail's headers, the first %s", what.c_str(),
+                wrong, first.c_str());
+}
+
+// A property row (message, property ID, tag, value) of the floor: a property the headers give
+// takes its value from them, the read state into the flags the delivery wrote.
+void FromHeaders(sqlite3_stmt* insert, const std::vector<sqlite3_value*>& row, const Run& run,
+                 const std::vector<zbbench::MailFacts>& facts) {
+  const size_t k = size_t(sqlite3_value_int64(row[0]) - run.first_id);
+  if (k >= facts.size()) return;
+  const zbbench::MailFacts& f = facts[k];
+  auto text = [&](const std::string& value) { sqlite3_bind_text(insert, 4, value.data(), int(value.size()), SQLITE_STATIC); };
+  switch (ULONG(sqlite3_value_int64(row[1]))) {
+    case PROP_ID(PR_SUBJECT): text(f.subject); break;
+    case PROP_ID(PR_SENDER_NAME): text(f.senderName); break;
+    case PROP_ID(PR_SENDER_EMAIL_ADDRESS): text(f.senderAddress); break;
+    case PROP_ID(PR_CLIENT_SUBMIT_TIME): sqlite3_bind_int64(insert, 4, UnixToFileTime(f.submitted)); break;
+    case PROP_ID(PR_MESSAGE_DELIVERY_TIME): sqlite3_bind_int64(insert, 4, UnixToFileTime(f.delivered)); break;
+    case PROP_ID(PR_MESSAGE_FLAGS):
+      sqlite3_bind_int64(insert, 4, (sqlite3_value_int64(row[3]) & ~int64_t(MSGFLAG_READ)) | (f.read ? MSGFLAG_READ : 0));
+      break;
+    default: break;
+  }
+}
+
+// The SQLite floor: the delivery's rows written by plain SQLite into `file`, at the store's own
+// durability, a transaction per 1,000 messages; message k's properties from its headers from
+// `facts`, the others as the store holds them. CPU seconds of the writing only; `written`: the
+// message rows it wrote.
+double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, const std::vector<zbbench::MailFacts>& facts,
+                   std::string& durability, int64_t& written) {
   struct Table {
     const char* select;  // its rows of the batch's range ?1..?2
     const char* insert;
@@ -217,6 +302,7 @@ double SqliteFloor(sqlite3* store, const fs::path& file, const Run& run, std::st
     for (size_t t = 0; t < std::size(tables); ++t) {
       for (const auto& row : rows[t]) {
         for (size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(inserts[t], static_cast<int>(c + 1), row[c]);
+        if (t == 1) FromHeaders(inserts[t], row, run, facts);
         Check(sqlite3_step(inserts[t]) == SQLITE_DONE, db, "insert");
         sqlite3_reset(inserts[t]);
       }
@@ -290,7 +376,10 @@ int main(int argc, char** argv) {
       std::unique_ptr<platform::MailDelivery> inbox;
       platform::MailDelivery::OpenTarget(profile, "", "", inbox, nullptr);
       int64_t written = 0;
-      const double sqlite = SqliteFloor(inbox->Db()->Handle(), fs::path(dir) / "floor.db", run, durability, written);
+      const std::vector<zbbench::MailFacts> facts = FactsOfMbox(mbox);
+      const double sqlite =
+          SqliteFloor(inbox->Db()->Handle(), fs::path(dir) / "floor.db", run, facts, durability, written);
+      CheckAgainstHeaders(checks, what, inbox->Db()->Handle(), run, facts);
       ::malloc_trim(0);  // the floor's rows held in memory do not count as the next delivery's
       best = {std::min(best.ours, run.cpu), std::min(best.gmime, gmime), std::min(best.sqlite, sqlite),
               std::max(best.peak_mb, run.peak_mb)};

@@ -60,6 +60,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -105,26 +106,51 @@ void Check(int rc, sqlite3* db) {
 void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
 
 const int64_t kDay = 864000000000LL;  // in FILETIME units
+// From one moment of the run, so that the mail's months and years found again for the checks
+// are those it was filled with.
 int64_t FileTimeDaysAgo(int days) {
-  return (int64_t(std::time(nullptr)) - int64_t(days) * 86400 + 11644473600LL) * 10000000LL;
+  static const int64_t now = int64_t(std::time(nullptr));
+  return (now - int64_t(days) * 86400 + 11644473600LL) * 10000000LL;
 }
+
 int64_t AgeInDays(int64_t delivered) { return (FileTimeDaysAgo(0) - delivered) / kDay; }
 
-// Message k of the mailbox: one in ten from the list domain, one in ten an invoice, one in ten
-// from an old correspondent three years back; the rest from a thousand others; all at least 10
-// days old.
+// Message k of the mailbox: about one in ten from the list domain, one in ten an invoice, one
+// in ten from an old correspondent three years back; the rest from 997 others; all at least 10
+// days old. The kind and the age follow a mix of k, so that no pattern of the mail repeats with
+// a period that could line up with the batches a pass reads in (a fault that loses a batch's
+// last message then meets every kind of mail); the senders' periods are primes. Each subject
+// holds k, so that it names the message wherever it is moved.
 struct Mail {
   std::string sender;
   std::string subject;
   int days;
 };
+uint64_t Mix(int k) {
+  uint64_t x = uint64_t(k) * 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
 Mail MailNumber(int k) {
-  switch (k % 10) {
-    case 0: return {"news" + std::to_string(k % 97) + "@lists.test", "Digest " + std::to_string(k), 10 + k % 300};
-    case 1: return {"shop@store" + std::to_string(k % 13) + ".test", "Your invoice " + std::to_string(k), 10 + k % 300};
-    case 2: return {"old.friend@example.org", "Catching up " + std::to_string(k), 1100 + k % 300};
-    default: return {"person" + std::to_string(k % 1000) + "@other.test", "Message " + std::to_string(k), 10 + k % 300};
+  const uint64_t mix = Mix(k);
+  const int days = int((mix >> 16) % 300);
+  switch (mix % 10) {
+    case 0: return {"news" + std::to_string(k % 97) + "@lists.test", "Digest " + std::to_string(k), 10 + days};
+    case 1: return {"shop@store" + std::to_string(k % 13) + ".test", "Your invoice " + std::to_string(k), 10 + days};
+    case 2: return {"old.friend@example.org", "Catching up " + std::to_string(k), 1100 + days};
+    default: return {"person" + std::to_string(k % 997) + "@other.test", "Message " + std::to_string(k), 10 + days};
   }
+}
+
+// The local time of the mail's delivery in `format` ("%Y-%m": its month folder's name).
+std::string DeliveredAs(const Mail& mail, const char* format) {
+  const time_t when = time_t(FileTimeDaysAgo(mail.days) / 10000000LL - 11644473600LL);
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, format, &tm);
+  return text;
 }
 
 // Fills a folder (by its number in the store) in one transaction.
@@ -277,8 +303,13 @@ bool gBreakCheck = false;
 int g_moves = 0;
 void CountMove(CKLVRule*, CMapiMessage*, CString*) { ++g_moves; }
 int g_clerkActions = 0;
-BOOL CountClerkAction(CConfigZB*, CMapiFolder*, CMapiMessagePtrArray*, BOOL, BOOL, const CClerkRunSettings&) {
+// What each call of the clerk's action was handed: the subjects of its messages.
+std::vector<std::vector<std::string>> g_clerkHanded;
+BOOL CountClerkAction(CConfigZB*, CMapiFolder*, CMapiMessagePtrArray* messages, BOOL, BOOL, const CClerkRunSettings&) {
   ++g_clerkActions;
+  std::vector<std::string>& handed = g_clerkHanded.emplace_back();
+  for (INT_PTR i = 0; messages && i < messages->GetSize(); ++i)
+    handed.emplace_back((*messages)[i] ? LPCTSTR((*messages)[i]->m_strSubject) : "(none)");
   return FALSE;
 }
 
@@ -329,6 +360,8 @@ class CBench {
       m_PlainInbox = NewFolder("Plain Inbox");
       ok = Prepare();
       config.InitFolders();
+      if (m_strPass == "junk") m_OurTargets.push_back(FolderNumber(config.m_Spam.SpamLocation));
+      m_nInbox = FolderNumber(config.m_InboxFolder);
       config.m_General.nCpuUsageType = 4;
       if (config.m_General.ProcessFolders.GetSize() > 1) config.m_General.ProcessFolders.RemoveAt(1);  // the Inbox
       if (ok && m_strPass != "monthly") {
@@ -390,6 +423,7 @@ class CBench {
     rule.InitConditions();
     CMapiFolder* folder = nullptr;
     m_pStore->CreateSubfolder(target, &folder, FALSE, nullptr, TRUE);
+    m_OurTargets.push_back(FolderNumber(*folder));
     rule.m_TargetFolder.CopyIdentity(*folder);
     rule.m_TargetFolder.m_strName = target;
     CKLVRuleCondition* condition = rule.FindCondition(conditionType);
@@ -416,6 +450,8 @@ class CBench {
       AddRule("Bills", 4, "invoice", 0);
       AddRule("Old friends", 3, "example", 1000);
       for (const char* name : {"Plain Lists", "Plain Bills", "Plain Old friends"}) m_Targets.push_back(NewFolder(name));
+      for (const char* name : {"Old Plain Lists", "Old Plain Bills", "Old Plain Old friends"})
+        m_OldTargets.push_back(NewFolder(name));
       CKLVRule::SetMoveCallback(CountMove);
     } else if (m_strPass == "monthly") {
       CMapiFolder* ours = nullptr;
@@ -429,7 +465,7 @@ class CBench {
       config.m_General.HasMonthlyFolders.Add(std::move(entry));
       config.m_General.bCreateMonthly = TRUE;
     } else if (m_strPass == "default") {
-      m_Targets.push_back(NewFolder("Old Inbox Mail", &config.m_Rules.DefaultInboxLocation));
+      m_OurTargets.push_back(NewFolder("Old Inbox Mail", &config.m_Rules.DefaultInboxLocation));
       m_Targets.push_back(NewFolder("Plain Old Inbox Mail"));
       config.m_Rules.bDefaultInbox = TRUE;
       config.m_Rules.bDefaultSent = FALSE;
@@ -440,7 +476,7 @@ class CBench {
       config.m_Spam.RejectDomains.Add("@lists.test");
       config.m_Spam.RejectContent.Add("invoice");
       m_Targets.push_back(NewFolder("Plain Junk"));
-      m_Targets.push_back(NewFolder("Old Plain Junk"));
+      m_OldTargets.push_back(NewFolder("Old Plain Junk"));
     } else if (m_strPass == "archive") {
       std::FILE* empty = std::fopen((m_Dir / "drive_c/Data/NewPST.dat").c_str(), "wb");
       if (empty) std::fclose(empty);
@@ -487,6 +523,7 @@ class CBench {
     }
     if (m_strPass == "clerk") {
       g_clerkActions = 0;
+      g_clerkHanded.clear();
       config.ProcessClerk(NULL);
       return g_clerkActions;
     }
@@ -551,7 +588,7 @@ class CBench {
     } else if (m_strPass == "default") {
       ReadBatches(m_db, m_PlainInbox, 100, {PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_FLAGS}, [&](const std::vector<Row>& rows) {
         for (const Row& row : rows)
-          if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) >= 90) mover.Move(row.first, m_Targets[1]);
+          if (AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME)) >= 90) mover.Move(row.first, m_Targets[0]);
       });
     } else if (m_strPass == "junk") {
       return FloorJunk(mover);
@@ -580,7 +617,12 @@ class CBench {
                             if (ids.size() != 20) return;
                             ++reached;
                             for (int k = 0; k < 20; ++k) sqlite3_bind_int64(props, k + 1, ids[size_t(k)]);
-                            while (sqlite3_step(props) == SQLITE_ROW) bytes += sqlite3_column_bytes(props, 2);
+                            std::vector<std::string>& handed = m_FloorHanded.emplace_back();
+                            while (sqlite3_step(props) == SQLITE_ROW) {
+                              bytes += sqlite3_column_bytes(props, 2);
+                              if (ULONG(sqlite3_column_int64(props, 1)) == PR_SUBJECT)
+                                handed.emplace_back(zbbench::TextColumn(props, 2));
+                            }
                             sqlite3_reset(props);
                           });
       sqlite3_finalize(props);
@@ -622,11 +664,11 @@ class CBench {
                       const std::string sender = Text(row, PR_SENDER_EMAIL_ADDRESS);
                       const int64_t age = AgeInDays(Number(row, PR_MESSAGE_DELIVERY_TIME));
                       if (age >= 7 && EndsWith(sender, "@lists.test"))
-                        mover.Move(row.first, m_Targets[0]);
+                        mover.Move(row.first, m_OldTargets[0]);
                       else if (age >= 7 && Text(row, PR_SUBJECT).find("invoice") != std::string::npos)
-                        mover.Move(row.first, m_Targets[1]);
+                        mover.Move(row.first, m_OldTargets[1]);
                       else if (age >= 1000 && sender.find("example") != std::string::npos)
-                        mover.Move(row.first, m_Targets[2]);
+                        mover.Move(row.first, m_OldTargets[2]);
                     }
                   });
     } else if (m_strPass == "junk") {
@@ -638,7 +680,7 @@ class CBench {
                       for (char& c : subject) c = char(std::toupper(static_cast<unsigned char>(c)));
                       if (Text(row, PR_SENDER_ADDRTYPE) == "SMTP" &&
                           (EndsWith(sender, "@LISTS.TEST") || subject.find("INVOICE") != std::string::npos))
-                        mover.Move(row.first, m_Targets[1]);
+                        mover.Move(row.first, m_OldTargets[0]);
                     }
                   });
     } else if (m_strPass == "clerk") {
@@ -772,7 +814,135 @@ class CBench {
     if (out.oldFloorMoved >= 0)
       checks.Expect(out.oldFloorMoved == expected, "%s at %d messages: the old floor %d, %d expected", pass, m_nCount,
                     out.oldFloorMoved, expected);
+    if (m_strPass == "clerk")
+      CheckHandedOver(checks);
+    else
+      CheckWhereEachIs(checks);
     return checks.AllHeld();
+  }
+
+  // The folders of this store whose parent is `parent`, by their names in upper case.
+  std::map<std::string, int64_t> Children(int64_t parent) {
+    std::map<std::string, int64_t> children;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m_db, "SELECT id, name_upper FROM folders WHERE parent=?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, parent);
+    while (sqlite3_step(st) == SQLITE_ROW) children[std::string(zbbench::TextColumn(st, 1))] = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return children;
+  }
+
+  // Where each message of each side's mail is after the pass, found by its subject: moved into
+  // the folder (or the archive file) the mail calls for, once, and nowhere else; or left where
+  // it was. Ours is looked for in every folder of the store but the floors'; a floor's in its
+  // own folders, the only ones its statements write.
+  void CheckWhereEachIs(zbbench::ResultChecks& checks) {
+    struct Side {
+      const char* name;
+      int64_t source;
+      std::vector<int64_t> targets;  // by the index Destination gives
+      std::map<std::string, int64_t> months;
+    };
+    std::vector<Side> sides;
+    if (m_strPass == "monthly") {
+      for (const auto& [name, folder] :
+           {std::pair{"ours", FolderNumber(m_Monthly)}, std::pair{"the floor", FolderNumber(*m_pPlainMonthly)}})
+        sides.push_back({name, folder, {}, Children(folder)});
+    } else {
+      sides.push_back({"ours", m_nInbox, m_OurTargets, {}});
+      sides.push_back({"the floor", m_PlainInbox, m_Targets, {}});
+      if (HasOldFloor()) sides.push_back({"the old floor", m_OldPlainInbox, m_OldTargets, {}});
+    }
+    auto folders = [](const Side& side) {
+      std::vector<int64_t> all = side.targets;
+      all.push_back(side.source);
+      for (const auto& month : side.months) all.push_back(month.second);
+      return all;
+    };
+    std::map<std::string, std::vector<std::pair<std::string, int64_t>>> archived;  // year -> its messages
+    for (const Side& side : sides) {
+      std::vector<std::pair<std::string, int64_t>> expected;
+      archived.clear();
+      for (int k = 0; k < m_nCount; ++k) {
+        const Mail mail = MailNumber(k);
+        int64_t folder = side.source;
+        if (m_strPass == "monthly") {
+          auto month = side.months.find(DeliveredAs(mail, "%Y-%m"));
+          folder = month == side.months.end() ? -2 : month->second;  // -2: no folder of its month
+        } else if (m_strPass == "archive" && Acts(mail)) {
+          archived[DeliveredAs(mail, "%Y")].emplace_back(mail.subject, zbbench::kAnyFolder);
+          continue;
+        } else if (const int target = Destination(mail); target >= 0) {
+          folder = side.targets.at(size_t(target));
+        }
+        expected.emplace_back(mail.subject, folder);
+      }
+      std::vector<int64_t> others;
+      for (const Side& other : sides)
+        if (&other != &side)
+          for (int64_t f : folders(other)) others.push_back(f);
+      zbbench::Whereabouts found = side.source == sides[0].source ? zbbench::WhereEach(m_db, PR_SUBJECT, others)
+                                                                    : zbbench::WhereEach(m_db, PR_SUBJECT, folders(side), true);
+      const std::string what = m_strPass + " at " + std::to_string(m_nCount) + " messages, " + side.name;
+      zbbench::ExpectEachInPlace(checks, what, expected, found);
+      // The archive's files: each year's old mail in the file of its year, once.
+      for (auto& [year, messages] : archived) {
+        const std::filesystem::path file =
+            side.source == sides[0].source ? platform::Profiles::StoreFile("C:\\Archive\\" + year + ".pst")
+                                           : m_Dir / ("plain-" + year + ".db");
+        sqlite3* archive = nullptr;
+        zbbench::Whereabouts inFile;
+        if (std::filesystem::exists(file) && sqlite3_open_v2(file.c_str(), &archive, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+          inFile = zbbench::WhereEach(archive, PR_SUBJECT);
+        sqlite3_close(archive);
+        zbbench::ExpectEachInPlace(checks, what + ", the archive of " + year, messages, inFile);
+      }
+    }
+  }
+
+  // Where the pass moves a message as MailNumber made it: the index of its target, or -1.
+  int Destination(const Mail& mail) const {
+    const bool list = EndsWith(mail.sender, "@lists.test"), invoice = mail.subject.find("invoice") != std::string::npos;
+    if (m_strPass == "rules")
+      return list ? 0 : invoice ? 1 : mail.days >= 1000 && mail.sender.find("example") != std::string::npos ? 2 : -1;
+    return Acts(mail) ? 0 : -1;
+  }
+
+  // What the clerk's action was handed, ours and the floor's: for each sender that reaches 20
+  // old messages, those 20 (its first, by their subjects), each sender once.
+  void CheckHandedOver(zbbench::ResultChecks& checks) {
+    std::unordered_map<std::string, std::vector<std::string>> oldBySender;
+    std::multiset<std::string> expected;
+    for (int k = 0; k < m_nCount; ++k) {
+      const Mail mail = MailNumber(k);
+      if (!Acts(mail)) continue;
+      std::vector<std::string>& subjects = oldBySender[mail.sender];
+      subjects.push_back(mail.subject);
+      if (subjects.size() != 20) continue;
+      std::sort(subjects.begin(), subjects.end());
+      std::string all;
+      for (const std::string& subject : subjects) all += subject + "; ";
+      expected.insert(all);
+    }
+    for (const auto& [side, handed] : {std::pair{"ours", &g_clerkHanded}, std::pair{"the floor", &m_FloorHanded}}) {
+      std::multiset<std::string> missing = expected;
+      int wrong = 0;
+      for (std::vector<std::string> subjects : *handed) {
+        std::sort(subjects.begin(), subjects.end());
+        std::string all;
+        for (const std::string& subject : subjects) all += subject + "; ";
+        auto at = missing.find(all);
+        if (at != missing.end()) {
+          missing.erase(at);
+        } else if (++wrong <= 3) {
+          checks.Expect(false, "clerk at %d messages, %s: handed %zu messages (%s...), not a sender's first 20 old ones",
+                        m_nCount, side, subjects.size(), subjects.empty() ? "" : subjects[0].c_str());
+        }
+      }
+      checks.Expect(wrong <= 3, "clerk at %d messages, %s: %d hand-overs wrong in all", m_nCount, side, wrong);
+      checks.Expect(missing.empty(), "clerk at %d messages, %s: %zu senders' first 20 old messages never handed over",
+                    m_nCount, side, missing.size());
+    }
   }
 
   std::string m_strPass;
@@ -784,11 +954,15 @@ class CBench {
   bool m_bFloorFirst;
   int64_t m_PlainInbox = 0;
   int64_t m_OldPlainInbox = 0;  // the old floor's, for a pass that has one
-  std::vector<int64_t> m_Targets;
+  std::vector<int64_t> m_Targets;     // the floor's
+  std::vector<int64_t> m_OurTargets;  // ours, where the bench made them
+  std::vector<int64_t> m_OldTargets;  // the old floor's
+  std::vector<std::vector<std::string>> m_FloorHanded;  // the clerk's floor: the subjects of each sender's 20
   CMapiFolder m_Monthly;
   CMapiFolder* m_pPlainMonthly = nullptr;
   std::set<int> m_nMonths;
   int m_nInboxLost = 0;  // by the rules pass, counted apart from the moves it reported
+  int64_t m_nInbox = 0;
 };
 
 // Runs one pass at one size in a child process; false when it failed or its results differ.

@@ -7,8 +7,9 @@
 // floor adds them up in that statement); the old floor, shown beside it for a round, reads
 // batches of 100 with a statement per message and column. For each folder size it prints the
 // time of each, the ratios, the CPU time per message and the growth of peak memory, and checks
-// that the tools and the floors found what was planted: the pairs, the senders and domains, the
-// messages and their size.
+// that the tools and the floors found what was planted: which messages each pair joins, which
+// senders and domains were listed (one message in 64 has a sender of its own, so that the list
+// shows whether the scan saw it), how many messages and their total size (1 to 8 KB each).
 //
 //   tools_scan [SIZE...] [--repeat N] [--zone ZONE] [--only duplicates|senders|examine] [--every-sender-new]
 //              [--break-check]
@@ -17,8 +18,8 @@
 // (default 3 times, ours and the floors one after the other, in turns first and last) and the
 // fastest of each is shown, since the machine may be shared; memory is that of the last run.
 // --zone sets the simulated machine's time zone (default UTC) to see the cost of
-// daylight-saving corrections. The mail
-// comes from 997 senders in 101 domains; --every-sender-new gives each message a sender of its
+// daylight-saving corrections. The mail comes from 997 senders in 101 domains besides those of
+// a single message; --every-sender-new gives each message a sender of its
 // own, so that the scan's result is as large as the folder. --break-check hides every message of
 // the first sender from the tools (not from the floor), so that each tool's check fails.
 #include <malloc.h>
@@ -33,6 +34,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -88,13 +92,25 @@ void Check(int rc, sqlite3* db) {
   }
 }
 
-// 997 correspondents in 101 domains, as a mailbox has; with gEverySenderNew each message has a
-// sender of its own (the scan's result then as large as the folder).
+// A mix of a message's number, for what must not repeat with a period that could line up with
+// the batches a tool reads in.
+uint32_t Mix(int n) { return (uint32_t(n) * 2654435761u) >> 7; }
+
+// 997 correspondents in 101 domains, as a mailbox has, and one message in 64 (picked by a mix of
+// its number) from a correspondent of its own, so that the scan's list shows whether it saw
+// that message; with gEverySenderNew each message has a sender of its own (the scan's result
+// then as large as the folder).
 bool gEverySenderNew = false;
 std::string Sender(int k) {
   const int domain = gEverySenderNew ? k % 101 : (k % 997) % 101;
+  if (!gEverySenderNew && Mix(k) % 64 == 0)
+    return "once" + std::to_string(k) + "@dom" + std::to_string(domain) + ".example";
   return "user" + std::to_string(k % 997) + "@dom" + std::to_string(domain) + ".example";
 }
+
+// Message n's size: 1 to 8 KB, by a mix of its number, so that the examination's total shows a
+// message left out and another counted twice.
+int64_t SizeOf(int n) { return 1024 * int64_t(1 + Mix(n) % 8); }
 
 // `count` received messages; one in 200 (the last ones) repeats the sender, subject and time
 // of an earlier one. Returns the number of copies.
@@ -140,7 +156,7 @@ int Fill(sqlite3* db, int64_t folder, int count, int64_t keyBase) {
     number(PR_CLIENT_SUBMIT_TIME, kFileTimeBase + int64_t(k) * 10000000LL);
     number(PR_MESSAGE_DELIVERY_TIME, kFileTimeBase + int64_t(n) * 10000000LL);
     number(PR_MESSAGE_FLAGS, 1);
-    number(PR_MESSAGE_SIZE, 2048);
+    number(PR_MESSAGE_SIZE, SizeOf(n));
   }
   sqlite3_finalize(msg);
   sqlite3_finalize(prop);
@@ -182,6 +198,37 @@ void PlainRead(sqlite3* db, int64_t folder, const std::vector<ULONG>& tags, TVis
   }
   sqlite3_finalize(page);
   sqlite3_finalize(col);
+}
+
+// The number n (in the order of the fill) of the message a finder's "folder$message" text names:
+// the message's key stands in its entry ID at byte 32, as Fill made it; -1 when unreadable.
+int64_t MessageNumber(const std::string& text, int64_t keyBase) {
+  const size_t dollar = text.find('$');
+  if (dollar == std::string::npos || text.size() < dollar + 1 + 80) return -1;
+  uint64_t key = 0;
+  for (int b = 7; b >= 0; --b) {
+    const std::string byte = text.substr(dollar + 1 + 64 + size_t(b) * 2, 2);
+    key = (key << 8) | std::stoul(byte, nullptr, 16);
+  }
+  if ((key & 0xFF) != 0x55) return -1;
+  return int64_t(key >> 8) - keyBase;
+}
+
+// The texts of a list's items in the first column, in lower case.
+std::unordered_set<std::string> ListTexts(HWND dialog, int list) {
+  std::unordered_set<std::string> texts;
+  const int count = int(::SendDlgItemMessageA(dialog, list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[512] = "";
+    LVITEMA item{};
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    ::SendDlgItemMessageA(dialog, list, LVM_GETITEMTEXTA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+    std::string lower = text;
+    for (char& c : lower) c = char(tolower(static_cast<unsigned char>(c)));
+    texts.insert(lower);
+  }
+  return texts;
 }
 
 // The folder's message count as the store keeps it, for a floor that sizes its table once.
@@ -366,7 +413,7 @@ int main(int argc, char** argv) {
   std::printf("floor: plain SQLite on the store file, %s; time zone %s; %s; fastest of %d runs, memory of the "
               "last;\ntimes on the clock in ms, CPU time (all threads) per message in us, growth of peak memory in KB\n",
               durability.c_str(), zone.c_str(),
-              gEverySenderNew ? "every message from a sender of its own" : "997 senders in 101 domains", repeat);
+              gEverySenderNew ? "every message from a sender of its own" : "997 senders in 101 domains, 1 message in 64 from one of its own", repeat);
   std::printf("%-24s %9s %9s %9s %6s %9s %9s %6s %9s %6s %9s %9s %6s\n", "work", "messages", "ours ms", "floor ms",
               "ratio", "ours CPU", "floor CPU", "ratio", "old CPU", "ratio", "ours KB", "floor KB", "ratio");
   zbbench::ResultChecks checks;
@@ -377,6 +424,7 @@ int main(int argc, char** argv) {
     if (!store->CreateSubfolder(name, &big, FALSE, nullptr, TRUE) || !big) return 1;
     int64_t folderId = 0;
     std::memcpy(&folderId, big->m_EntryID.GetData() + 24, 8);  // the folder number of the entry ID
+    const int64_t sizeKeyBase = keyBase;
     const int copies = Fill(db, folderId, size, keyBase);
     keyBase += size;
     Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
@@ -415,6 +463,7 @@ int main(int argc, char** argv) {
 
     if (duplicates) {
       INT_PTR pairs = 0;
+      std::vector<std::string> pairTexts;  // "folder$message%folder$message" in hex, as the finder gives them
       size_t plainPairs = 0;
       auto ours = [&](Run& run) {
         CDuplicateCheckDlg dlg(nullptr);
@@ -428,7 +477,11 @@ int main(int argc, char** argv) {
         dlg.m_pViewer->m_Folders.RemoveAll();
         dlg.m_pViewer->m_Folders.Add(std::move(chosen));
         BenchDriver driver(159, 160);
-        driver.onResult = [&](HWND) { pairs = dlg.m_pViewer->m_Pairs.GetSize(); };
+        driver.onResult = [&](HWND) {
+          pairs = dlg.m_pViewer->m_Pairs.GetSize();
+          pairTexts.clear();
+          for (INT_PTR p = 0; p < pairs; ++p) pairTexts.emplace_back(LPCTSTR(dlg.m_pViewer->m_Pairs[p]));
+        };
         driver.RunModal(dlg, run);
       };
       // The floor keeps each key with the message that had it first, as a finder must.
@@ -475,6 +528,26 @@ int main(int argc, char** argv) {
       Report("duplicate finder", size, Compare(repeat, tool(ours), strongest, floor));
       checks.Expect(copies > 0, "duplicate finder at %d: below 200 messages no pair is planted to be found", size);
       checks.Expect(pairs == copies, "duplicate finder at %d: %ld pairs found, %d planted", size, long(pairs), copies);
+      // Which messages the finder paired: each planted copy with its original, once.
+      std::set<std::pair<int64_t, int64_t>> planted, found;
+      for (int n = size - copies; n < size; ++n) planted.emplace((n - (size - copies)) * 37, n);
+      int unreadable = 0;
+      for (const std::string& pair : pairTexts) {
+        const int64_t a = MessageNumber(pair.substr(0, pair.find('%')), sizeKeyBase),
+                      b = MessageNumber(pair.substr(pair.find('%') + 1), sizeKeyBase);
+        if (a < 0 || b < 0) ++unreadable;
+        else found.emplace(std::min(a, b), std::max(a, b));
+      }
+      std::vector<std::pair<int64_t, int64_t>> wrong, missed;
+      std::set_difference(found.begin(), found.end(), planted.begin(), planted.end(), std::back_inserter(wrong));
+      std::set_difference(planted.begin(), planted.end(), found.begin(), found.end(), std::back_inserter(missed));
+      checks.Expect(unreadable == 0 && wrong.empty() && missed.empty() && found.size() == pairTexts.size(),
+                    "duplicate finder at %d: %zu pairs not planted (first: messages %lld and %lld), %zu planted "
+                    "pairs not found (first: messages %lld and %lld), %d not read, %zu found twice",
+                    size, wrong.size(), wrong.empty() ? -1LL : (long long)wrong[0].first,
+                    wrong.empty() ? -1LL : (long long)wrong[0].second, missed.size(),
+                    missed.empty() ? -1LL : (long long)missed[0].first, missed.empty() ? -1LL : (long long)missed[0].second,
+                    unreadable, pairTexts.size() - found.size() - size_t(unreadable));
       checks.Expect(plainPairs == size_t(copies), "duplicate floor at %d: %zu pairs found, %d planted", size,
                     plainPairs, copies);
       checks.Expect(strongPairs == size_t(copies), "duplicate strongest floor at %d: %zu pairs found, %d planted", size,
@@ -483,6 +556,7 @@ int main(int argc, char** argv) {
 
     if (senders) {
       INT_PTR senderCount = 0, domainCount = 0;
+      std::unordered_set<std::string> shownSenders, shownDomains;
       size_t plainSenderCount = 0, plainDomainCount = 0;
       auto ours = [&](Run& run) {
         CDomainScanDlg dlg(nullptr);
@@ -496,6 +570,8 @@ int main(int argc, char** argv) {
         driver.onResult = [&](HWND results) {
           domainCount = INT_PTR(::SendDlgItemMessageA(results, 1279, LVM_GETITEMCOUNT, 0, 0));
           senderCount = INT_PTR(::SendDlgItemMessageA(results, 1280, LVM_GETITEMCOUNT, 0, 0));
+          shownDomains = ListTexts(results, 1279);
+          shownSenders = ListTexts(results, 1280);
         };
         driver.RunModal(dlg, run);
       };
@@ -548,6 +624,25 @@ int main(int argc, char** argv) {
       checks.Expect(strongSenderCount == plainSenderCount && strongDomainCount == plainDomainCount,
                     "domain scan strongest floor at %d: %zu senders and %zu domains, the floor %zu and %zu", size,
                     strongSenderCount, strongDomainCount, plainSenderCount, plainDomainCount);
+      // Which senders and domains the scan listed: every one planted (among them the
+      // correspondents of a single message each), and no other. A domain with or without its "@".
+      auto bare = [](std::unordered_set<std::string> domains) {
+        std::unordered_set<std::string> out;
+        for (const std::string& d : domains) out.insert(d.substr(d.rfind('@') + 1));
+        return out;
+      };
+      for (const auto& [what, shown, planted] :
+           {std::tuple{"senders", shownSenders, plantedSenders}, std::tuple{"domains", bare(shownDomains), bare(plantedDomains)}}) {
+        std::string missing, extra;
+        size_t missed = 0;
+        for (const std::string& p : planted)
+          if (!shown.count(p) && missed++ == 0) missing = p;
+        for (const std::string& t : shown)
+          if (!planted.count(t) && extra.empty()) extra = t;
+        checks.Expect(missed == 0 && extra.empty(),
+                      "domain scan at %d: %zu planted %s not listed (first: %s), listed but not planted: %s", size,
+                      missed, what, missing.c_str(), extra.c_str());
+      }
     }
 
     if (examine) {
@@ -603,9 +698,11 @@ int main(int argc, char** argv) {
       checks.Expect(shownCount == std::to_string(plainCount) && shownKb == std::to_string(plainBytes / 1024) + " KB",
                     "examination at %d: %s messages of %s, the floor %lld of %lld KB", size, shownCount.c_str(),
                     shownKb.c_str(), (long long)plainCount, (long long)(plainBytes / 1024));
-      checks.Expect(plainCount == size && plainBytes == int64_t(size) * 2048,
-                    "examination floor at %d: %lld messages of %lld bytes, %d of 2048 bytes each planted", size,
-                    (long long)plainCount, (long long)plainBytes, size);
+      int64_t plantedBytes = 0;
+      for (int n = 0; n < size; ++n) plantedBytes += SizeOf(n);
+      checks.Expect(plainCount == size && plainBytes == plantedBytes,
+                    "examination floor at %d: %lld messages of %lld bytes, %d of %lld bytes planted", size,
+                    (long long)plainCount, (long long)plainBytes, size, (long long)plantedBytes);
     }
   }
 
