@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -190,8 +191,8 @@ class CrossStoreMoveTest : public ::testing::Test {
     if (session_) session_->Release();
     MAPIUninitialize();
   }
-  pid_t Start(std::vector<std::string> args) {
-    const std::string program = TestProgram("mapi_cross_mover");
+  pid_t Start(std::vector<std::string> args, const char* name = "mapi_cross_mover") {
+    const std::string program = TestProgram(name);
     pid_t pid = ::fork();
     if (pid == 0) {
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -213,6 +214,29 @@ class CrossStoreMoveTest : public ::testing::Test {
     all.insert(in_b.begin(), in_b.end());
     EXPECT_EQ(all.size(), static_cast<size_t>(kMessages));
     for (IUnknown* o : std::initializer_list<IUnknown*>{a, b, store, archive}) o->Release();
+  }
+  // Moves the first `n` messages of `a` to `b`, stopped after the copies were made as if its
+  // process had ended there; gives their entry IDs and subjects.
+  static void StartStoppedMove(LPMAPIFOLDER a, LPMAPIFOLDER b, ULONG n, std::vector<std::string>& ids,
+                               std::vector<std::string>& subjects) {
+    LPMAPITABLE t = nullptr;
+    ASSERT_EQ(a->GetContentsTable(0, &t), S_OK);
+    SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_SUBJECT}};
+    t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(t->QueryRows(static_cast<LONG>(n), 0, &rows), S_OK);
+    t->Release();
+    for (ULONG r = 0; r < rows->cRows; ++r) {
+      ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb),
+                       rows->aRow[r].lpProps[0].Value.bin.cb);
+      subjects.emplace_back(rows->aRow[r].lpProps[1].Value.lpszA);
+    }
+    FreeProws(rows);
+    ASSERT_EQ(ids.size(), n);
+    std::vector<SBinary> bins;
+    ENTRYLIST all = MakeEntryList(ids, bins);
+    platform::ScopedMapiFault stop("CrossStoreMove:BeforeSettling", MAPI_E_CALL_FAILED);
+    ASSERT_EQ(a->CopyMessages(&all, nullptr, b, 0, nullptr, MESSAGE_MOVE), MAPI_E_CALL_FAILED);
   }
   static constexpr int kMessages = 3000;
   ScopedTestRoot root_;
@@ -260,6 +284,13 @@ TEST_F(CrossStoreMoveTest, AnotherProgramTakingMessagesMeanwhileLeavesEachInOneP
         ::execl(program.c_str(), program.c_str(), how, "150", list.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
       }
+      // The mover starts once the other program has taken its first message, so that the two
+      // race however slowly the other program starts on a loaded machine.
+      int status = 0;
+      for (std::error_code ec; std::filesystem::file_size(list, ec) == 0 || ec;) {
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the other program ended before it took a message";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       // The mover: the first 50 of A at a time; a batch that lost a message before it began is
       // read again.
       for (int guard = 0; guard < 10000; ++guard) {
@@ -281,7 +312,6 @@ TEST_F(CrossStoreMoveTest, AnotherProgramTakingMessagesMeanwhileLeavesEachInOneP
         const HRESULT hr = a->CopyMessages(&entries, nullptr, b, 0, nullptr, MESSAGE_MOVE);
         ASSERT_TRUE(SUCCEEDED(hr) || hr == MAPI_E_NOT_FOUND) << std::hex << hr;
       }
-      int status = 0;
       ::waitpid(pid, &status, 0);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       for (IUnknown* o : std::initializer_list<IUnknown*>{a, taken, b, store, archive}) o->Release();
@@ -329,25 +359,8 @@ TEST_F(CrossStoreMoveTest, RecoveryOfAMoveRacedByAnotherProgramKeepsThatPrograms
   LPMDB store, archive;
   LPMAPIFOLDER a, taken, b;
   open(store, archive, a, taken, b);
-  LPMAPITABLE t = nullptr;
-  ASSERT_EQ(a->GetContentsTable(0, &t), S_OK);
-  SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_SUBJECT}};
-  t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
-  LPSRowSet rows = nullptr;
-  ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
-  t->Release();
   std::vector<std::string> ids, subjects;
-  for (ULONG r = 0; r < rows->cRows; ++r) {
-    ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb), rows->aRow[r].lpProps[0].Value.bin.cb);
-    subjects.emplace_back(rows->aRow[r].lpProps[1].Value.lpszA);
-  }
-  FreeProws(rows);
-  std::vector<SBinary> bins;
-  ENTRYLIST all = MakeEntryList(ids, bins);
-  {
-    platform::ScopedMapiFault stop("CrossStoreMove:BeforeSettling", MAPI_E_CALL_FAILED);
-    ASSERT_EQ(a->CopyMessages(&all, nullptr, b, 0, nullptr, MESSAGE_MOVE), MAPI_E_CALL_FAILED);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartStoppedMove(a, b, 10, ids, subjects));
   std::vector<std::string> deleted{ids[3]}, moved{ids[4]};
   std::vector<SBinary> one;
   ENTRYLIST list = MakeEntryList(deleted, one);
@@ -357,8 +370,9 @@ TEST_F(CrossStoreMoveTest, RecoveryOfAMoveRacedByAnotherProgramKeepsThatPrograms
   release({a, taken, b, store, archive});
   {
     platform::ScopedMapiFault stop("CrossStoreMove:BeforeCleanup", MAPI_E_CALL_FAILED);
+    const int calls = platform::MapiFaults::Calls("CrossStoreMove:BeforeCleanup");
     open(store, archive, a, taken, b);  // the recovery, stopped again
-    EXPECT_EQ(platform::MapiFaults::Calls("CrossStoreMove:BeforeCleanup"), 1);
+    EXPECT_EQ(platform::MapiFaults::Calls("CrossStoreMove:BeforeCleanup") - calls, 1);
     release({a, taken, b, store, archive});
   }
   open(store, archive, a, taken, b);
@@ -374,6 +388,69 @@ TEST_F(CrossStoreMoveTest, RecoveryOfAMoveRacedByAnotherProgramKeepsThatPrograms
   }
   EXPECT_EQ(in_a.size() + in_taken.size() + in_b.size(), static_cast<size_t>(kMessages - 1));
   release({a, taken, b, store, archive});
+}
+
+// Two recoveries of one move side by side, as when the tray program and the mail client open the
+// store after a crash: the first is held between its reading of the moves and the move's lock
+// while the second settles the originals and ends before it tidies the target (stopped there, or
+// killed). However far the first saw the move, every message ends in one place, and one another
+// program deleted before the recoveries stays deleted.
+TEST_F(CrossStoreMoveTest, TwoRecoveriesOfOneMoveSideBySideLeaveEachMessageInOnePlace) {
+  struct Case {
+    const char* name;
+    bool delete_one;
+    const char* second_ends_at;
+  };
+  const Case cases[] = {{"none deleted, second stopped", false, "CrossStoreMove:BeforeCleanup"},
+                        {"none deleted, second killed", false, "CrossStoreMove:AfterSettling"},
+                        {"one deleted, second stopped", true, "CrossStoreMove:BeforeCleanup"},
+                        {"one deleted, second killed", true, "CrossStoreMove:AfterSettling"}};
+  int deleted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> subjects;
+    {
+      // A move of the first 10 messages of A, stopped after its copies.
+      LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
+      ASSERT_TRUE(store && archive);
+      LPMAPIFOLDER a = OpenFolderByName(store, "A"), b = OpenFolderByName(archive, "Archive");
+      std::vector<std::string> ids;
+      ASSERT_NO_FATAL_FAILURE(StartStoppedMove(a, b, 10, ids, subjects));
+      if (c.delete_one) {
+        std::vector<std::string> one{ids[3]};
+        std::vector<SBinary> bins;
+        ENTRYLIST list = MakeEntryList(one, bins);
+        ASSERT_EQ(a->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+      }
+      for (IUnknown* o : std::initializer_list<IUnknown*>{a, b, store, archive}) o->Release();
+    }
+    pid_t first = Start({"CrossStoreMove:RecoveryBeforeLock"}, "mapi_recoverer");
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first recovery was not held: " << status;
+    pid_t second = Start({c.second_ends_at}, "mapi_recoverer");
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    ::kill(first, SIGCONT);
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // Read through stores opened anew, which settles what is left.
+    LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
+    ASSERT_TRUE(store && archive);
+    LPMAPIFOLDER a = OpenFolderByName(store, "A"), b = OpenFolderByName(archive, "Archive");
+    std::multiset<std::string> in_a, in_b;
+    for (const auto& x : ReadSubjects(a)) in_a.insert(x);
+    for (const auto& x : ReadSubjects(b)) in_b.insert(x);
+    for (size_t k = 0; k < subjects.size(); ++k) {
+      SCOPED_TRACE(subjects[k]);
+      EXPECT_EQ(in_a.count(subjects[k]), 0u);
+      EXPECT_EQ(in_b.count(subjects[k]), c.delete_one && k == 3 ? 0u : 1u);
+    }
+    deleted += c.delete_one ? 1 : 0;
+    EXPECT_EQ(in_a.size() + in_b.size(), static_cast<size_t>(kMessages - deleted));
+    for (IUnknown* o : std::initializer_list<IUnknown*>{a, b, store, archive}) o->Release();
+  }
 }
 
 }  // namespace
