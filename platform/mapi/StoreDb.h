@@ -76,6 +76,9 @@ class StoreDb {
   HRESULT HasMessageWithId(int64_t folder, const std::string& message_id, int64_t size, bool& found);
   // The entry ID key of a message still in `folder`; MAPI_E_NOT_FOUND when it left.
   HRESULT MessageKey(int64_t id, int64_t folder, int64_t& key);
+  // S_OK when the folder is there, else MAPI_E_OBJECT_DELETED (inside the caller's transaction,
+  // which writes into it).
+  HRESULT FolderExists(int64_t folder);
   // Writes one property of a saved message at once (the read flag).
   HRESULT UpdateMessageProp(int64_t id, const Prop& p);
   // (row number, entry ID key) of a folder's messages after `after_id`, or at and before

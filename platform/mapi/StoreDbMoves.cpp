@@ -291,7 +291,7 @@ void StoreDb::Recover() {
   // This store as the source: finish a move whose copies reached the target, else undo it.
   for (const std::string& token : out) {
     // A test can hold the recovery here, between its reading and the move's lock.
-    if (MapiFaults::Hit("CrossStoreMove:RecoveryBeforeLock")) ::raise(SIGSTOP);
+    MapiFaults::Hold("CrossStoreMove:RecoveryBeforeLock");
     MoveLock lock(path_, token, false);
     if (!lock.Held()) continue;  // its mover is still at work
     PendingMove p;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "MapiTestSupport.h"
+#include "TwoStoreTest.h"
 #include "platform/mapi/Profiles.h"
 #include "platform/mapi/ScopedMapiFault.h"
 #include "support/TestRoot.h"
@@ -29,6 +31,19 @@ pid_t StartMover(const char* from, const char* to, const char* batch, const char
   pid_t pid = ::fork();
   if (pid == 0) {
     ::execl(program.c_str(), program.c_str(), from, to, batch, rounds, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+pid_t StartProgram(const char* name, std::vector<std::string> args) {
+  const std::string program = TestProgram(name);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   return pid;
@@ -192,16 +207,7 @@ class CrossStoreMoveTest : public ::testing::Test {
     MAPIUninitialize();
   }
   pid_t Start(std::vector<std::string> args, const char* name = "mapi_cross_mover") {
-    const std::string program = TestProgram(name);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    return pid;
+    return StartProgram(name, std::move(args));
   }
   // Subjects of both folders, read through stores opened anew (which settles unfinished moves).
   void ExpectEachMessageOnce() {
@@ -451,6 +457,119 @@ TEST_F(CrossStoreMoveTest, TwoRecoveriesOfOneMoveSideBySideLeaveEachMessageInOne
     EXPECT_EQ(in_a.size() + in_b.size(), static_cast<size_t>(kMessages - deleted));
     for (IUnknown* o : std::initializer_list<IUnknown*>{a, b, store, archive}) o->Release();
   }
+}
+
+// Two programs on the stores at once: the first is held right after the checks its change rests
+// on, while the second makes a change those checks concern. Whichever of them goes first, what
+// each was told it did is what the stores hold afterwards.
+class StoreRaceTest : public TwoStoreTest {
+ protected:
+  // Whether another connection holds the write lock of one of the profile's stores.
+  static bool AStoreIsWriteLocked() {
+    platform::ProfileInfo info;
+    if (!platform::Profiles::Load("Test", info)) return false;
+    bool locked = false;
+    for (const auto& s : info.stores) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(platform::Profiles::StoreFile(s.path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+          SQLITE_OK) {
+        const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        locked = locked || rc == SQLITE_BUSY;
+        if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      sqlite3_close(db);
+    }
+    return locked;
+  }
+  // Runs the two programs as above; whether each succeeded.
+  void Race(const std::vector<std::string>& first, const std::vector<std::string>& second, bool& first_ok,
+            bool& second_ok) {
+    std::vector<std::string> held{"--fault", "StoreDb::Checked"};
+    held.insert(held.end(), first.begin(), first.end());
+    const pid_t one = StartProgram("mapi_store_op", held);
+    int status = 0;
+    ASSERT_EQ(::waitpid(one, &status, WUNTRACED), one);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first program was not held: " << status;
+    // Held inside its transaction, the first program keeps the second waiting for it: it goes
+    // on first. Otherwise the second ends before the first goes on.
+    const bool first_goes_on = AStoreIsWriteLocked();
+    const pid_t two = StartProgram("mapi_store_op", second);
+    int status_two = 0;
+    if (!first_goes_on) {
+      ASSERT_EQ(::waitpid(two, &status_two, 0), two);
+    }
+    ::kill(one, SIGCONT);
+    ASSERT_EQ(::waitpid(one, &status, 0), one);
+    if (first_goes_on) {
+      ASSERT_EQ(::waitpid(two, &status_two, 0), two);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
+    ASSERT_TRUE(WIFEXITED(status_two) && WEXITSTATUS(status_two) <= 1) << status_two;
+    first_ok = WEXITSTATUS(status) == 0;
+    second_ok = WEXITSTATUS(status_two) == 0;
+  }
+  // How many times each of `subjects` is in the folders of `names` (those still there).
+  std::multiset<std::string> Count(LPMDB store, std::initializer_list<const char*> names) {
+    std::multiset<std::string> seen;
+    for (const char* name : names) {
+      if (LPMAPIFOLDER f = FindFolderByName(store, name)) {
+        for (const auto& s : ReadSubjects(f)) seen.insert(s);
+        f->Release();
+      }
+    }
+    return seen;
+  }
+  bool Exists(LPMDB store, const char* name) {
+    LPMAPIFOLDER f = FindFolderByName(store, name);
+    if (f) f->Release();
+    return f != nullptr;
+  }
+  void AddMessages(LPMDB store, const char* folder, const char* prefix, int n) {
+    LPMAPIFOLDER f = OpenFolderByName(store, folder);
+    for (int k = 0; k < n; ++k) AddMessage(f, prefix + std::to_string(k));
+    f->Release();
+  }
+};
+
+TEST_F(StoreRaceTest, MessagesMovedIntoAFolderBeingDeletedWithoutItsMessagesStay) {
+  AddMessages(store_, "From", "m", 5);
+  OpenFolderByName(store_, "Doomed")->Release();
+  bool deleted = false, moved = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"deletefolder", "Doomed", "0"}, {"move", "From", "Doomed"}, deleted, moved));
+  EXPECT_NE(deleted, moved);
+  EXPECT_EQ(Exists(store_, "Doomed"), !deleted);
+  const auto seen = Count(store_, {"From", "Doomed"});
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(seen.count("m" + std::to_string(k)), 1u) << k;
+}
+
+TEST_F(StoreRaceTest, AFolderCreatedInAFolderBeingDeletedWithoutItsFoldersStays) {
+  OpenFolderByName(store_, "Doomed")->Release();
+  bool deleted = false, created = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"deletefolder", "Doomed", "8"}, {"createfolder", "Doomed", "Child"}, deleted, created));
+  EXPECT_NE(deleted, created);
+  EXPECT_EQ(Exists(store_, "Doomed"), !deleted);
+}
+
+TEST_F(StoreRaceTest, MessagesMovedToAnotherStoresFolderDeletedMeanwhileStay) {
+  AddMessages(store_, "From", "m", 5);
+  OpenFolderByName(archive_, "Dest")->Release();
+  bool moved = false, deleted = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"move", "From", "@Dest"}, {"deletefolder", "@Dest", "0"}, moved, deleted));
+  EXPECT_NE(moved, deleted);
+  auto seen = Count(store_, {"From"});
+  for (const auto& s : Count(archive_, {"Dest"})) seen.insert(s);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(seen.count("m" + std::to_string(k)), 1u) << k;
+}
+
+TEST_F(StoreRaceTest, OneMessageDeliveredByTwoProgramsAtOnceArrivesOnce) {
+  const std::string file = (root_.Path() / "one.eml").string();
+  std::ofstream(file) << "From: a@example.com\r\nTo: b@example.com\r\nSubject: once\r\n"
+                         "Message-ID: <once@example.com>\r\n\r\nbody\r\n";
+  bool first = false, second = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"deliver", file}, {"deliver", file}, first, second));
+  EXPECT_TRUE(first && second);
+  const auto seen = Count(store_, {"Inbox"});
+  EXPECT_EQ(seen.count("once"), 1u);
 }
 
 }  // namespace
