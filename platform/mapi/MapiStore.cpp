@@ -523,8 +523,14 @@ HRESULT FolderObj::DeleteMessages(LPENTRYLIST list, ULONG_PTR, LPMAPIPROGRESS, U
   auto db = store_->Db();
   std::lock_guard<std::recursive_mutex> lock(db->Mutex());
   std::vector<int64_t> ids;
-  HRESULT hr = db->ResolveMessages(folder_, EntryList(list), ids);
+  // The entry IDs are resolved in the transaction that deletes: a message moved away and back
+  // meanwhile has a new entry ID, and the old one names nothing.
+  StoreTxn txn(*db);
+  HRESULT hr = txn.Status();
+  if (SUCCEEDED(hr)) hr = db->ResolveMessages(folder_, EntryList(list), ids);
+  if (SUCCEEDED(hr)) MapiFaults::Hold("StoreDb::Checked");
   if (SUCCEEDED(hr)) hr = db->DeleteMessageIds(folder_, ids);
+  if (SUCCEEDED(hr)) hr = txn.Commit();
   return FAILED(hr) ? ReportDb(hr, "The messages could not be deleted.") : S_OK;
 }
 

@@ -561,6 +561,16 @@ TEST_F(StoreRaceTest, MessagesMovedToAnotherStoresFolderDeletedMeanwhileStay) {
   for (int k = 0; k < 5; ++k) EXPECT_EQ(seen.count("m" + std::to_string(k)), 1u) << k;
 }
 
+TEST_F(StoreRaceTest, MessagesMovedAwayAndBackMeanwhileAreNotDeletedByTheirOldEntryIds) {
+  AddMessages(store_, "From", "m", 5);
+  OpenFolderByName(store_, "Away")->Release();
+  bool deleted = false, bounced = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"deletemessages", "From"}, {"bounce", "From", "Away"}, deleted, bounced));
+  EXPECT_NE(deleted, bounced);
+  const auto seen = Count(store_, {"From", "Away"});
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(seen.count("m" + std::to_string(k)), deleted ? 0u : 1u) << k;
+}
+
 TEST_F(StoreRaceTest, OneMessageDeliveredByTwoProgramsAtOnceArrivesOnce) {
   const std::string file = (root_.Path() / "one.eml").string();
   std::ofstream(file) << "From: a@example.com\r\nTo: b@example.com\r\nSubject: once\r\n"

@@ -5,6 +5,8 @@
 //   deletefolder F FLAGS    deletes folder F with the flags FLAGS (decimal)
 //   createfolder F NAME     creates folder NAME in F
 //   move F G                moves every message of F to G, in one call
+//   bounce F G              the same and back; fails unless there was a message to move
+//   deletemessages F        deletes every message of F by the entry IDs read first, in one call
 //   deliver FILE            delivers the message in FILE to the Inbox, skipping it when it is there
 // Prints the call's result code; exit code 0 when it succeeded, 1 when it failed.
 #include <cstdio>
@@ -63,6 +65,30 @@ HRESULT Run(const std::vector<std::string>& a) {
   if (a.size() == 3 && a[0] == "move") {
     LPMAPIFOLDER from = Folder(a[1]), to = Folder(a[2]);
     return from && to ? MoveAllMessages(from, to, 100000) : E_FAIL;
+  }
+  if (a.size() == 3 && a[0] == "bounce") {
+    LPMAPIFOLDER from = Folder(a[1]), to = Folder(a[2]);
+    if (!from || !to || ReadSubjects(from).empty()) return E_FAIL;
+    HRESULT hr = MoveAllMessages(from, to, 100000);
+    return FAILED(hr) ? hr : MoveAllMessages(to, from, 100000);
+  }
+  if (a.size() == 2 && a[0] == "deletemessages") {
+    LPMAPIFOLDER f = Folder(a[1]);
+    LPMAPITABLE t = nullptr;
+    if (!f || FAILED(f->GetContentsTable(0, &t))) return E_FAIL;
+    SizedSPropTagArray(1, cols) = {1, {PR_ENTRYID}};
+    t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+    LPSRowSet rows = nullptr;
+    HRESULT hr = t->QueryRows(100000, 0, &rows);
+    t->Release();
+    if (FAILED(hr)) return hr;
+    std::vector<std::string> ids;
+    for (ULONG r = 0; r < rows->cRows; ++r)
+      ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb), rows->aRow[r].lpProps[0].Value.bin.cb);
+    FreeProws(rows);
+    std::vector<SBinary> bins;
+    ENTRYLIST list = MakeEntryList(ids, bins);
+    return f->DeleteMessages(&list, 0, nullptr, 0);
   }
   if (a.size() == 2 && a[0] == "deliver") {
     std::unique_ptr<platform::MailDelivery> delivery;
