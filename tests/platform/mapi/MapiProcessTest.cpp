@@ -97,6 +97,17 @@ TEST_F(MapiProcessTest, ReaderBesideMoverCountsNoMessageTwice) {
   const int n = 2000;
   Fill(n);
   pid_t pid = StartMover("A", "B", "50", "1");
+  // The walk starts once the mover has moved its first batch, so that the two race however
+  // slowly the mover starts on a loaded machine.
+  int status = 0;
+  bool ended = false;
+  for (ULONG moved = 0; moved == 0 && !(ended = ::waitpid(pid, &status, WNOHANG) == pid);) {
+    LPMAPITABLE b = nullptr;
+    ASSERT_EQ(b_->GetContentsTable(0, &b), S_OK);
+    ASSERT_EQ(b->GetRowCount(0, &moved), S_OK);
+    b->Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   std::set<std::string> seen;
   size_t rows_read = 0;
   LPMAPITABLE t = nullptr;
@@ -114,8 +125,7 @@ TEST_F(MapiProcessTest, ReaderBesideMoverCountsNoMessageTwice) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   t->Release();
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (!ended) ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(rows_read, seen.size());
