@@ -283,9 +283,11 @@ TEST_F(CrossStoreMoveTest, KilledAtAnyMoment) {
 // they are moved to another store in batches: whatever happens to a message it took while its
 // batch was on the way, each message ends in exactly one place, and one it deleted stays deleted.
 TEST_F(CrossStoreMoveTest, AnotherProgramTakingMessagesMeanwhileLeavesEachInOnePlace) {
+  int round = 0;
   for (const char* how : {"move", "delete", "move", "delete"}) {
     SCOPED_TRACE(how);
-    const std::string list = (root_.Path() / (std::string("taken-") + how)).string();
+    // A list of its own each round: the mover waits for this round's first line.
+    const std::string list = (root_.Path() / ("taken-" + std::to_string(++round))).string();
     {
       LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
       ASSERT_TRUE(store && archive);
