@@ -18,8 +18,10 @@
 #include "platform/mapi/CompressedRtf.h"
 #include "platform/mapi/MailHeaderBlock.h"
 #include "platform/mapi/MailHeaders.h"
+#include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/MapiObjects.h"
 #include "platform/mapi/Profiles.h"
+#include "platform/mapi/StoreTxn.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -490,6 +492,18 @@ HRESULT MailDelivery::OpenTarget(const std::string& profile, const std::string& 
 }
 
 HRESULT MailDelivery::Save(MessageRecord& m, const std::string& origin, DeliveryResult& result) {
+  auto refuse = [&](HRESULT hr) {
+    ++result.refused;
+    result.problems.push_back(origin + ": the message store refused the message: " + db_->LastError());
+    store_failure_ = hr;
+    return hr;
+  };
+  // The look for the message and its saving are one transaction (an mbox's batch, when one is
+  // open), so that of two deliveries of one message at once, one finds the other's.
+  std::lock_guard<std::recursive_mutex> lock(db_->Mutex());
+  StoreTxn txn(*db_);
+  HRESULT hr = txn.Status();
+  if (FAILED(hr)) return refuse(hr);
   if (!keep_duplicates_) {
     auto id = m.props.find(PROP_ID(PR_INTERNET_MESSAGE_ID));
     auto size = m.props.find(PROP_ID(PR_MESSAGE_SIZE));
@@ -497,16 +511,12 @@ HRESULT MailDelivery::Save(MessageRecord& m, const std::string& origin, Delivery
     if (id != m.props.end() && size != m.props.end() &&
         SUCCEEDED(db_->HasMessageWithId(folder_, id->second.s, size->second.i, found)) && found) {
       ++result.skipped;
+      txn.Commit();  // ignored on purpose: nothing was written
       return S_OK;
     }
   }
-  HRESULT hr = db_->SaveNewMail(m);
-  if (FAILED(hr)) {
-    ++result.refused;
-    result.problems.push_back(origin + ": the message store refused the message: " + db_->LastError());
-    store_failure_ = hr;
-    return hr;
-  }
+  MapiFaults::Hold("StoreDb::Checked");
+  if (FAILED(hr = db_->SaveNewMail(m)) || FAILED(hr = txn.Commit())) return refuse(hr);
   ++result.delivered;
   return S_OK;
 }

@@ -1,6 +1,8 @@
 // Process-wide table of armed faults and call counters.
 #include "platform/mapi/MapiFaults.h"
 
+#include <signal.h>
+
 #include <map>
 #include <mutex>
 
@@ -72,6 +74,10 @@ std::optional<MapiFault> MapiFaults::Hit(const char* method) {
   if (f.times == 0) return std::nullopt;
   if (f.times > 0) --f.times;
   return f;
+}
+
+void MapiFaults::Hold(const char* point) {
+  if (Hit(point)) ::raise(SIGSTOP);
 }
 
 int MapiFaults::Calls(const std::string& method) {

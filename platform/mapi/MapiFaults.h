@@ -31,6 +31,9 @@ class MapiFaults {
   static std::optional<MapiFault> Hit(const char* method);
   // How many times the method was entered since the switch was last cleared.
   static int Calls(const std::string& method);
+  // A point where a test holds the process while another one acts: when `point` is armed, the
+  // process stops itself there until it is sent SIGCONT.
+  static void Hold(const char* point);
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/MapiObjects.h"
 #include "platform/mapi/Notifier.h"
 #include "platform/mapi/StoreTxn.h"
@@ -493,6 +494,7 @@ HRESULT FolderObj::CopyMessages(LPENTRYLIST list, LPCIID, LPVOID dest, ULONG_PTR
   FolderRecord tf;
   if (FAILED(hr = dst->GetFolder(target->folder_, tf)))
     return ReportDb(hr == MAPI_E_NOT_FOUND ? MAPI_E_OBJECT_DELETED : hr, "The destination folder no longer exists.");
+  MapiFaults::Hold("StoreDb::Checked");
   if (move) {
     // Every message ends in exactly one of the two stores, even across a crash or another
     // program moving or deleting some of them meanwhile (a partial completion).
@@ -521,8 +523,14 @@ HRESULT FolderObj::DeleteMessages(LPENTRYLIST list, ULONG_PTR, LPMAPIPROGRESS, U
   auto db = store_->Db();
   std::lock_guard<std::recursive_mutex> lock(db->Mutex());
   std::vector<int64_t> ids;
-  HRESULT hr = db->ResolveMessages(folder_, EntryList(list), ids);
+  // The entry IDs are resolved in the transaction that deletes: a message moved away and back
+  // meanwhile has a new entry ID, and the old one names nothing.
+  StoreTxn txn(*db);
+  HRESULT hr = txn.Status();
+  if (SUCCEEDED(hr)) hr = db->ResolveMessages(folder_, EntryList(list), ids);
+  if (SUCCEEDED(hr)) MapiFaults::Hold("StoreDb::Checked");
   if (SUCCEEDED(hr)) hr = db->DeleteMessageIds(folder_, ids);
+  if (SUCCEEDED(hr)) hr = txn.Commit();
   return FAILED(hr) ? ReportDb(hr, "The messages could not be deleted.") : S_OK;
 }
 
@@ -579,10 +587,10 @@ HRESULT FolderObj::EmptyFolder(ULONG_PTR, LPMAPIPROGRESS, ULONG) {
   std::lock_guard<std::recursive_mutex> lock(db->Mutex());
   std::vector<FolderRecord> kids;
   std::vector<int64_t> ids;
-  HRESULT hr = db->ListChildren(folder_, kids);
-  if (FAILED(hr)) return ReportDb(hr, "The folder could not be emptied.");
+  // The subfolders are listed in the transaction that deletes them.
   StoreTxn txn(*db);
-  hr = txn.Status();
+  HRESULT hr = txn.Status();
+  if (SUCCEEDED(hr)) hr = db->ListChildren(folder_, kids);
   for (size_t k = 0; SUCCEEDED(hr) && k < kids.size(); ++k)
     hr = db->DeleteFolder(folder_, kids[k].id, DEL_FOLDERS | DEL_MESSAGES);
   if (SUCCEEDED(hr)) hr = db->AllMessageIds(folder_, ids);

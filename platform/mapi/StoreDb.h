@@ -76,6 +76,9 @@ class StoreDb {
   HRESULT HasMessageWithId(int64_t folder, const std::string& message_id, int64_t size, bool& found);
   // The entry ID key of a message still in `folder`; MAPI_E_NOT_FOUND when it left.
   HRESULT MessageKey(int64_t id, int64_t folder, int64_t& key);
+  // S_OK when the folder is there, else MAPI_E_OBJECT_DELETED (inside the caller's transaction,
+  // which writes into it).
+  HRESULT FolderExists(int64_t folder);
   // Writes one property of a saved message at once (the read flag).
   HRESULT UpdateMessageProp(int64_t id, const Prop& p);
   // (row number, entry ID key) of a folder's messages after `after_id`, or at and before
@@ -133,7 +136,8 @@ class StoreDb {
   static HRESULT MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, const std::vector<std::string>& eids,
                              const std::shared_ptr<StoreDb>& dst, int64_t to);
   // Finishes or undoes the moves between stores that a process left unfinished (it ended in
-  // the middle), from either side. Moves still running are left alone.
+  // the middle), from either side, each as its record stands once its lock is held (another
+  // process may be recovering it too). Moves still running are left alone.
   void Recover();
 
   // Appends one record to the change log (inside the caller's transaction when one is open).
@@ -173,12 +177,13 @@ class StoreDb {
   HRESULT WriteRecipients(const MessageRecord& m, bool replace_all);
   HRESULT WriteAttachments(const MessageRecord& m, bool replace_all);
   int64_t NewKey();
-  bool HasMoveIn(const std::string& token);
   void ForgetMoveIn(const std::string& token);
   // Deletes a move's intent in this store (the source); false when the statement failed.
   bool ForgetMoveOut(const std::string& token);
   // A move between stores as its intent in the source records it (see MoveToStore).
   struct PendingMove;
+  // The intent of the move `token` as it stands; `found` false when there is none.
+  HRESULT ReadMoveOut(const std::string& token, PendingMove& move, bool& found);
   // The last steps of a move whose copies are committed in `dst`: the originals still in the
   // source folder leave it; the copies of those gone meanwhile leave `dst`; the records go.
   static HRESULT FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move);

@@ -81,7 +81,9 @@ HRESULT StoreDb::ImportMessages(int64_t to, std::vector<MessageRecord>& msgs, bo
   std::lock_guard<std::recursive_mutex> lock(mu_);
   StoreTxn txn(*this);
   HRESULT hr = txn.Status();
-  if (FAILED(hr)) return hr;
+  // The folder checked where the copies are written: another program may have deleted it since
+  // the caller looked.
+  if (FAILED(hr) || FAILED(hr = FolderExists(to))) return hr;
   sqlite3_stmt* ins = Stmt("INSERT INTO messages(folder, ekey) VALUES(?, ?)");
   std::string detail;  // the new keys
   for (auto& m : msgs) {

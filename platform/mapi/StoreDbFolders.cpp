@@ -1,6 +1,7 @@
 // A message store's folders: reading, listing, creating, changing and deleting them, and counting
 // their messages.
 #include "platform/mapi/MapiCore.h"
+#include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/StoreDb.h"
 #include "platform/mapi/StoreSql.h"
 #include "platform/mapi/StoreTxn.h"
@@ -140,9 +141,14 @@ HRESULT StoreDb::CountMessages(int64_t folder, int64_t& total, int64_t& unread) 
 
 HRESULT StoreDb::DeleteFolder(int64_t parent, int64_t id, ULONG flags) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  FolderRecord f;
-  HRESULT hr = GetFolder(id, f);
+  // The checks are read in the transaction that deletes, so that a subfolder or a message that
+  // another program puts into the folder meanwhile is either seen by them or refused as put
+  // into a folder that is gone.
+  StoreTxn txn(*this);
+  HRESULT hr = txn.Status();
   if (FAILED(hr)) return hr;
+  FolderRecord f;
+  if (FAILED(hr = GetFolder(id, f))) return hr;
   if (f.parent != parent || id == kRootFolder) return MAPI_E_NOT_FOUND;
   if (id == kIpmSubtree) return MAPI_E_NO_ACCESS;
   for (const auto& d : kDefaultFolders)
@@ -162,8 +168,7 @@ HRESULT StoreDb::DeleteFolder(int64_t parent, int64_t id, ULONG flags) {
       if (total) return MAPI_E_HAS_MESSAGES;
     }
   }
-  StoreTxn txn(*this);
-  if (FAILED(hr = txn.Status())) return hr;
+  MapiFaults::Hold("StoreDb::Checked");
   for (int64_t t : tree) {
     std::vector<int64_t> ids;
     if (FAILED(hr = AllMessageIds(t, ids)) || FAILED(hr = DeleteMessageIds(t, ids))) return hr;

@@ -379,12 +379,7 @@ HRESULT StoreDb::SaveLogged(MessageRecord& m, bool new_mail) {
   if (FAILED(hr)) return hr;
   const bool is_new = m.id == 0;
   if (is_new) {
-    sqlite3_stmt* folder_exists = Stmt("SELECT 1 FROM folders WHERE id=?");
-    {
-      StmtScope scope{folder_exists};
-      sqlite3_bind_int64(folder_exists, 1, m.folder);
-      if (sqlite3_step(folder_exists) != SQLITE_ROW) return MAPI_E_OBJECT_DELETED;
-    }
+    if (FAILED(hr = FolderExists(m.folder))) return hr;
     m.key = NewKey();
     sqlite3_stmt* ins = Stmt("INSERT INTO messages(folder, ekey) VALUES(?, ?)");
     StmtScope scope{ins};
@@ -423,6 +418,17 @@ HRESULT StoreDb::SaveLogged(MessageRecord& m, bool new_mail) {
   hr = txn.Commit();
   if (FAILED(hr) && (is_new || new_mail)) m.id = 0;
   return hr;
+}
+
+HRESULT StoreDb::FolderExists(int64_t folder) {
+  sqlite3_stmt* st = Stmt("SELECT 1 FROM folders WHERE id=?");
+  StmtScope scope{st};
+  sqlite3_bind_int64(st, 1, folder);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) return S_OK;
+  if (rc != SQLITE_DONE) return Fail("find a folder");
+  last_error_ = "The folder no longer exists.";
+  return MAPI_E_OBJECT_DELETED;
 }
 
 HRESULT StoreDb::MessageExists(int64_t id, int64_t folder, bool& exists) {

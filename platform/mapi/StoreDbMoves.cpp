@@ -92,14 +92,6 @@ void BindIds(sqlite3_stmt* st, int i, const std::vector<int64_t>& ids) {
 
 }  // namespace
 
-bool StoreDb::HasMoveIn(const std::string& token) {
-  std::lock_guard<std::recursive_mutex> lock(mu_);
-  sqlite3_stmt* st = Stmt("SELECT 1 FROM moves_in WHERE token=?");
-  Reset r{st};
-  BindText(st, 1, token);
-  return sqlite3_step(st) == SQLITE_ROW;
-}
-
 void StoreDb::ForgetMoveIn(const std::string& token) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
   sqlite3_stmt* st = Stmt("DELETE FROM moves_in WHERE token=?");
@@ -126,6 +118,24 @@ struct StoreDb::PendingMove {
   std::vector<int64_t> ids, copies, gone;
   int state = 0;
 };
+
+HRESULT StoreDb::ReadMoveOut(const std::string& token, PendingMove& move, bool& found) {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("SELECT target_path, folder, ids, state, gone FROM moves_out WHERE token=?");
+  Reset r{st};
+  BindText(st, 1, token);
+  const int rc = sqlite3_step(st);
+  found = rc == SQLITE_ROW;
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("read a move");
+  if (!found) return S_OK;
+  move.token = token;
+  move.target = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  move.folder = sqlite3_column_int64(st, 1);
+  move.ids = IdsOf(st, 2);
+  move.state = sqlite3_column_int(st, 3);
+  move.gone = IdsOf(st, 4);
+  return S_OK;
+}
 
 HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, const std::vector<std::string>& eids,
                              const std::shared_ptr<StoreDb>& dst, int64_t to) {
@@ -230,24 +240,30 @@ HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
     // On failure the copies are committed and the intent stays: recovery finishes the move.
     if (FAILED(hr = txn.Commit())) return hr;
     move.state = 1;
+    // A test can end the process here, or stop the move, the originals settled and the target
+    // not yet tidied.
+    if (MapiFaults::Hit("CrossStoreMove:AfterSettling")) ::kill(::getpid(), SIGKILL);
+    if (auto stop = MapiFaults::Hit("CrossStoreMove:BeforeCleanup")) return stop->hr;
     if (move.gone.empty()) {
       dst.ForgetMoveIn(move.token);
       return S_OK;
     }
-    // A test can stop the move here, the originals settled and the copies to go not yet gone.
-    if (auto stop = MapiFaults::Hit("CrossStoreMove:BeforeCleanup")) return stop->hr;
   }
-  // The copies of what was gone leave the target with its record, wherever they were put since.
-  if (dst.HasMoveIn(move.token)) {
+  // The copies of what was gone leave the target with its record, wherever they were put since;
+  // a record gone already took them with it.
+  {
     std::lock_guard<std::recursive_mutex> g(dst.mu_);
     StoreTxn txn(dst);
-    if (FAILED(hr = txn.Status()) || FAILED(hr = dst.DeleteMessagesAnywhere(move.gone))) return hr;
+    if (FAILED(hr = txn.Status())) return hr;
     sqlite3_stmt* st = dst.Stmt("DELETE FROM moves_in WHERE token=?");
+    bool recorded;
     {
       Reset r{st};
       BindText(st, 1, move.token);
       if (sqlite3_step(st) != SQLITE_DONE) return dst.Fail("finish a move");
+      recorded = sqlite3_changes(dst.db_) > 0;
     }
+    if (recorded && FAILED(hr = dst.DeleteMessagesAnywhere(move.gone))) return hr;
     if (FAILED(hr = txn.Commit())) return hr;
   }
   if (!src.ForgetMoveOut(move.token)) return src.Fail("finish a move");
@@ -255,22 +271,16 @@ HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
 }
 
 void StoreDb::Recover() {
-  std::vector<PendingMove> out;
+  // Only the moves' tokens are taken from this reading. Another process opening a store of the
+  // move recovers it too, and may take it further or finish it before this one holds its lock:
+  // what is left to do is decided from the record read again under the lock.
+  std::vector<std::string> out;
   std::vector<std::pair<std::string, std::string>> in;  // token, source path
   {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    sqlite3_stmt* st = Stmt("SELECT token, target_path, folder, ids, state, gone FROM moves_out");
+    sqlite3_stmt* st = Stmt("SELECT token FROM moves_out");
     Reset r{st};
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      PendingMove p;
-      p.token = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      p.target = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-      p.folder = sqlite3_column_int64(st, 2);
-      p.ids = IdsOf(st, 3);
-      p.state = sqlite3_column_int(st, 4);
-      p.gone = IdsOf(st, 5);
-      out.push_back(std::move(p));
-    }
+    while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_stmt* st2 = Stmt("SELECT token, source_path FROM moves_in");
     Reset r2{st2};
     while (sqlite3_step(st2) == SQLITE_ROW)
@@ -279,9 +289,18 @@ void StoreDb::Recover() {
   }
 
   // This store as the source: finish a move whose copies reached the target, else undo it.
-  for (auto& p : out) {
-    MoveLock lock(path_, p.token, false);
+  for (const std::string& token : out) {
+    // A test can hold the recovery here, between its reading and the move's lock.
+    MapiFaults::Hold("CrossStoreMove:RecoveryBeforeLock");
+    MoveLock lock(path_, token, false);
     if (!lock.Held()) continue;  // its mover is still at work
+    PendingMove p;
+    bool pending = false;
+    if (FAILED(ReadMoveOut(token, p, pending))) continue;
+    if (!pending) {
+      lock.Remove();  // finished meanwhile: nothing left to do
+      continue;
+    }
     std::error_code ec;
     std::shared_ptr<StoreDb> target;
     if (std::filesystem::exists(p.target, ec)) {

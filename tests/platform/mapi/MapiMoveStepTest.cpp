@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MapiTestSupport.h"
+#include "TwoStoreTest.h"
 #include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/Profiles.h"
 #include "platform/mapi/ScopedMapiFault.h"
@@ -23,15 +24,10 @@ namespace {
 constexpr int kMessages = 2;
 constexpr LONG kBatch = 1;  // two batches, so that a step between them is tried too
 
-class MapiMoveStepTest : public ::testing::Test {
+class MapiMoveStepTest : public TwoStoreTest {
  protected:
   void SetUp() override {
-    session_ = LogonTestProfile();
-    ASSERT_NE(session_, nullptr);
-    ASSERT_EQ(platform::Profiles::AddPersonalFolders("Test", "C:\\Data\\Archive.pst", "Archive"), S_OK);
-    store_ = OpenDefaultStore(session_);
-    archive_ = OpenStoreAt(session_, 1);
-    ASSERT_TRUE(store_ && archive_);
+    ASSERT_NO_FATAL_FAILURE(TwoStoreTest::SetUp());
     a_ = OpenFolderByName(store_, "A");
     b_ = OpenFolderByName(store_, "B");
     archived_ = OpenFolderByName(archive_, "Archive");
@@ -40,9 +36,9 @@ class MapiMoveStepTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::MapiFaults::Clear();
-    for (IUnknown* o : std::initializer_list<IUnknown*>{a_, b_, archived_, store_, archive_, session_})
+    for (IUnknown* o : std::initializer_list<IUnknown*>{a_, b_, archived_})
       if (o) o->Release();
-    MAPIUninitialize();
+    TwoStoreTest::TearDown();
   }
 
   // The statements one whole move from A takes; the messages are moved back after.
@@ -107,10 +103,6 @@ class MapiMoveStepTest : public ::testing::Test {
     return pid;
   }
 
-  ScopedTestRoot root_;
-  LPMAPISESSION session_ = nullptr;
-  LPMDB store_ = nullptr;
-  LPMDB archive_ = nullptr;
   LPMAPIFOLDER a_ = nullptr;
   LPMAPIFOLDER b_ = nullptr;
   LPMAPIFOLDER archived_ = nullptr;

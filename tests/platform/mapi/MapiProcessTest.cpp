@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "MapiTestSupport.h"
+#include "TwoStoreTest.h"
 #include "platform/mapi/Profiles.h"
 #include "platform/mapi/ScopedMapiFault.h"
 #include "support/TestRoot.h"
@@ -28,6 +31,19 @@ pid_t StartMover(const char* from, const char* to, const char* batch, const char
   pid_t pid = ::fork();
   if (pid == 0) {
     ::execl(program.c_str(), program.c_str(), from, to, batch, rounds, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+pid_t StartProgram(const char* name, std::vector<std::string> args) {
+  const std::string program = TestProgram(name);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   return pid;
@@ -81,6 +97,17 @@ TEST_F(MapiProcessTest, ReaderBesideMoverCountsNoMessageTwice) {
   const int n = 2000;
   Fill(n);
   pid_t pid = StartMover("A", "B", "50", "1");
+  // The walk starts once the mover has moved its first batch, so that the two race however
+  // slowly the mover starts on a loaded machine.
+  int status = 0;
+  bool ended = false;
+  for (ULONG moved = 0; moved == 0 && !(ended = ::waitpid(pid, &status, WNOHANG) == pid);) {
+    LPMAPITABLE b = nullptr;
+    ASSERT_EQ(b_->GetContentsTable(0, &b), S_OK);
+    ASSERT_EQ(b->GetRowCount(0, &moved), S_OK);
+    b->Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   std::set<std::string> seen;
   size_t rows_read = 0;
   LPMAPITABLE t = nullptr;
@@ -98,8 +125,7 @@ TEST_F(MapiProcessTest, ReaderBesideMoverCountsNoMessageTwice) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   t->Release();
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (!ended) ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(rows_read, seen.size());
@@ -190,17 +216,8 @@ class CrossStoreMoveTest : public ::testing::Test {
     if (session_) session_->Release();
     MAPIUninitialize();
   }
-  pid_t Start(std::vector<std::string> args) {
-    const std::string program = TestProgram("mapi_cross_mover");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    return pid;
+  pid_t Start(std::vector<std::string> args, const char* name = "mapi_cross_mover") {
+    return StartProgram(name, std::move(args));
   }
   // Subjects of both folders, read through stores opened anew (which settles unfinished moves).
   void ExpectEachMessageOnce() {
@@ -213,6 +230,29 @@ class CrossStoreMoveTest : public ::testing::Test {
     all.insert(in_b.begin(), in_b.end());
     EXPECT_EQ(all.size(), static_cast<size_t>(kMessages));
     for (IUnknown* o : std::initializer_list<IUnknown*>{a, b, store, archive}) o->Release();
+  }
+  // Moves the first `n` messages of `a` to `b`, stopped after the copies were made as if its
+  // process had ended there; gives their entry IDs and subjects.
+  static void StartStoppedMove(LPMAPIFOLDER a, LPMAPIFOLDER b, ULONG n, std::vector<std::string>& ids,
+                               std::vector<std::string>& subjects) {
+    LPMAPITABLE t = nullptr;
+    ASSERT_EQ(a->GetContentsTable(0, &t), S_OK);
+    SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_SUBJECT}};
+    t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(t->QueryRows(static_cast<LONG>(n), 0, &rows), S_OK);
+    t->Release();
+    for (ULONG r = 0; r < rows->cRows; ++r) {
+      ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb),
+                       rows->aRow[r].lpProps[0].Value.bin.cb);
+      subjects.emplace_back(rows->aRow[r].lpProps[1].Value.lpszA);
+    }
+    FreeProws(rows);
+    ASSERT_EQ(ids.size(), n);
+    std::vector<SBinary> bins;
+    ENTRYLIST all = MakeEntryList(ids, bins);
+    platform::ScopedMapiFault stop("CrossStoreMove:BeforeSettling", MAPI_E_CALL_FAILED);
+    ASSERT_EQ(a->CopyMessages(&all, nullptr, b, 0, nullptr, MESSAGE_MOVE), MAPI_E_CALL_FAILED);
   }
   static constexpr int kMessages = 3000;
   ScopedTestRoot root_;
@@ -243,9 +283,11 @@ TEST_F(CrossStoreMoveTest, KilledAtAnyMoment) {
 // they are moved to another store in batches: whatever happens to a message it took while its
 // batch was on the way, each message ends in exactly one place, and one it deleted stays deleted.
 TEST_F(CrossStoreMoveTest, AnotherProgramTakingMessagesMeanwhileLeavesEachInOnePlace) {
+  int round = 0;
   for (const char* how : {"move", "delete", "move", "delete"}) {
     SCOPED_TRACE(how);
-    const std::string list = (root_.Path() / (std::string("taken-") + how)).string();
+    // A list of its own each round: the mover waits for this round's first line.
+    const std::string list = (root_.Path() / ("taken-" + std::to_string(++round))).string();
     {
       LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
       ASSERT_TRUE(store && archive);
@@ -259,6 +301,13 @@ TEST_F(CrossStoreMoveTest, AnotherProgramTakingMessagesMeanwhileLeavesEachInOneP
       if (pid == 0) {
         ::execl(program.c_str(), program.c_str(), how, "150", list.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
+      }
+      // The mover starts once the other program has taken its first message, so that the two
+      // race however slowly the other program starts on a loaded machine.
+      int status = 0;
+      for (std::error_code ec; std::filesystem::file_size(list, ec) == 0 || ec;) {
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the other program ended before it took a message";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       // The mover: the first 50 of A at a time; a batch that lost a message before it began is
       // read again.
@@ -281,7 +330,6 @@ TEST_F(CrossStoreMoveTest, AnotherProgramTakingMessagesMeanwhileLeavesEachInOneP
         const HRESULT hr = a->CopyMessages(&entries, nullptr, b, 0, nullptr, MESSAGE_MOVE);
         ASSERT_TRUE(SUCCEEDED(hr) || hr == MAPI_E_NOT_FOUND) << std::hex << hr;
       }
-      int status = 0;
       ::waitpid(pid, &status, 0);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       for (IUnknown* o : std::initializer_list<IUnknown*>{a, taken, b, store, archive}) o->Release();
@@ -329,25 +377,8 @@ TEST_F(CrossStoreMoveTest, RecoveryOfAMoveRacedByAnotherProgramKeepsThatPrograms
   LPMDB store, archive;
   LPMAPIFOLDER a, taken, b;
   open(store, archive, a, taken, b);
-  LPMAPITABLE t = nullptr;
-  ASSERT_EQ(a->GetContentsTable(0, &t), S_OK);
-  SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_SUBJECT}};
-  t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
-  LPSRowSet rows = nullptr;
-  ASSERT_EQ(t->QueryRows(10, 0, &rows), S_OK);
-  t->Release();
   std::vector<std::string> ids, subjects;
-  for (ULONG r = 0; r < rows->cRows; ++r) {
-    ids.emplace_back(reinterpret_cast<char*>(rows->aRow[r].lpProps[0].Value.bin.lpb), rows->aRow[r].lpProps[0].Value.bin.cb);
-    subjects.emplace_back(rows->aRow[r].lpProps[1].Value.lpszA);
-  }
-  FreeProws(rows);
-  std::vector<SBinary> bins;
-  ENTRYLIST all = MakeEntryList(ids, bins);
-  {
-    platform::ScopedMapiFault stop("CrossStoreMove:BeforeSettling", MAPI_E_CALL_FAILED);
-    ASSERT_EQ(a->CopyMessages(&all, nullptr, b, 0, nullptr, MESSAGE_MOVE), MAPI_E_CALL_FAILED);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartStoppedMove(a, b, 10, ids, subjects));
   std::vector<std::string> deleted{ids[3]}, moved{ids[4]};
   std::vector<SBinary> one;
   ENTRYLIST list = MakeEntryList(deleted, one);
@@ -357,8 +388,9 @@ TEST_F(CrossStoreMoveTest, RecoveryOfAMoveRacedByAnotherProgramKeepsThatPrograms
   release({a, taken, b, store, archive});
   {
     platform::ScopedMapiFault stop("CrossStoreMove:BeforeCleanup", MAPI_E_CALL_FAILED);
+    const int calls = platform::MapiFaults::Calls("CrossStoreMove:BeforeCleanup");
     open(store, archive, a, taken, b);  // the recovery, stopped again
-    EXPECT_EQ(platform::MapiFaults::Calls("CrossStoreMove:BeforeCleanup"), 1);
+    EXPECT_EQ(platform::MapiFaults::Calls("CrossStoreMove:BeforeCleanup") - calls, 1);
     release({a, taken, b, store, archive});
   }
   open(store, archive, a, taken, b);
@@ -374,6 +406,192 @@ TEST_F(CrossStoreMoveTest, RecoveryOfAMoveRacedByAnotherProgramKeepsThatPrograms
   }
   EXPECT_EQ(in_a.size() + in_taken.size() + in_b.size(), static_cast<size_t>(kMessages - 1));
   release({a, taken, b, store, archive});
+}
+
+// Two recoveries of one move side by side, as when the tray program and the mail client open the
+// store after a crash: the first is held between its reading of the moves and the move's lock
+// while the second settles the originals and ends before it tidies the target (stopped there, or
+// killed). However far the first saw the move, every message ends in one place, and one another
+// program deleted before the recoveries stays deleted.
+TEST_F(CrossStoreMoveTest, TwoRecoveriesOfOneMoveSideBySideLeaveEachMessageInOnePlace) {
+  struct Case {
+    const char* name;
+    bool delete_one;
+    const char* second_ends_at;
+  };
+  const Case cases[] = {{"none deleted, second stopped", false, "CrossStoreMove:BeforeCleanup"},
+                        {"none deleted, second killed", false, "CrossStoreMove:AfterSettling"},
+                        {"one deleted, second stopped", true, "CrossStoreMove:BeforeCleanup"},
+                        {"one deleted, second killed", true, "CrossStoreMove:AfterSettling"}};
+  int deleted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> subjects;
+    {
+      // A move of the first 10 messages of A, stopped after its copies.
+      LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
+      ASSERT_TRUE(store && archive);
+      LPMAPIFOLDER a = OpenFolderByName(store, "A"), b = OpenFolderByName(archive, "Archive");
+      std::vector<std::string> ids;
+      ASSERT_NO_FATAL_FAILURE(StartStoppedMove(a, b, 10, ids, subjects));
+      if (c.delete_one) {
+        std::vector<std::string> one{ids[3]};
+        std::vector<SBinary> bins;
+        ENTRYLIST list = MakeEntryList(one, bins);
+        ASSERT_EQ(a->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+      }
+      for (IUnknown* o : std::initializer_list<IUnknown*>{a, b, store, archive}) o->Release();
+    }
+    pid_t first = Start({"CrossStoreMove:RecoveryBeforeLock"}, "mapi_recoverer");
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first recovery was not held: " << status;
+    pid_t second = Start({c.second_ends_at}, "mapi_recoverer");
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    ::kill(first, SIGCONT);
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // Read through stores opened anew, which settles what is left.
+    LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
+    ASSERT_TRUE(store && archive);
+    LPMAPIFOLDER a = OpenFolderByName(store, "A"), b = OpenFolderByName(archive, "Archive");
+    std::multiset<std::string> in_a, in_b;
+    for (const auto& x : ReadSubjects(a)) in_a.insert(x);
+    for (const auto& x : ReadSubjects(b)) in_b.insert(x);
+    for (size_t k = 0; k < subjects.size(); ++k) {
+      SCOPED_TRACE(subjects[k]);
+      EXPECT_EQ(in_a.count(subjects[k]), 0u);
+      EXPECT_EQ(in_b.count(subjects[k]), c.delete_one && k == 3 ? 0u : 1u);
+    }
+    deleted += c.delete_one ? 1 : 0;
+    EXPECT_EQ(in_a.size() + in_b.size(), static_cast<size_t>(kMessages - deleted));
+    for (IUnknown* o : std::initializer_list<IUnknown*>{a, b, store, archive}) o->Release();
+  }
+}
+
+// Two programs on the stores at once: the first is held right after the checks its change rests
+// on, while the second makes a change those checks concern. Whichever of them goes first, what
+// each was told it did is what the stores hold afterwards.
+class StoreRaceTest : public TwoStoreTest {
+ protected:
+  // Whether another connection holds the write lock of one of the profile's stores.
+  static bool AStoreIsWriteLocked() {
+    platform::ProfileInfo info;
+    if (!platform::Profiles::Load("Test", info)) return false;
+    bool locked = false;
+    for (const auto& s : info.stores) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(platform::Profiles::StoreFile(s.path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+          SQLITE_OK) {
+        const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        locked = locked || rc == SQLITE_BUSY;
+        if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      sqlite3_close(db);
+    }
+    return locked;
+  }
+  // Runs the two programs as above; whether each succeeded.
+  void Race(const std::vector<std::string>& first, const std::vector<std::string>& second, bool& first_ok,
+            bool& second_ok) {
+    std::vector<std::string> held{"--fault", "StoreDb::Checked"};
+    held.insert(held.end(), first.begin(), first.end());
+    const pid_t one = StartProgram("mapi_store_op", held);
+    int status = 0;
+    ASSERT_EQ(::waitpid(one, &status, WUNTRACED), one);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first program was not held: " << status;
+    // Held inside its transaction, the first program keeps the second waiting for it: it goes
+    // on first. Otherwise the second ends before the first goes on.
+    const bool first_goes_on = AStoreIsWriteLocked();
+    const pid_t two = StartProgram("mapi_store_op", second);
+    int status_two = 0;
+    if (!first_goes_on) {
+      ASSERT_EQ(::waitpid(two, &status_two, 0), two);
+    }
+    ::kill(one, SIGCONT);
+    ASSERT_EQ(::waitpid(one, &status, 0), one);
+    if (first_goes_on) {
+      ASSERT_EQ(::waitpid(two, &status_two, 0), two);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
+    ASSERT_TRUE(WIFEXITED(status_two) && WEXITSTATUS(status_two) <= 1) << status_two;
+    first_ok = WEXITSTATUS(status) == 0;
+    second_ok = WEXITSTATUS(status_two) == 0;
+  }
+  // How many times each of `subjects` is in the folders of `names` (those still there).
+  std::multiset<std::string> Count(LPMDB store, std::initializer_list<const char*> names) {
+    std::multiset<std::string> seen;
+    for (const char* name : names) {
+      if (LPMAPIFOLDER f = FindFolderByName(store, name)) {
+        for (const auto& s : ReadSubjects(f)) seen.insert(s);
+        f->Release();
+      }
+    }
+    return seen;
+  }
+  bool Exists(LPMDB store, const char* name) {
+    LPMAPIFOLDER f = FindFolderByName(store, name);
+    if (f) f->Release();
+    return f != nullptr;
+  }
+  void AddMessages(LPMDB store, const char* folder, const char* prefix, int n) {
+    LPMAPIFOLDER f = OpenFolderByName(store, folder);
+    for (int k = 0; k < n; ++k) AddMessage(f, prefix + std::to_string(k));
+    f->Release();
+  }
+};
+
+TEST_F(StoreRaceTest, MessagesMovedIntoAFolderBeingDeletedWithoutItsMessagesStay) {
+  AddMessages(store_, "From", "m", 5);
+  OpenFolderByName(store_, "Doomed")->Release();
+  bool deleted = false, moved = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"deletefolder", "Doomed", "0"}, {"move", "From", "Doomed"}, deleted, moved));
+  EXPECT_NE(deleted, moved);
+  EXPECT_EQ(Exists(store_, "Doomed"), !deleted);
+  const auto seen = Count(store_, {"From", "Doomed"});
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(seen.count("m" + std::to_string(k)), 1u) << k;
+}
+
+TEST_F(StoreRaceTest, AFolderCreatedInAFolderBeingDeletedWithoutItsFoldersStays) {
+  OpenFolderByName(store_, "Doomed")->Release();
+  bool deleted = false, created = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"deletefolder", "Doomed", "8"}, {"createfolder", "Doomed", "Child"}, deleted, created));
+  EXPECT_NE(deleted, created);
+  EXPECT_EQ(Exists(store_, "Doomed"), !deleted);
+}
+
+TEST_F(StoreRaceTest, MessagesMovedToAnotherStoresFolderDeletedMeanwhileStay) {
+  AddMessages(store_, "From", "m", 5);
+  OpenFolderByName(archive_, "Dest")->Release();
+  bool moved = false, deleted = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"move", "From", "@Dest"}, {"deletefolder", "@Dest", "0"}, moved, deleted));
+  EXPECT_NE(moved, deleted);
+  auto seen = Count(store_, {"From"});
+  for (const auto& s : Count(archive_, {"Dest"})) seen.insert(s);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(seen.count("m" + std::to_string(k)), 1u) << k;
+}
+
+TEST_F(StoreRaceTest, MessagesMovedAwayAndBackMeanwhileAreNotDeletedByTheirOldEntryIds) {
+  AddMessages(store_, "From", "m", 5);
+  OpenFolderByName(store_, "Away")->Release();
+  bool deleted = false, bounced = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"deletemessages", "From"}, {"bounce", "From", "Away"}, deleted, bounced));
+  EXPECT_NE(deleted, bounced);
+  const auto seen = Count(store_, {"From", "Away"});
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(seen.count("m" + std::to_string(k)), deleted ? 0u : 1u) << k;
+}
+
+TEST_F(StoreRaceTest, OneMessageDeliveredByTwoProgramsAtOnceArrivesOnce) {
+  const std::string file = (root_.Path() / "one.eml").string();
+  std::ofstream(file) << "From: a@example.com\r\nTo: b@example.com\r\nSubject: once\r\n"
+                         "Message-ID: <once@example.com>\r\n\r\nbody\r\n";
+  bool first = false, second = false;
+  ASSERT_NO_FATAL_FAILURE(Race({"deliver", file}, {"deliver", file}, first, second));
+  EXPECT_TRUE(first && second);
+  const auto seen = Count(store_, {"Inbox"});
+  EXPECT_EQ(seen.count("once"), 1u);
 }
 
 }  // namespace

@@ -89,6 +89,32 @@ LPMAPIFOLDER OpenFolderByName(LPMDB store, const std::string& name) {
   return folder;
 }
 
+LPMAPIFOLDER FindFolderByName(LPMDB store, const std::string& name) {
+  LPMAPIFOLDER subtree = OpenSubtree(store);
+  LPMAPITABLE t = nullptr;
+  HRESULT hr = subtree ? subtree->GetHierarchyTable(0, &t) : E_FAIL;
+  if (subtree) subtree->Release();
+  if (FAILED(hr)) return nullptr;
+  SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_DISPLAY_NAME}};
+  t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0);
+  LPSRowSet rows = nullptr;
+  hr = t->QueryRows(1000, 0, &rows);
+  t->Release();
+  if (FAILED(hr)) return nullptr;
+  LPMAPIFOLDER folder = nullptr;
+  for (ULONG r = 0; r < rows->cRows && !folder; ++r) {
+    const SPropValue* p = rows->aRow[r].lpProps;
+    ULONG type = 0;
+    LPUNKNOWN unk = nullptr;
+    if (p[1].ulPropTag == PR_DISPLAY_NAME && name == p[1].Value.lpszA &&
+        SUCCEEDED(store->OpenEntry(p[0].Value.bin.cb, reinterpret_cast<LPENTRYID>(p[0].Value.bin.lpb), nullptr,
+                                   MAPI_MODIFY, &type, &unk)))
+      folder = static_cast<LPMAPIFOLDER>(unk);
+  }
+  FreeProws(rows);
+  return folder;
+}
+
 std::string AddMessage(LPMAPIFOLDER folder, const std::string& subject) {
   LPMESSAGE msg = nullptr;
   if (FAILED(folder->CreateMessage(nullptr, 0, &msg))) return "";

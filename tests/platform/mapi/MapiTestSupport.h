@@ -17,6 +17,8 @@ LPMDB OpenStoreAt(LPMAPISESSION session, ULONG index);
 // The IPM subtree, or a folder by name below it (created when missing).
 LPMAPIFOLDER OpenSubtree(LPMDB store);
 LPMAPIFOLDER OpenFolderByName(LPMDB store, const std::string& name);
+// A folder by name below the IPM subtree, found by reading only; nullptr when there is none.
+LPMAPIFOLDER FindFolderByName(LPMDB store, const std::string& name);
 std::string EntryIdOf(IMAPIProp* object);
 std::string StringProp(IMAPIProp* object, ULONG tag);
 // Saves a new message with the subject in `folder`; returns its entry ID.
