@@ -63,6 +63,12 @@ void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
   BOOL bExamination = nIndex == kCmdExamineRules || nIndex == kCmdExamineSpamRules || nIndex == kCmdMarkForExamination;
   if (!bExamination && RefuseWhileCommandWindowOpen()) return;
 
+  // Every command but those that stop or start the engine uses the configuration's objects
+  // (rules, folders, settings, session): the worker first finishes the message it is on.
+  CConfigZB* pHeld = nIndex == kCmdManagementTools || nIndex == kCmdStopProcessing || nIndex == kCmdStartProcessing
+                         ? NULL
+                         : m_pConfig;
+  if (!HoldEngine(pHeld)) return;
   BOOL bOutlookToTop = FALSE;
   switch (nIndex) {
     case kCmdGlobalSettings:
@@ -115,6 +121,7 @@ void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
     default:
       break;
   }
+  ReleaseEngine(pHeld);
   // The message commands leave the user where the selection was made.
   if (bOutlookToTop && m_hOutlookWnd) ::BringWindowToTop(m_hOutlookWnd);
   WriteLog("* Command Complete");
