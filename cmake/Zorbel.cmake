@@ -55,9 +55,9 @@ function(zb_programs dir outdir)
 endfunction()
 
 # zb_tests(<name> [DEPS <targets...>] [TIMEOUT <seconds>])
-# One GoogleTest binary from the folder's *.cpp files; helper programs for multi-process
-# tests live in programs/ beside them and are built into ZB_TEST_PROGRAM_DIR. Each test may
-# take TIMEOUT seconds (default 120).
+# One GoogleTest binary from the folder's *.cpp files, its tests labelled with its name; helper
+# programs for multi-process tests live in programs/ beside them and are built into
+# ZB_TEST_PROGRAM_DIR. Each test may take TIMEOUT seconds (default 120).
 function(zb_tests name)
   cmake_parse_arguments(A "" "TIMEOUT" "DEPS" ${ARGN})
   if(NOT A_TIMEOUT)
@@ -77,7 +77,7 @@ function(zb_tests name)
   if(progs)
     add_dependencies(${name} ${progs})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name})
 endfunction()
 
 # zb_client_library(<target> <windows file name> <static library> <module source>)
