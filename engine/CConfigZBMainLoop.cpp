@@ -271,6 +271,16 @@ void CConfigZB::ParkWhileHeld() {
   if (ReadFlag(m_nHolds) > 0) Park(FALSE);
 }
 
+void CConfigZB::BeginHookWindow() {
+  if (IsWorkerThread()) Write(m_bParked, TRUE);
+}
+
+void CConfigZB::EndHookWindow() {
+  if (!IsWorkerThread()) return;
+  Write(m_bParked, FALSE);
+  ParkWhileHeld();
+}
+
 void CConfigZB::Park(BOOL bWhilePaused) {
   for (;;) {
     Write(m_bParked, TRUE);

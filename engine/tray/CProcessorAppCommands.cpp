@@ -63,11 +63,11 @@ void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
   BOOL bExamination = nIndex == kCmdExamineRules || nIndex == kCmdExamineSpamRules || nIndex == kCmdMarkForExamination;
   if (!bExamination && RefuseWhileCommandWindowOpen()) return;
 
-  // Every command but those that stop or start the engine uses the configuration's objects
-  // (rules, folders, settings, session): the worker first finishes the message it is on.
-  CConfigZB* pHeld = nIndex == kCmdManagementTools || nIndex == kCmdStopProcessing || nIndex == kCmdStartProcessing
-                         ? NULL
-                         : m_pConfig;
+  // The commands on Outlook's selection use the configuration's objects (rules, folders,
+  // status, counters, session) at once: the worker first finishes the message it is on. The
+  // settings windows pause it as before.
+  BOOL bMessageCommand = (nIndex >= kCmdAddToSpamRules && nIndex <= kCmdMoveToDefault) || bExamination;
+  CConfigZB* pHeld = bMessageCommand ? m_pConfig : NULL;
   if (!HoldEngine(pHeld)) return;
   BOOL bOutlookToTop = FALSE;
   switch (nIndex) {
