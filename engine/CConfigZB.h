@@ -544,12 +544,12 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // The worker's side of a hold: parked until no hold is left (with bWhilePaused, nor the pause)
   // or a stop is asked for.
   void ParkWhileHeld();
-  // Around a window that a hook opens on the worker (the clerk's prompt, the notice of an
-  // examined message): the worker waits for the user there, as the user's commands do on their
-  // thread, so a command may hold it meanwhile; once the window is closed the worker waits for
-  // such a command to end before it goes on.
-  void BeginHookWindow();
-  void EndHookWindow();
+  // Around what the worker waits on that is not the configuration (its sleeps, a window that a
+  // hook opens on it, where it waits for the user as a command does on its own thread): it
+  // counts as parked meanwhile, so a command may hold it; afterwards it waits for such a
+  // command to end before it goes on.
+  void BeginIdle();
+  void EndIdle();
   void AddToCounter(LPCTSTR pszName, int nCount);
   void Park(BOOL bWhilePaused);
 

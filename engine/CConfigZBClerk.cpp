@@ -301,9 +301,9 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
   if (bAnyExamined) {
     if (!WriteTestExamine()) LogStatusText("");
     if (m_pfnShowMessageHook) {
-      BeginHookWindow();
+      BeginIdle();
       m_pfnShowMessageHook(CString());
-      EndHookWindow();
+      EndIdle();
     }
     ShowReport(report);
   }
@@ -330,9 +330,9 @@ BOOL CConfigZB::ActOnClerkAddress(const CString& address, CClerkFolderMessages& 
   // All gone since they were counted: nothing to show or to make a rule from.
   BOOL bCalled = list.GetSize() > 0;
   if (bCalled) {
-    BeginHookWindow();
+    BeginIdle();
     *pbCreated = m_pfnClerkHook(this, &folder, &list, bSentByMe, bPrompt, run);
-    EndHookWindow();
+    EndIdle();
   }
   // Without a rule the automatic clerk acts again at each further message of the correspondent,
   // and what it opened now serves then.

@@ -223,7 +223,9 @@ void CConfigZB::MainLoop() {
     if (bDebug) WriteLog("Waiting...");
     Write(m_bWaiting, TRUE);
     for (int turn = 0; turn < kWaitTurns; ++turn) {
+      BeginIdle();
       ::Sleep(kWaitTurnMillis);
+      EndIdle();
       if (!CheckContinue()) {
         bLeave = TRUE;
         break;
@@ -254,9 +256,12 @@ BOOL CConfigZB::CheckContinue() {
     return !ReadFlag(m_bStopRequested);
   }
   int nType = m_General.nCpuUsageType;
-  if (nType < 4) ::Sleep(DWORD(200 - 50 * std::max(nType, 0)));
-  // A hold that came during the throttle is served before the next message, not after it.
-  ParkWhileHeld();
+  if (nType < 4) {
+    // A hold that comes during the throttle is served at once, before the next message.
+    BeginIdle();
+    ::Sleep(DWORD(200 - 50 * std::max(nType, 0)));
+    EndIdle();
+  }
   return !ReadFlag(m_bStopRequested);
 }
 
@@ -271,11 +276,11 @@ void CConfigZB::ParkWhileHeld() {
   if (ReadFlag(m_nHolds) > 0) Park(FALSE);
 }
 
-void CConfigZB::BeginHookWindow() {
+void CConfigZB::BeginIdle() {
   if (IsWorkerThread()) Write(m_bParked, TRUE);
 }
 
-void CConfigZB::EndHookWindow() {
+void CConfigZB::EndIdle() {
   if (!IsWorkerThread()) return;
   Write(m_bParked, FALSE);
   ParkWhileHeld();

@@ -382,9 +382,9 @@ BOOL CConfigZB::CheckMessageAgainstRules(CMapiFolder& folder, CMapiMessage& mess
   m_RuleExamineList.RemoveKey(key);
   if (!WriteTestExamine()) LogStatusText("");
   if (m_pfnShowMessageHook) {
-    BeginHookWindow();
+    BeginIdle();
     m_pfnShowMessageHook(examinedSubject);
-    EndHookWindow();
+    EndIdle();
   }
   ShowReport(report);
   return bMoved;

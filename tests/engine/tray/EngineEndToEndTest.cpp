@@ -312,7 +312,9 @@ TEST_F(EngineEndToEndTest, TrayProgramQuitsOrEndsTheSessionPromptlyWithTheClerkP
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     // The next round's program; its start is not part of the last one's ending.
-    if (round.quits) ASSERT_NO_FATAL_FAILURE(StartTray(tray));
+    if (round.quits) {
+      ASSERT_NO_FATAL_FAILURE(StartTray(tray));
+    }
   }
   ASSERT_EQ(Send(quit), 0u);
   EXPECT_EQ(EndsWithin5Seconds(tray), 0u) << Log();
