@@ -55,13 +55,18 @@ function(zb_programs dir outdir)
 endfunction()
 
 # zb_tests(<name> [DEPS <targets...>] [TIMEOUT <seconds>])
-# One GoogleTest binary from the folder's *.cpp files; helper programs for multi-process
-# tests live in programs/ beside them and are built into ZB_TEST_PROGRAM_DIR. Each test may
-# take TIMEOUT seconds (default 120).
+# One GoogleTest binary from the folder's *.cpp files, its tests labelled with its name; helper
+# programs for multi-process tests live in programs/ beside them and are built into
+# ZB_TEST_PROGRAM_DIR. Each test may take TIMEOUT seconds (default 120; four times that in the
+# thread-sanitized build).
 function(zb_tests name)
   cmake_parse_arguments(A "" "TIMEOUT" "DEPS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
+  endif()
+  # Under the thread sanitizer a program runs some five to fifteen times slower.
+  if(ZB_TSAN)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
@@ -77,7 +82,7 @@ function(zb_tests name)
   if(progs)
     add_dependencies(${name} ${progs})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name})
 endfunction()
 
 # zb_client_library(<target> <windows file name> <static library> <module source>)

@@ -81,6 +81,8 @@ CConfigZB::CConfigZB()
       m_bUserStopped(0),
       m_bPauseRequested(0),
       m_bWaiting(0),
+      m_nHolds(0),
+      m_bParked(0),
       m_bRestartRequested(0),
       m_nStartPass(0),
       m_pWorkerThread(NULL),

@@ -187,8 +187,18 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // Ends the wait between cycles early, only while the worker waits and the wait type is 0.
   void RequestRestart();
   // Whether the worker may go on: stop and session checks, new mail, the pause and the throttle.
+  // It is also where the worker parks while it is held.
   BOOL CheckContinue();
   void WaitWhilePaused();
+  // A command of another thread that uses the configuration's objects (its rules, folders,
+  // session, status and counters) holds the worker for as long as it uses them: HoldMainLoop
+  // waits until the worker has parked at its next check, which comes once it has finished the
+  // message it is working on. Holds nest and count; each HoldMainLoop that returned TRUE is
+  // matched by one ReleaseMainLoop. FALSE (and no hold) when the worker did not park within
+  // nWaitMillis; TRUE at once on the worker itself or when no worker runs.
+  BOOL HoldMainLoop(DWORD nWaitMillis = kHoldWaitMillis);
+  void ReleaseMainLoop();
+  static const DWORD kHoldWaitMillis = 20000;
   void ProcessNewMailQueue();
   void ProcessNewMessage(CMapiFolder& inbox, const CString& entryIDHex);
   // TRUE on the engine's worker thread.
@@ -360,6 +370,8 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   volatile LONG m_bUserStopped;     // written and read by the user-interface thread (the tray's stop)
   volatile LONG m_bPauseRequested;  // written by the user-interface thread, polled by the engine
   volatile LONG m_bWaiting;         // written by the engine thread while paused, read by the other
+  volatile LONG m_nHolds;           // counted up and down by the threads that hold the worker
+  volatile LONG m_bParked;          // written by the engine thread while it is parked in a check
   // An interlocked read of one of the flags above.
   static LONG ReadFlag(volatile LONG& flag) { return InterlockedCompareExchange(&flag, 0, 0); }
   volatile LONG m_bRestartRequested;  // set by the user-interface thread, cleared by the engine
@@ -531,6 +543,17 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // The year's file found in the profile, or made from the template and added, then opened.
   BOOL OpenYearStore(const CString& year);
   void LogArchiveYearFailure(const CString& year, const CString& text);
+  // The worker's side of a hold: parked until no hold is left (with bWhilePaused, nor the pause)
+  // or a stop is asked for.
+  void ParkWhileHeld();
+  // Around what the worker waits on that is not the configuration (its sleeps, a window that a
+  // hook opens on it, where it waits for the user as a command does on its own thread): it
+  // counts as parked meanwhile, so a command may hold it; afterwards it waits for such a
+  // command to end before it goes on.
+  void BeginIdle();
+  void EndIdle();
+  void AddToCounter(LPCTSTR pszName, int nCount);
+  void Park(BOOL bWhilePaused);
 
   // Serialises the log's size check and append, the history's read and write and the
   // log-once sets between the threads of the program. Never held across a call that logs.

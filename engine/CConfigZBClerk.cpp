@@ -318,7 +318,11 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
 
   if (bAnyExamined) {
     if (!WriteTestExamine()) LogStatusText("");
-    if (m_pfnShowMessageHook) m_pfnShowMessageHook(CString());
+    if (m_pfnShowMessageHook) {
+      BeginIdle();
+      m_pfnShowMessageHook(CString());
+      EndIdle();
+    }
     ShowReport(report);
   }
   working.m_pFolder = NULL;
@@ -343,7 +347,11 @@ BOOL CConfigZB::ActOnClerkAddress(const CString& address, CClerkFolderMessages& 
   LogClerkFailures(*this, messages);
   // All gone since they were counted: nothing to show or to make a rule from.
   BOOL bCalled = list.GetSize() > 0;
-  if (bCalled) *pbCreated = m_pfnClerkHook(this, &folder, &list, bSentByMe, bPrompt, run);
+  if (bCalled) {
+    BeginIdle();
+    *pbCreated = m_pfnClerkHook(this, &folder, &list, bSentByMe, bPrompt, run);
+    EndIdle();
+  }
   // Without a rule the automatic clerk acts again at each further message of the correspondent,
   // and what it opened now serves then.
   messages.Release(address, bSentByMe, !bPrompt && !*pbCreated);

@@ -2,9 +2,12 @@
 // order, the continue check between folders and messages with its pause and throttle, the wait
 // between cycles, the new-mail queue and the refresh of an object that has grown old.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "corelib/CSystemInfo.h"
 #include "engine/CConfigZB.h"
+#include "platform/mfc/CSingleLock.h"
 #include "platform/mfc/CWinThread.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinSync.h"
@@ -15,6 +18,11 @@ namespace {
 const int kWaitTurns = 300;
 const DWORD kWaitTurnMillis = 100;
 const DWORD kPauseMillis = 100;
+// Turns of a hold: the holder looking whether the worker has parked, the parked worker looking
+// whether it is still held. A hold waits for another thread, not for the program's time: these
+// turns take real time even on a virtual clock, which they leave where it is.
+const std::chrono::milliseconds kHoldTurn(2);
+const std::chrono::milliseconds kParkTurn(10);
 const int kStopTurns = 91;
 const DWORD kStopTurnMillis = 500;
 const LONGLONG kRefreshAgeSeconds = 6 * 3600;
@@ -130,9 +138,12 @@ void CConfigZB::MainLoop() {
       break;
     }
     Write(m_bRestartRequested, FALSE);
-    if (m_CountersKey.GetKey() == NULL)
-      m_CountersKey.Open(HKEY_CURRENT_USER, "Software\\Kelvanta\\Zorbel 6.0\\" + m_strProfileName, KEY_ALL_ACCESS,
-                         TRUE);
+    {
+      CSingleLock lock(&m_Lock, TRUE);
+      if (m_CountersKey.GetKey() == NULL)
+        m_CountersKey.Open(HKEY_CURRENT_USER, "Software\\Kelvanta\\Zorbel 6.0\\" + m_strProfileName,
+                           KEY_ALL_ACCESS, TRUE);
+    }
 
     CSystemInfo info;
     BOOL bRunning = TRUE;
@@ -212,7 +223,9 @@ void CConfigZB::MainLoop() {
     if (bDebug) WriteLog("Waiting...");
     Write(m_bWaiting, TRUE);
     for (int turn = 0; turn < kWaitTurns; ++turn) {
+      BeginIdle();
       ::Sleep(kWaitTurnMillis);
+      EndIdle();
       if (!CheckContinue()) {
         bLeave = TRUE;
         break;
@@ -232,6 +245,7 @@ void CConfigZB::MainLoop() {
 
 BOOL CConfigZB::CheckContinue() {
   if (ReadFlag(m_bUserStopped) || ReadFlag(m_bStopRequested)) return FALSE;
+  ParkWhileHeld();
   if (m_Session.GetInterface() == NULL) {
     WriteLog("Shutting down... mail session is no longer valid.");
     return FALSE;
@@ -242,14 +256,67 @@ BOOL CConfigZB::CheckContinue() {
     return !ReadFlag(m_bStopRequested);
   }
   int nType = m_General.nCpuUsageType;
-  if (nType < 4) ::Sleep(DWORD(200 - 50 * std::max(nType, 0)));
+  if (nType < 4) {
+    // A hold that comes during the throttle is served at once, before the next message.
+    BeginIdle();
+    ::Sleep(DWORD(200 - 50 * std::max(nType, 0)));
+    EndIdle();
+  }
   return !ReadFlag(m_bStopRequested);
 }
 
 void CConfigZB::WaitWhilePaused() {
   if (m_General.bDebugGeneral) WriteLog("Pausing main loop...");
-  while (ReadFlag(m_bPauseRequested) && !ReadFlag(m_bStopRequested)) ::Sleep(kPauseMillis);
+  // Paused is parked: a command holding the worker meanwhile goes on at once.
+  Park(TRUE);
   if (m_General.bDebugGeneral) WriteLog("Exiting main loop pause...");
+}
+
+void CConfigZB::ParkWhileHeld() {
+  if (ReadFlag(m_nHolds) > 0) Park(FALSE);
+}
+
+void CConfigZB::BeginIdle() {
+  if (IsWorkerThread()) Write(m_bParked, TRUE);
+}
+
+void CConfigZB::EndIdle() {
+  if (!IsWorkerThread()) return;
+  Write(m_bParked, FALSE);
+  ParkWhileHeld();
+}
+
+void CConfigZB::Park(BOOL bWhilePaused) {
+  for (;;) {
+    Write(m_bParked, TRUE);
+    while (!ReadFlag(m_bStopRequested) && (ReadFlag(m_nHolds) > 0 || (bWhilePaused && ReadFlag(m_bPauseRequested))))
+      if (bWhilePaused)
+        ::Sleep(kPauseMillis);
+      else
+        std::this_thread::sleep_for(kParkTurn);
+    Write(m_bParked, FALSE);
+    // A hold taken just before the flag went down was granted: the worker parks again for it.
+    if (ReadFlag(m_bStopRequested) || ReadFlag(m_nHolds) == 0) return;
+  }
+}
+
+BOOL CConfigZB::HoldMainLoop(DWORD nWaitMillis) {
+  // The worker itself (a window a hook opens on it) uses the objects already.
+  if (IsWorkerThread()) return TRUE;
+  ::InterlockedIncrement(&m_nHolds);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMillis);
+  for (;;) {
+    // A worker that has exited, or was never started, uses nothing.
+    if (ReadFlag(m_bParked) || ReadFlag(m_bExited)) return TRUE;
+    if (std::chrono::steady_clock::now() >= end) break;
+    std::this_thread::sleep_for(kHoldTurn);
+  }
+  ::InterlockedDecrement(&m_nHolds);
+  return FALSE;
+}
+
+void CConfigZB::ReleaseMainLoop() {
+  if (!IsWorkerThread()) ::InterlockedDecrement(&m_nHolds);
 }
 
 void CConfigZB::ProcessNewMailQueue() {
@@ -282,16 +349,17 @@ void CConfigZB::ProcessNewMessage(CMapiFolder& inbox, const CString& entryIDHex)
   ProcessJunkMail(&inbox, &message, NULL, NULL, NULL);
 }
 
-void CConfigZB::AddRulesProcessed(int nCount) {
-  DWORD dwTotal = 0;
-  if (m_CountersKey.GetKey() && m_CountersKey.GetDWordValue("Total Rules Processed", dwTotal))
-    m_CountersKey.SetDWordValue("Total Rules Processed", dwTotal + DWORD(nCount));
-}
+void CConfigZB::AddRulesProcessed(int nCount) { AddToCounter("Total Rules Processed", nCount); }
 
-void CConfigZB::AddJunkProcessed(int nCount) {
+void CConfigZB::AddJunkProcessed(int nCount) { AddToCounter("Total JunkMail Processed", nCount); }
+
+void CConfigZB::AddToCounter(LPCTSTR pszName, int nCount) {
+  // The engine's worker and a "Run Now" or command on another thread count at once: the read,
+  // the add and the write (and the key's status text) are one step.
+  CSingleLock lock(&m_Lock, TRUE);
   DWORD dwTotal = 0;
-  if (m_CountersKey.GetKey() && m_CountersKey.GetDWordValue("Total JunkMail Processed", dwTotal))
-    m_CountersKey.SetDWordValue("Total JunkMail Processed", dwTotal + DWORD(nCount));
+  if (m_CountersKey.GetKey() && m_CountersKey.GetDWordValue(pszName, dwTotal))
+    m_CountersKey.SetDWordValue(pszName, dwTotal + DWORD(nCount));
 }
 
 int CConfigZB::GetProgressCount(const CString& key) const {

@@ -381,7 +381,11 @@ BOOL CConfigZB::CheckMessageAgainstRules(CMapiFolder& folder, CMapiMessage& mess
   report += "\n\nDetails of how your Management Rules examined this message:\n\n" + details;
   m_RuleExamineList.RemoveKey(key);
   if (!WriteTestExamine()) LogStatusText("");
-  if (m_pfnShowMessageHook) m_pfnShowMessageHook(examinedSubject);
+  if (m_pfnShowMessageHook) {
+    BeginIdle();
+    m_pfnShowMessageHook(examinedSubject);
+    EndIdle();
+  }
   ShowReport(report);
   return bMoved;
 }

@@ -3,6 +3,8 @@
 // thread. The work reports through the text and bar operations and polls the cancelled flag.
 #pragma once
 
+#include <atomic>
+
 #include "dialogs/framework/CKLVDialog.h"
 #include "platform/mfc/CCriticalSection.h"
 #include "platform/mfc/CEvent.h"
@@ -70,7 +72,8 @@ class CKLVProgressDlg : public CKLVDialog {
   int m_nSecondaryBarId;
   int m_nSecondaryTextId;
   int m_nAviResourceId;
-  int m_bCancelled;
+  // Set by the user-interface thread, read by the worker that the window shows the progress of.
+  std::atomic<int> m_bCancelled;
   CEvent m_Ready;
   CWnd* m_pMainBar;
 

@@ -77,6 +77,7 @@ CProcessorApp::CProcessorApp()
       m_pConfig(NULL),
       m_LastServerCheck(0),
       m_nRefreshCount(0),
+      m_bRefreshDeferred(FALSE),
       m_hInstanceLock(INVALID_HANDLE_VALUE),
       m_pWatchThread(NULL),
       m_hWatchStop(NULL) {
@@ -263,10 +264,15 @@ void CProcessorApp::RouteCommandText(const CString& text) {
       break;
     }
     case CMD_CONTEXT_READ_MESSAGE:
-      if (nEvent == CMD_EVENT_COMMAND)
+      if (nEvent == CMD_EVENT_COMMAND) {
         DispatchCommand(map, nContext);
-      else if (nEvent == CMD_EVENT_CLOSE)
-        OnMessageRead(map);
+      } else if (nEvent == CMD_EVENT_CLOSE) {
+        CConfigZB* pHeld = m_pConfig;
+        if (HoldEngine(pHeld)) {
+          OnMessageRead(map);
+          ReleaseEngine(pHeld);
+        }
+      }
       break;
     case CMD_CONTEXT_DIRECT:
       if (nEvent == CMD_EVENT_COMMAND) {
@@ -383,6 +389,11 @@ void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
 }
 
 int CProcessorApp::Refresh() {
+  // A command that holds the engine still uses the configuration object: it is replaced after.
+  if (m_pConfig && CConfigZB::ReadFlag(m_pConfig->m_nHolds) > 0) {
+    m_bRefreshDeferred = TRUE;
+    return m_nRefreshCount;
+  }
   WriteLog("Refreshing objects and configuration...");
   EndSession(FALSE, TRUE);
   if (!CConfigZB::ReadFlag(m_pConfig->m_bExited)) {
@@ -438,6 +449,24 @@ void CProcessorApp::ContinueEngine() {
 
 void CProcessorApp::RequestEngineRestart() {
   if (m_pConfig) m_pConfig->RequestRestart();
+}
+
+BOOL CProcessorApp::HoldEngine(CConfigZB* pConfig) {
+  if (!pConfig || pConfig->HoldMainLoop()) return TRUE;
+  WriteLog("The processor did not come to a stop in time; the command was not run.");
+  ::MessageBoxA(m_hOutlookWnd,
+                "Zorbel is still busy with a message and could not take the command.\nPlease try again in a moment.",
+                "Zorbel", MB_ICONWARNING);
+  return FALSE;
+}
+
+void CProcessorApp::ReleaseEngine(CConfigZB* pConfig) {
+  if (!pConfig) return;
+  pConfig->ReleaseMainLoop();
+  if (m_bRefreshDeferred && CConfigZB::ReadFlag(pConfig->m_nHolds) == 0) {
+    m_bRefreshDeferred = FALSE;
+    ::PostMessageA(m_CommandWindow.GetSafeHwnd(), WM_USER + 3, 0, 0);
+  }
 }
 
 void CProcessorApp::SetEngineStartPass(int nPass) {

@@ -3,6 +3,8 @@
 // and the notification icon. It routes the command texts that Outlook's side sends.
 #pragma once
 
+#include <atomic>
+
 #include "corelib/CFileSystem.h"
 #include "corelib/CServerManifest.h"
 #include "corelib/CStatusMessage.h"
@@ -183,6 +185,11 @@ class CProcessorApp : public CWinApp {
   void ContinueEngine();
   void RequestEngineRestart();
   void SetEngineStartPass(int nPass);
+  // A command that uses the configuration's objects holds the engine's worker (at its next check
+  // between messages) while it runs; FALSE, after saying so, when the worker did not get there
+  // in time and the command is not to run.
+  BOOL HoldEngine(CConfigZB* pConfig);
+  void ReleaseEngine(CConfigZB* pConfig);
   // TRUE, after bringing it forward and saying so, while a command window is still open.
   BOOL RefuseWhileCommandWindowOpen();
   // The hooks every configuration object the application makes gets.
@@ -213,12 +220,15 @@ class CProcessorApp : public CWinApp {
   // so both are kept under the lock.
   CCriticalSection m_DialogsLock;
   HWND m_hLastCommandWnd;
-  HWND m_hOutlookWnd;
+  // Read by the Outlook watcher thread and by windows the engine's worker opens.
+  std::atomic<HWND> m_hOutlookWnd;
   CCommandWindow m_CommandWindow;
   CConfigZB* m_pConfig;
   CMapPtrToPtr m_OpenDialogs;
   CTime m_LastServerCheck;
   int m_nRefreshCount;
+  // A refresh that came while a command held the engine; it runs once the command is done.
+  BOOL m_bRefreshDeferred;
   NOTIFYICONDATA m_IconData;
   HANDLE m_hInstanceLock;
   // The watcher, kept so that the application can stop it and wait for it before it goes.

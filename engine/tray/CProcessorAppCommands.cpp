@@ -63,6 +63,12 @@ void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
   BOOL bExamination = nIndex == kCmdExamineRules || nIndex == kCmdExamineSpamRules || nIndex == kCmdMarkForExamination;
   if (!bExamination && RefuseWhileCommandWindowOpen()) return;
 
+  // The commands on Outlook's selection use the configuration's objects (rules, folders,
+  // status, counters, session) at once: the worker first finishes the message it is on. The
+  // settings windows pause it as before.
+  BOOL bMessageCommand = (nIndex >= kCmdAddToSpamRules && nIndex <= kCmdMoveToDefault) || bExamination;
+  CConfigZB* pHeld = bMessageCommand ? m_pConfig : NULL;
+  if (!HoldEngine(pHeld)) return;
   BOOL bOutlookToTop = FALSE;
   switch (nIndex) {
     case kCmdGlobalSettings:
@@ -115,6 +121,7 @@ void CProcessorApp::DispatchCommand(CommandMap& map, int nContext) {
     default:
       break;
   }
+  ReleaseEngine(pHeld);
   // The message commands leave the user where the selection was made.
   if (bOutlookToTop && m_hOutlookWnd) ::BringWindowToTop(m_hOutlookWnd);
   WriteLog("* Command Complete");

@@ -20,6 +20,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
  public:
   SessionObj(ProfileInfo profile, bool publisher) : profile_(std::move(profile)), publisher_(publisher) {}
   ~SessionObj() override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     if (publisher_) Profiles::WithdrawSharedSession();
   }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -29,10 +30,12 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
   ULONG Release() override { return ReleaseImpl(); }
 
   HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lppMAPIError) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     return LastError(hResult, ulFlags, lppMAPIError);
   }
 
   HRESULT GetMsgStoresTable(ULONG, LPMAPITABLE* out) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     ZB_FAULT("IMAPISession::GetMsgStoresTable");
     if (!out) return MAPI_E_INVALID_PARAMETER;
     *out = nullptr;
@@ -61,6 +64,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
   }
 
   HRESULT OpenMsgStore(ULONG_PTR, ULONG cb, LPENTRYID eid, LPCIID, ULONG flags, LPMDB* out) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     ZB_FAULT("IMAPISession::OpenMsgStore");
     if (!out) return MAPI_E_INVALID_PARAMETER;
     *out = nullptr;
@@ -76,6 +80,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
   }
 
   HRESULT OpenAddressBook(ULONG_PTR, LPCIID, ULONG, LPADRBOOK* out) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     ZB_FAULT("IMAPISession::OpenAddressBook");
     if (!out) return MAPI_E_INVALID_PARAMETER;
     *out = nullptr;
@@ -87,6 +92,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
   }
 
   HRESULT GetStatusTable(ULONG, LPMAPITABLE* out) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     ZB_FAULT("IMAPISession::GetStatusTable");
     if (!out) return MAPI_E_INVALID_PARAMETER;
     *out = nullptr;
@@ -109,6 +115,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
   }
 
   HRESULT OpenEntry(ULONG cb, LPENTRYID eid, LPCIID, ULONG flags, ULONG* type, LPUNKNOWN* out) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     ZB_FAULT("IMAPISession::OpenEntry");
     if (!out) return MAPI_E_INVALID_PARAMETER;
     *out = nullptr;
@@ -139,6 +146,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
   }
 
   HRESULT CompareEntryIDs(ULONG cb1, LPENTRYID id1, ULONG cb2, LPENTRYID id2, ULONG, ULONG* result) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     ZB_FAULT("IMAPISession::CompareEntryIDs");
     if (!result) return MAPI_E_INVALID_PARAMETER;
     auto a = EntryId::Decode(id1, cb1);
@@ -151,6 +159,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
   }
 
   HRESULT QueryIdentity(ULONG* cb, LPENTRYID* eid) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     ZB_FAULT("IMAPISession::QueryIdentity");
     if (!cb || !eid) return MAPI_E_INVALID_PARAMETER;
     // The user as a one-off address until an address book names it.
@@ -164,6 +173,7 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
   }
 
   HRESULT Logoff(ULONG_PTR, ULONG, ULONG) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     ZB_FAULT("IMAPISession::Logoff");
     if (publisher_) Profiles::WithdrawSharedSession();
     publisher_ = false;
@@ -201,6 +211,10 @@ class SessionObj : public IMAPISession, public RefCounted, public ErrorState {
     return Report(MAPI_E_NOT_FOUND, "The entry ID names no message store of this profile.");
   }
 
+  // The session may be called from several threads at once, as the real one may: each call
+  // runs whole under the lock, so that no thread reads the profile, the last error or the
+  // published flag while another rewrites them.
+  std::recursive_mutex lock_;
   ProfileInfo profile_;
   bool publisher_;
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/mfc/CWinThread.h"
@@ -275,6 +277,43 @@ TEST_F(MainLoopTest, StopGivesUpAfterItsWaitWhileTheWorkerIsStuckAndTheObjectWai
   EXPECT_EQ(CConfigZB::ReadFlag(config_->m_bExited), 0);
   g_release = true;
   JoinWorker();
+}
+
+TEST_F(MainLoopTest, AHoldWaitsForTheWorkerToParkAtItsNextCheckAndGivesUpWhileItIsStuck) {
+  g_stuck = false;
+  g_release = false;
+  config_->m_Spam.RejectDomains.Add("@spam.test");
+  Deliver("", "bad@spam.test", "Buy", 0);
+  // No worker: held at once.
+  ASSERT_TRUE(config_->HoldMainLoop(0));
+  config_->ReleaseMainLoop();
+
+  // A worker stuck inside its cycle never parks: the hold gives up and leaves nothing behind.
+  config_->m_pfnCycleHook = StuckHook;
+  config_->StartMainLoop();
+  ASSERT_TRUE(WaitUntil([] { return g_stuck.load(); }));
+  EXPECT_FALSE(config_->HoldMainLoop(200));
+  EXPECT_EQ(CConfigZB::ReadFlag(config_->m_nHolds), 0);
+
+  // Once it goes on, it parks at the check before the junk pass and stays while held.
+  std::thread release([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    g_release = true;
+  });
+  ASSERT_TRUE(config_->HoldMainLoop());
+  release.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Count(config_->m_InboxFolder), 1);
+  config_->ReleaseMainLoop();
+  // Looked at only while held: the junk pass ran once let go.
+  ASSERT_TRUE(WaitUntil([this] {
+    if (!config_->HoldMainLoop()) return false;
+    int junk = Count(config_->m_Spam.SpamLocation);
+    config_->ReleaseMainLoop();
+    return junk == 1;
+  }));
+  ASSERT_TRUE(config_->StopMainLoop());
+  EXPECT_EQ(Count(config_->m_InboxFolder), 0);
 }
 
 }  // namespace

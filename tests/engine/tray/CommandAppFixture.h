@@ -116,6 +116,18 @@ class CommandAppTest : public EngineTest {
     ASSERT_TRUE(Config().InitFolders());
   }
 
+  // What the message commands' tests act under: a rule moving mail of *@lists.test older than
+  // 30 days into "Lists", the junk domain "@junk.example", "Filed" as the default received mail
+  // folder and the Inbox as the one folder the rules process.
+  void SetUpMessageCommandRules() {
+    CConfigZB& config = Config();
+    AddRule("Lists", "*@lists.test", 30);
+    config.m_Spam.RejectDomains.Add("@junk.example");
+    PointAt(config.m_Rules.DefaultInboxLocation, Folder("Filed"));
+    config.m_General.ProcessFolders.SetSize(1);
+    PointAt(config.m_General.ProcessFolders[0], config.m_InboxFolder);
+  }
+
   // The entry ID (hex) of the folder's message with the subject.
   static CString IdOf(CMapiFolder& folder, const char* subject) {
     folder.ClearMessages();

@@ -306,12 +306,15 @@ TEST_F(EngineEndToEndTest, TrayProgramQuitsOrEndsTheSessionPromptlyWithTheClerkP
     ASSERT_EQ(Send(round.text), 0u);
     if (round.quits) {
       ASSERT_EQ(EndsWithin5Seconds(tray), 0u) << Log();
-      ASSERT_NO_FATAL_FAILURE(StartTray(tray));
     } else {
       for (int i = 0; i < 500 && ::IsWindow(prompt); ++i) ::Sleep(10);
       ASSERT_FALSE(::IsWindow(prompt)) << Log();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The next round's program; its start is not part of the last one's ending.
+    if (round.quits) {
+      ASSERT_NO_FATAL_FAILURE(StartTray(tray));
+    }
   }
   ASSERT_EQ(Send(quit), 0u);
   EXPECT_EQ(EndsWithin5Seconds(tray), 0u) << Log();

@@ -16,12 +16,7 @@ class MessageCommandsTest : public CommandAppTest {
  protected:
   void SetUp() override {
     CommandAppTest::SetUp();
-    CConfigZB& config = Config();
-    AddRule("Lists", "*@lists.test", 30);
-    config.m_Spam.RejectDomains.Add("@junk.example");
-    PointAt(config.m_Rules.DefaultInboxLocation, Folder("Filed"));
-    config.m_General.ProcessFolders.SetSize(1);
-    PointAt(config.m_General.ProcessFolders[0], config.m_InboxFolder);
+    SetUpMessageCommandRules();
   }
 
   // The name of the folder (of those the commands move into) that holds the subject.

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "MapiTestSupport.h"
 #include "platform/mapi/Profiles.h"
@@ -171,6 +173,47 @@ TEST(MapiProfileTest, ConfiguredPersonalFoldersBecomeAStoreThatANewLogonOpens) {
   admin->Release();
   second->Release();
   first->Release();
+  MAPIUninitialize();
+}
+
+TEST(MapiProfileTest, OneSessionServesSeveralThreadsAtOnce) {
+  // Each read of the store list renews the session's profile; threads opening stores by entry
+  // ID and reading the list beside them must each see a whole profile.
+  ScopedTestRoot root;
+  LPMAPISESSION session = LogonTestProfile("Test");
+  ASSERT_NE(session, nullptr);
+  LPMAPITABLE stores = nullptr;
+  ASSERT_EQ(session->GetMsgStoresTable(0, &stores), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(stores->QueryRows(1, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 1u);
+  const SBinary& eid = rows->aRow[0].lpProps[4].Value.bin;
+  const std::string storeId(reinterpret_cast<char*>(eid.lpb), eid.cb);
+  FreeProws(rows);
+  stores->Release();
+
+  std::atomic<int> failures{0};
+  auto lister = [&] {
+    for (int i = 0; i < 200; ++i) {
+      LPMAPITABLE table = nullptr;
+      if (session->GetMsgStoresTable(0, &table) != S_OK) ++failures;
+      if (table) table->Release();
+    }
+  };
+  auto opener = [&] {
+    for (int i = 0; i < 200; ++i) {
+      std::string id = storeId;
+      LPMDB store = nullptr;
+      if (session->OpenMsgStore(0, ULONG(id.size()), reinterpret_cast<LPENTRYID>(&id[0]), nullptr, MDB_WRITE,
+                                &store) != S_OK)
+        ++failures;
+      if (store) store->Release();
+    }
+  };
+  std::thread threads[] = {std::thread(lister), std::thread(opener), std::thread(lister), std::thread(opener)};
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  session->Release();
   MAPIUninitialize();
 }
 

@@ -1,0 +1,197 @@
+// The message commands while the engine's worker runs its passes: Create Management Rule,
+// Accelerate Rule, Move to Default and Add to SPAM Rules, sent one after the other from the
+// user-interface thread while the worker is inside its junk, rules or default-rules pass over a
+// few hundred messages, some of them marked for examination. Each command does what it does
+// alone, the worker's moves are all made, nothing is lost, each examination report holds its
+// own message only, and the counters count every move.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "tests/engine/tray/CommandAppFixture.h"
+
+namespace {
+
+using zbtest::CommandAppTest;
+
+std::atomic<int> g_cycles{0};
+std::mutex g_noticesLock;
+std::vector<std::string> g_notices;
+
+void CountCycle() { ++g_cycles; }
+void RecordNotice(const CString& subject) {
+  std::lock_guard<std::mutex> hold(g_noticesLock);
+  g_notices.push_back(std::string(subject));
+}
+
+const int kRounds = 12;
+const int kBulk = 300;
+const int kMarked = 30;
+const char kAlreadyText[] = "You already have a Management Rule set up that processes the message you selected.";
+
+class MessageCommandsBesideEngineTest : public CommandAppTest {
+ protected:
+  void SetUp() override {
+    CommandAppTest::SetUp();
+    SetUpMessageCommandRules();
+    // The default rule files received mail older than 60 days, read or not.
+    CConfigZB& config = Config();
+    config.m_Rules.bDefaultInbox = TRUE;
+    config.m_Rules.nDefaultInboxType = 1;
+    config.m_Rules.nDefaultInboxAmount = 60;
+    config.m_Rules.nDefaultInboxRead = 2;
+    config.m_Clerk.nPromptType = 0;
+    config.m_pfnCycleHook = CountCycle;
+    config.m_pfnShowMessageHook = RecordNotice;
+    // The test's own Inbox object: the configuration's is the worker's, which renews it at
+    // every cycle.
+    PointAt(inbox_, config.m_InboxFolder);
+    g_cycles = 0;
+    g_notices.clear();
+  }
+
+  static std::string Name(const char* kind, int phase, int k) {
+    return std::string(kind) + " " + std::to_string(phase) + "-" + std::to_string(k);
+  }
+
+  // The command targets of one phase: for Accelerate Rule (and Create Management Rule, which a
+  // rule already covers) list mail younger than the rule's age, delivered in the order of the
+  // rounds; for Move to Default young mail; for Add to SPAM Rules young mail of senders of
+  // their own.
+  void DeliverTargets(int phase) {
+    time_t now = time_t(platform::Clock::NowUnixMicros() / 1000000);
+    for (int k = 0; k < kRounds; ++k) {
+      DeliverAt("", "acc@lists.test", Name("acc", phase, k), now - 5 * 86400 + k * 60);
+      Deliver("", "friend@example.com", Name("mine", phase, k), 1);
+      Deliver("", "s" + std::to_string(phase) + "x" + std::to_string(k) + "@spam.example", Name("spam", phase, k), 1);
+    }
+  }
+
+  // Waits until the worker has begun a cycle after the one counted at `before`.
+  static bool WaitForCycle(int before, CConfigZB* restart = nullptr) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (g_cycles <= before) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      if (restart) restart->RequestRestart();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  // Starts the worker at the pass, sends the rounds of commands while it works and lets it
+  // finish its cycle.
+  void RunPhase(int phase, int startPass) {
+    CConfigZB& config = Config();
+    ::InterlockedExchange(&config.m_nStartPass, startPass);
+    int before = g_cycles;
+    config.StartMainLoop();
+    ASSERT_TRUE(WaitForCycle(before));
+    for (int k = 0; k < kRounds; ++k) {
+      SCOPED_TRACE("phase " + std::to_string(phase) + ", round " + std::to_string(k));
+      driver_.boxes.clear();
+      Command(8, inbox_, {Name("acc", phase, k).c_str()});
+      EXPECT_EQ(driver_.boxes, std::vector<std::string>{kAlreadyText});
+      driver_.boxes.clear();
+      Command(9, inbox_, {Name("acc", phase, k).c_str()});
+      Command(10, inbox_, {Name("mine", phase, k).c_str()});
+      driver_.Click(1194);  // the sender is spam
+      driver_.Click(IDOK);
+      Command(7, inbox_, {Name("spam", phase, k).c_str()});
+      EXPECT_EQ(driver_.boxes, std::vector<std::string>{});
+      EXPECT_FALSE(driver_.ranOut);
+    }
+    // The cycle the commands ran beside ends; the next begins once its wait is cut short.
+    ASSERT_TRUE(WaitForCycle(before + 1, &config));
+    ASSERT_TRUE(config.StopMainLoop());
+  }
+
+  static int Listed(const std::string& subjects, const std::string& prefix) {
+    return Occurrences("," + subjects, "," + prefix);
+  }
+
+  static DWORD Counter(const char* name) {
+    CRegistryKey key;
+    DWORD value = 0;
+    EXPECT_TRUE(key.Open(HKEY_CURRENT_USER, "Software\\Kelvanta\\Zorbel 6.0\\Test", KEY_READ, FALSE));
+    EXPECT_TRUE(key.GetDWordValue(name, value, 0, TRUE)) << name;
+    return value;
+  }
+
+  CMapiFolder inbox_;
+};
+
+TEST_F(MessageCommandsBesideEngineTest, CommandsBesideEachPassDoWhatTheyDoAloneAndTheWorkerLosesNothing) {
+  CConfigZB& config = Config();
+  // Phase 0 beside the junk pass, 1 beside the rules pass (with marked mail among it), 2 beside
+  // the default-rules pass.
+  std::vector<std::string> marked;
+  for (int phase = 0; phase < 3; ++phase) {
+    SCOPED_TRACE("phase " + std::to_string(phase));
+    for (int i = 0; i < kBulk; ++i) {
+      std::string n = std::to_string(i);
+      if (phase == 0) Deliver("", "x" + n + "@junk.example", Name("junk", phase, i), 2);
+      if (phase == 1) Deliver("", "news@lists.test", Name("list", phase, i), 40);
+      if (phase == 2) Deliver("", "old" + n + "@example.com", Name("old", phase, i), 90);
+    }
+    DeliverTargets(phase);
+    if (phase == 1) {
+      for (int i = 0; i < kMarked; ++i) {
+        std::string subject = Name("list", phase, i * (kBulk / kMarked));
+        config.m_RuleExamineList.SetAt(IdOf(inbox_, subject.c_str()), subject.c_str());
+        marked.push_back(subject);
+      }
+    }
+    size_t starts = NotepadStarts();
+    RunPhase(phase, phase);
+    if (HasFatalFailure()) return;
+
+    const std::string inbox = Subjects(config.m_InboxFolder);
+    const std::string junk = Subjects(config.m_Spam.SpamLocation);
+    const std::string lists = Subjects(Folder("Lists"));
+    const std::string filed = Subjects(Folder("Filed"));
+    for (const char* kind : {"acc", "mine", "spam", "junk", "list", "old"}) {
+      std::string prefix = Name(kind, phase, 0).substr(0, strlen(kind) + 2);
+      std::string kindName = kind;
+      int expected = kindName == "junk" || kindName == "list" || kindName == "old" ? kBulk : kRounds;
+      if ((kindName == "junk" && phase != 0) || (kindName == "list" && phase != 1) || (kindName == "old" && phase != 2))
+        expected = 0;
+      const std::string& holder = kindName == "acc" || kindName == "list" ? lists
+                                  : kindName == "mine" || kindName == "old" ? filed
+                                                                            : junk;
+      EXPECT_EQ(Listed(holder, prefix), expected) << kind;
+      EXPECT_EQ(Listed(inbox, prefix), 0) << kind << ": " << inbox;
+    }
+    if (phase == 1) {
+      // Each marked message reported once, by whichever run met it, with its own lines only.
+      EXPECT_EQ(NotepadStarts(), starts + kMarked);
+      std::vector<platform::ProgramStart> started = platform::StartedPrograms();
+      for (size_t i = starts; i < started.size(); ++i) {
+        platform::ProgramStart& start = started[i];
+        std::string path = start.command_line.substr(start.command_line.rfind(" \"") + 2);
+        path.pop_back();
+        CStringArray lines;
+        CFileSystem files;
+        ASSERT_TRUE(files.ReadLines(path.c_str(), lines)) << path;
+        std::string report;
+        for (INT_PTR l = 0; l < lines.GetSize(); ++l) report += std::string(lines[l]) + "\n";
+        EXPECT_EQ(Occurrences(report, "Subject: "), 1) << report;
+        EXPECT_EQ(Occurrences(report, "Zorbel Management Rules have examined this message."), 1) << report;
+        EXPECT_EQ(Occurrences(report, "Zorbel has processed this message."), 1) << report;
+      }
+      std::lock_guard<std::mutex> hold(g_noticesLock);
+      std::vector<std::string> notices = g_notices;
+      std::sort(notices.begin(), notices.end());
+      std::vector<std::string> expected = marked;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(notices, expected);
+    }
+  }
+  // Every move counted, from whichever thread it was made.
+  EXPECT_EQ(Counter("Total JunkMail Processed"), DWORD(Count(config.m_Spam.SpamLocation)));
+  EXPECT_EQ(Counter("Total Rules Processed"), DWORD(Count(Folder("Lists"))));
+}
+
+}  // namespace
