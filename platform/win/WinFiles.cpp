@@ -163,6 +163,8 @@ DWORD CopyContents(const fs::path& from, const fs::path& to) {
       if (n < 0) err = platform::ErrorFromErrno(errno);
       break;
     }
+    // Each block is a step of the fault switch: a copy cut short leaves what it wrote so far.
+    if (DWORD fault = platform::FileFaults::Hit()) err = fault;
     for (ssize_t done = 0; done < n && !err;) {
       ssize_t w = ::write(out, buf + done, size_t(n - done));
       if (w < 0 && errno == EINTR) continue;
@@ -303,7 +305,8 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
   if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return Fail(ERROR_ACCESS_DENIED);
   FileShareLock lock;
   if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (DWORD err = lock.Acquire(p, FileShareLock::kDelete, FileShareLock::kAll)) return Fail(err);
+    if (DWORD err = lock.Acquire(p, FileShareLock::kDelete | FileShareLock::kDiscard, FileShareLock::kAll))
+      return Fail(err);
   }
   if (::unlink(p.c_str()) != 0) return Fail(platform::ErrorFromErrno(errno));
   return TRUE;
@@ -353,7 +356,8 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
     DWORD to_attrs = platform::ReadAttributes(to);
     if ((to_attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) || (from_attrs & FILE_ATTRIBUTE_DIRECTORY))
       return Fail(ERROR_ACCESS_DENIED);
-    if (DWORD err = to_lock.Acquire(to, FileShareLock::kDelete, FileShareLock::kAll)) return Fail(err);
+    if (DWORD err = to_lock.Acquire(to, FileShareLock::kDelete | FileShareLock::kDiscard, FileShareLock::kAll))
+      return Fail(err);
   } else if (!fs::is_directory(to.parent_path(), ec)) {
     return Fail(ERROR_PATH_NOT_FOUND);
   }
@@ -361,6 +365,10 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
   if (errno != EXDEV) return Fail(platform::ErrorFromErrno(errno));
   if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || (from_attrs & FILE_ATTRIBUTE_DIRECTORY))
     return Fail(ERROR_NOT_SAME_DEVICE);
+  // Across volumes the source is deleted after the copy, which a loaded module's file refuses.
+  FileShareLock discard_lock;
+  if (DWORD err = discard_lock.Acquire(from, FileShareLock::kDelete | FileShareLock::kDiscard, FileShareLock::kAll))
+    return Fail(err);
   if (DWORD err = CopyContents(from, to)) return Fail(err);
   platform::WriteAttributes(to, from_attrs);
   if (::unlink(from.c_str()) != 0) return Fail(platform::ErrorFromErrno(errno));
