@@ -82,7 +82,7 @@ TEST_F(SwapStepTest, ASwapStoppedAtAnyStepLeavesAWholeProgramThatStarts) {
   ASSERT_TRUE(Swap());
   const int steps = FileFaults::Calls();
   FileFaults::Clear();
-  ASSERT_EQ(Get("KLVSZB.exe"), new_);
+  ASSERT_TRUE(Get("KLVSZB.exe") == new_);
   ASSERT_GT(steps, 5);
 
   const struct {
@@ -101,7 +101,7 @@ TEST_F(SwapStepTest, ASwapStoppedAtAnyStepLeavesAWholeProgramThatStarts) {
       ASSERT_TRUE(program == old_ || program == new_) << program.size() << " bytes";
       if (program == old_) {
         EXPECT_FALSE(swapped);
-        EXPECT_EQ(Get("KLVSZB.ex_"), new_);  // both files as they were
+        EXPECT_TRUE(Get("KLVSZB.ex_") == new_);  // both files as they were
       }
       if (mode.times == 1) {
         for (const auto& entry : fs::directory_iterator(Map(kFolder)))
@@ -115,7 +115,7 @@ TEST_F(SwapStepTest, ASwapStoppedAtAnyStepLeavesAWholeProgramThatStarts) {
       if (Has("KLVSZB.ex_")) {
         EXPECT_TRUE(Swap());
       }
-      EXPECT_EQ(Get("KLVSZB.exe"), new_);
+      EXPECT_TRUE(Get("KLVSZB.exe") == new_);
       EXPECT_FALSE(Has("KLVSZB.ex_"));
     }
   }

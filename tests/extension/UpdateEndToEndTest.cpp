@@ -67,10 +67,10 @@ TEST(UpdateEndToEndTest, NewFilesBesideTheRunningClientWaitAndAreSwappedInWhenTh
   EXPECT_NE(text.find("Command received: "), std::string::npos) << text;
   // The tray program put the waiting extension in place at its quit, once the client had let go
   // of the library; its own new program waits for the extension's next start of it.
-  EXPECT_EQ(ExtensionMachine::Read(machine.File("ZBExt.dll")), newExtension);
+  EXPECT_TRUE(ExtensionMachine::Read(machine.File("ZBExt.dll")) == newExtension);
   EXPECT_FALSE(fs::exists(machine.File("ZBExt.dl_")));
-  EXPECT_EQ(ExtensionMachine::Read(machine.File("KLVSZB.exe")), oldProgram);
-  EXPECT_EQ(ExtensionMachine::Read(machine.File("KLVSZB.ex_")), newProgram);
+  EXPECT_TRUE(ExtensionMachine::Read(machine.File("KLVSZB.exe")) == oldProgram);
+  EXPECT_TRUE(ExtensionMachine::Read(machine.File("KLVSZB.ex_")) == newProgram);
 
   // The next start of the client loads the new extension, which swaps the new program in and
   // starts it.
@@ -85,7 +85,7 @@ TEST(UpdateEndToEndTest, NewFilesBesideTheRunningClientWaitAndAreSwappedInWhenTh
             std::string::npos)
       << text;
   EXPECT_LT(text.find("KLVSZB.exe updated"), text.find("KLVSZB.exe is not running, starting...")) << text;
-  EXPECT_EQ(ExtensionMachine::Read(machine.File("KLVSZB.exe")), newProgram);
+  EXPECT_TRUE(ExtensionMachine::Read(machine.File("KLVSZB.exe")) == newProgram);
   EXPECT_FALSE(fs::exists(machine.File("KLVSZB.ex_")));
   for (const auto& entry : fs::directory_iterator(machine.File("")))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();

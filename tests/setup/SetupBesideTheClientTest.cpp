@@ -127,7 +127,7 @@ TEST_F(SetupBesideTheClientTest, ANewerReleaseLeavesTheLoadedExtensionInPlaceAnd
   // the client's library was never written over and the client went on: its command started
   // the next release's tray program, which the setup had put in place before.
   EXPECT_EQ(1u, setupCode);
-  EXPECT_EQ(installed, zbtest::FileBytes(kFolder + "ZBExt.dll"));
+  EXPECT_TRUE(installed == zbtest::FileBytes(kFolder + "ZBExt.dll"));
   EXPECT_EQ(0u, hostCode) << out << log;
   EXPECT_NE(std::string::npos, out.find("file holds: * Command: 7")) << out << log;
   EXPECT_NE(std::string::npos, log.find("Version: 6.0.2.0\r\n")) << log;
@@ -151,7 +151,7 @@ TEST_F(SetupBesideTheClientTest, AnOlderWaitingProgramNeverReplacesANewerInstall
   const std::string release = WithVersion(zbtest::FileBytes("C:\\Next\\KLVSZB.exe"), "6.0.2.0");
   PutDated("C:\\Next\\KLVSZB.exe", release, kNextRelease);
   ASSERT_EQ(0u, zbtest::RunAndWait("C:\\Next\\Setup.exe", "-silent", "C:\\Next\\", 60000));
-  EXPECT_EQ(release, zbtest::FileBytes(kFolder + "KLVSZB.exe"));
+  EXPECT_TRUE(release == zbtest::FileBytes(kFolder + "KLVSZB.exe"));
   EXPECT_FALSE(Exists(kFolder + "KLVSZB.ex_"));
 
   PutDated(kFolder + "KLVSZB.ex_", served, kShareUpdate);
@@ -166,7 +166,7 @@ TEST_F(SetupBesideTheClientTest, AnOlderWaitingProgramNeverReplacesANewerInstall
                                         "the newer version 6.0.2.0."))
       << log;
   EXPECT_NE(std::string::npos, log.find("Version: 6.0.2.0\r\n")) << log;
-  EXPECT_EQ(release, zbtest::FileBytes(kFolder + "KLVSZB.exe"));
+  EXPECT_TRUE(release == zbtest::FileBytes(kFolder + "KLVSZB.exe"));
   EXPECT_FALSE(Exists(kFolder + "KLVSZB.ex_"));
 }
 
