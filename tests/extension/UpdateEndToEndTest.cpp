@@ -50,14 +50,20 @@ TEST(UpdateEndToEndTest, NewFilesBesideTheRunningClientWaitAndAreSwappedInWhenTh
   std::ofstream(machine.File("ZB - Server Location.dat")) << "\\\\Server\\Updates\r\n";
 
   // The tray program's check at session open meets both files in use; the client is used after.
+  // Each wait of the client's script lasts 15 s at most: a slow machine (the sanitized build
+  // copies and checks large programs) gets several.
   const std::string folder = std::string("C:\\") + ExtensionMachine::kFolder;
   const std::string log = "\"" + folder + "ZB - General Operations.log\"";
-  std::string script = "wait-file " + log + " \"Outlook Open: Starting processor...\"\n" + "wait-file \"" + folder +
-                       "ZBExt.dl_\" \"newer extension\"\n" + "wait-file \"" + folder +
-                       "KLVSZB.ex_\" \"newer program\"\n" + "select First\n" +
-                       "menu \"&Zorbel 6.0\" \"&Add to SPAM Rules...\"\n" + "wait-file " + log +
-                       " \"* Command: 7\"\nclose\n";
-  DWORD code = machine.RunHost("Test", script, 60000);
+  auto wait = [](const std::string& file, const std::string& text) {
+    std::string lines;
+    for (int i = 0; i < 4; ++i) lines += "wait-file " + file + " \"" + text + "\"\n";
+    return lines;
+  };
+  std::string script = wait(log, "Outlook Open: Starting processor...") +
+                       wait("\"" + folder + "ZBExt.dl_\"", "newer extension") +
+                       wait("\"" + folder + "KLVSZB.ex_\"", "newer program") + "select First\n" +
+                       "menu \"&Zorbel 6.0\" \"&Add to SPAM Rules...\"\n" + wait(log, "* Command: 7") + "close\n";
+  DWORD code = machine.RunHost("Test", script, 240000);
   std::string out = machine.Output();
   ASSERT_EQ(code, 0u) << out << machine.Log();
   EXPECT_NE(out.find("file holds: * Command: 7"), std::string::npos) << out << machine.Log();
@@ -75,7 +81,7 @@ TEST(UpdateEndToEndTest, NewFilesBesideTheRunningClientWaitAndAreSwappedInWhenTh
   // The next start of the client loads the new extension, which swaps the new program in and
   // starts it.
   fs::remove(machine.File("ZB - General Operations.log"));
-  code = machine.RunHost("Test", "wait-file " + log + " \"Outlook Open: Starting processor...\"\nclose\n", 60000);
+  code = machine.RunHost("Test", wait(log, "Outlook Open: Starting processor...") + "close\n", 120000);
   out = machine.Output();
   ASSERT_EQ(code, 0u) << out << machine.Log();
   EXPECT_NE(out.find("file holds: Outlook Open: Starting processor..."), std::string::npos) << out << machine.Log();

@@ -51,8 +51,16 @@ void PutDated(const std::string& windowsPath, const std::string& bytes, time_t w
   Dated(windowsPath, when);
 }
 
+// Script lines waiting for the Windows file to hold the text: each waits 15 s at most, and a slow
+// machine (the sanitized build) needs more for a program to start.
+std::string ScriptWait(const std::string& windowsPath, const std::string& text) {
+  std::string lines;
+  for (int i = 0; i < 4; ++i) lines += "wait-file \"" + windowsPath + "\" \"" + text + "\"\n";
+  return lines;
+}
+
 bool WaitForText(const std::string& windowsPath, const std::string& text) {
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     if (zbtest::FileBytes(windowsPath).find(text) != std::string::npos) return true;
     ::Sleep(10);
   }
@@ -106,19 +114,17 @@ TEST_F(SetupBesideTheClientTest, ANewerReleaseLeavesTheLoadedExtensionInPlaceAnd
   PutDated("C:\\Next\\KLVSZB.exe", WithVersion(zbtest::FileBytes("C:\\Next\\KLVSZB.exe"), "6.0.2.0"), kNextRelease);
 
   // The client waits with its extension loaded until the setup is done, then is used again.
-  std::string waitRelease;
-  for (int i = 0; i < 4; ++i) waitRelease += "wait-file \"C:\\Release.txt\" done\n";
-  HANDLE host = machine_.StartHost("Test", "wait-file \"" + kLog + "\" \"Outlook Open: Starting processor...\"\n" +
-                                               waitRelease + "select First\n" +
-                                               "menu \"&Zorbel 6.0\" \"&Add to SPAM Rules...\"\n" + "wait-file \"" +
-                                               kLog + "\" \"* Command: 7\"\nclose\n");
+  HANDLE host = machine_.StartHost("Test", ScriptWait(kLog, "Outlook Open: Starting processor...") +
+                                               ScriptWait("C:\\Release.txt", "done") + "select First\n" +
+                                               "menu \"&Zorbel 6.0\" \"&Add to SPAM Rules...\"\n" +
+                                               ScriptWait(kLog, "* Command: 7") + "close\n");
   ASSERT_NE(host, nullptr);
   ASSERT_TRUE(WaitForText(kLog, "Outlook Open: Starting processor...")) << zbtest::FileBytes(kLog);
   EndTrayProgram();
   ASSERT_TRUE(WaitForTrayProgramToEnd());
   const DWORD setupCode = zbtest::RunAndWait("C:\\Next\\Setup.exe", "-silent", "C:\\Next\\", 60000);
   zbtest::PutFile("C:\\Release.txt", "done");
-  const DWORD hostCode = zbtest::WaitServing(host, 60000);
+  const DWORD hostCode = zbtest::WaitServing(host, 120000);
   ::CloseHandle(host);
   const std::string out = machine_.Output();
   const std::string log = zbtest::FileBytes(kLog);
@@ -156,7 +162,7 @@ TEST_F(SetupBesideTheClientTest, AnOlderWaitingProgramNeverReplacesANewerInstall
 
   PutDated(kFolder + "KLVSZB.ex_", served, kShareUpdate);
   const DWORD code =
-      machine_.RunHost("Test", "wait-file \"" + kLog + "\" \"Outlook Open: Starting processor...\"\nclose\n", 60000);
+      machine_.RunHost("Test", ScriptWait(kLog, "Outlook Open: Starting processor...") + "close\n", 120000);
   ASSERT_EQ(0u, code) << machine_.Output();
   EXPECT_TRUE(WaitForTrayProgramToEnd());
   const std::string log = zbtest::FileBytes(kLog);
