@@ -3,6 +3,7 @@
 // always a whole program, the old or the new one, and it starts; the next swap completes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -90,8 +91,12 @@ TEST_F(SwapStepTest, ASwapStoppedAtAnyStepLeavesAWholeProgramThatStarts) {
     DWORD error;
     int times;
   } modes[] = {{"an error", ERROR_DISK_FULL, 1}, {"a crash", ERROR_DISK_FULL, -1}};
+  // Every step before and after the copy, and a spread of the copy's blocks (all alike), so
+  // that a large program (the sanitized build's) stays quick.
+  const int stride = std::max(1, steps / 16);
   for (const auto& mode : modes) {
     for (int step = 0; step < steps; ++step) {
+      if (step >= 8 && step < steps - 8 && step % stride != 0 && step != steps / 2) continue;
       SCOPED_TRACE(std::string(mode.what) + " at step " + std::to_string(step));
       Prepare();
       FileFaults::Arm(mode.error, step, mode.times);
