@@ -397,12 +397,31 @@ BOOL CZBContext::UpdateMainProgram(CSendJob* pJob) {
     return FALSE;
   }
   CString strOld, strNew;
-  files.GetFileVersion(strProgram, strOld);
-  files.GetFileVersion(strPending, strNew);
-  if (!files.CopyOneFile(strPending, strProgram, FALSE)) return FALSE;
+  WORD old[4] = {0, 0, 0, 0}, now[4] = {0, 0, 0, 0};
+  const BOOL bOld = files.GetFileVersion(strProgram, strOld, &old[0], &old[1], &old[2], &old[3]);
+  const BOOL bNew = files.GetFileVersion(strPending, strNew, &now[0], &now[1], &now[2], &now[3]);
+  if (bOld && bNew && std::lexicographical_compare(now, now + 4, old, old + 4)) {
+    // Left from before a newer install: it would take the user back, and never becomes current.
+    files.RemoveFile(strPending, FALSE);
+    WriteLogLine(strFolder, files,
+                 "The waiting update '" + strPending + "' of version " + strNew +
+                     " was removed: the installed KLVSZB.exe is of the newer version " + strOld + ".");
+    return FALSE;
+  }
+  // Copied beside the program and checked there, then put in its place by one rename: a swap
+  // cut short leaves the old program or the new one, never part of one. The name is this
+  // sender's own, as two senders may swap at once.
+  const CString strCopy = strFolder + "KLVSZB." + Decimal(::GetCurrentProcessId()) + "-" +
+                          Decimal(::GetCurrentThreadId()) + ".tmp";
+  BOOL bSwapped = files.CopyOneFile(strPending, strCopy, FALSE);
   // The copy is what runs: it must be the bytes that were checked.
-  if (!manifest.CheckFile(kProgramName, strProgram)) {
+  if (bSwapped && !manifest.CheckFile(kProgramName, strCopy)) {
     WriteLogLine(strFolder, files, "The updated '" + strProgram + "' does not match the server's list.");
+    bSwapped = FALSE;
+  }
+  bSwapped = bSwapped && ::MoveFileExA(strCopy, strProgram, MOVEFILE_REPLACE_EXISTING);
+  if (!bSwapped) {
+    files.RemoveFile(strCopy, FALSE);
     return FALSE;
   }
   files.RemoveFile(strPending, FALSE);

@@ -281,6 +281,9 @@ BOOL CRemovalDlg::UndoInstallLog(CInstalledProduct& product) {
     if (upper.Find("ZORBLIB.DLL") >= 0) RemoveComponentLine(file, "ZORBLIB.DLL");
     else if (upper.Find("ANXLIB.DLL") >= 0) RemoveComponentLine(file, "ANXLIB.DLL");
     if (!m_FileSystem.RemoveFile(file, TRUE, TRUE)) return FALSE;
+    // A waiting copy of the file would outlive the product.
+    const CString pending = CFileSystem::GetPendingCopyName(file);
+    if (pending != file && !m_FileSystem.RemoveFile(pending, TRUE, TRUE)) return FALSE;
   }
   for (POSITION pos = product.m_Folders.GetStartPosition(); pos;) {
     CString folder, unused;

@@ -125,6 +125,8 @@ class CSetupDlg : public CBackgroundDlg {
   BOOL RegistryFailure(CRegistryKey& key);
   BOOL LogLine(const CString& strLine);
   BOOL IsExtraFile(const CString& strName) const;
+  // Deletes the waiting copy beside an installed file once the install's file is in place.
+  void RemoveStalePendingCopy(const CString& strSource, const CString& strTarget);
   void ShowFailureBox();
   void RunFinalCommand();
 

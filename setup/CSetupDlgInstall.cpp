@@ -151,12 +151,27 @@ int CSetupDlg::CopyFiles(CKLVProgressDlg* pProgress) {
                                   record.m_nKind == CSetupFileRecord::KIND_DAO, TRUE, FALSE, filesLog)) {
       return 0;
     }
+    RemoveStalePendingCopy(source + record.m_strListName, folder + target);
     if ((record.m_nKind == CSetupFileRecord::KIND_INSTALL || record.m_nKind == CSetupFileRecord::KIND_SUBFOLDER) &&
         !IsExtraFile(target) && !LogLine("FILE  : " + folder + target)) {
       return 0;
     }
   }
   return 1;
+}
+
+void CSetupDlg::RemoveStalePendingCopy(const CString& strSource, const CString& strTarget) {
+  // A waiting copy the server update left beside a file in use would take the place of the
+  // file just installed at its owner's next swap; once the install's file is in place (or a
+  // newer one was), it is stale. A file the user chose to leave keeps its waiting copy.
+  const CString pending = CFileSystem::GetPendingCopyName(strTarget);
+  CFileSystem probe;
+  CTime sourceTime, targetTime;
+  if (pending == strTarget || !probe.QueryFileTime(strSource, sourceTime) ||
+      !probe.QueryFileTime(strTarget, targetTime) || targetTime < sourceTime) {
+    return;
+  }
+  probe.RemoveFile(pending);
 }
 
 BOOL CSetupDlg::MergeComponentList() {

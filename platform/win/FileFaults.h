@@ -4,7 +4,9 @@
 // stop a multi-step write at every step in turn:
 //   FileFaults::Arm(ERROR_DISK_FULL, /*skip=*/n, /*times=*/1);   // the (n+1)th call fails
 // With times -1 every call from there on fails, which leaves the files as a crash at that step
-// would. The process's other files fail too while it is armed.
+// would. The process's other files fail too while it is armed. CopyFileA counts once more for
+// each block of 64 KiB it writes (an empty file has none): a copy stopped there leaves the
+// destination truncated and partly written, as a crash during the copy would.
 #pragma once
 
 #include "platform/win/WinTypes.h"

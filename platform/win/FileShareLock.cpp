@@ -1,6 +1,6 @@
 // Share locks as open-file-description record locks on a lock file per file (by device and
-// inode) in the machine root: bytes stand for "holds read/write/delete" and "denies
-// read/write/delete"; a gate byte makes check-and-take atomic between processes.
+// inode) in the machine root: bytes stand for "holds read/write/delete/image/discard" and
+// "denies read/write/delete"; a gate byte makes check-and-take atomic between processes.
 #include "platform/win/FileShareLock.h"
 
 #include <cerrno>
@@ -17,8 +17,9 @@ namespace platform {
 namespace {
 
 constexpr off_t kGate = 0x40000000;
-constexpr off_t kHolds = kGate + 1;   // + 0 read, 1 write, 2 delete
-constexpr off_t kDenies = kGate + 4;  // + 0 read, 1 write, 2 delete
+constexpr off_t kHolds = kGate + 1;   // + 0 read, 1 write, 2 delete, 3 image, 4 discard
+constexpr off_t kDenies = kGate + 6;  // + 0 read, 1 write, 2 delete
+constexpr unsigned kImageBit = 3, kDiscardBit = 4;
 
 bool Lock(int fd, int cmd, short type, off_t at) {
   struct flock fl = {};
@@ -73,21 +74,25 @@ DWORD FileShareLock::Acquire(const std::filesystem::path& linux_path, unsigned a
     ::close(fd);
     return ERROR_ACCESS_DENIED;
   }
-  bool clash = false;
+  DWORD clash = ERROR_SUCCESS;
   for (unsigned bit = 0; bit < 3 && !clash; ++bit) {
-    if ((access & (1u << bit)) && Taken(fd, kDenies + bit)) clash = true;
-    if (!(share & (1u << bit)) && Taken(fd, kHolds + bit)) clash = true;
+    if ((access & (1u << bit)) && Taken(fd, kDenies + bit)) clash = ERROR_SHARING_VIOLATION;
+    if (!(share & (1u << bit)) && Taken(fd, kHolds + bit)) clash = ERROR_SHARING_VIOLATION;
   }
+  // A loaded module's file may be renamed but not deleted or replaced while it is loaded.
+  if (!clash && (((access & kDiscard) && Taken(fd, kHolds + kImageBit)) ||
+                 ((access & kImage) && Taken(fd, kHolds + kDiscardBit))))
+    clash = ERROR_ACCESS_DENIED;
   if (!clash) {
-    for (unsigned bit = 0; bit < 3; ++bit) {
+    for (unsigned bit = 0; bit < 5; ++bit)
       if (access & (1u << bit)) Lock(fd, F_OFD_SETLK, F_RDLCK, kHolds + bit);
+    for (unsigned bit = 0; bit < 3; ++bit)
       if (!(share & (1u << bit))) Lock(fd, F_OFD_SETLK, F_RDLCK, kDenies + bit);
-    }
   }
   Lock(fd, F_OFD_SETLK, F_UNLCK, kGate);
   if (clash) {
     ::close(fd);
-    return ERROR_SHARING_VIOLATION;
+    return clash;
   }
   fd_ = fd;
   return ERROR_SUCCESS;

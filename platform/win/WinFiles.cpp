@@ -163,6 +163,8 @@ DWORD CopyContents(const fs::path& from, const fs::path& to) {
       if (n < 0) err = platform::ErrorFromErrno(errno);
       break;
     }
+    // Each block is a step of the fault switch: a copy cut short leaves what it wrote so far.
+    if (DWORD fault = platform::FileFaults::Hit()) err = fault;
     for (ssize_t done = 0; done < n && !err;) {
       ssize_t w = ::write(out, buf + done, size_t(n - done));
       if (w < 0 && errno == EINTR) continue;
@@ -303,7 +305,8 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
   if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return Fail(ERROR_ACCESS_DENIED);
   FileShareLock lock;
   if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (DWORD err = lock.Acquire(p, FileShareLock::kDelete, FileShareLock::kAll)) return Fail(err);
+    if (DWORD err = lock.Acquire(p, FileShareLock::kDelete | FileShareLock::kDiscard, FileShareLock::kAll))
+      return Fail(err);
   }
   if (::unlink(p.c_str()) != 0) return Fail(platform::ErrorFromErrno(errno));
   return TRUE;
@@ -366,7 +369,8 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
     // Kept open first, and locked again when another replace came between.
     for (;;) {
       replaced.fd = ::open(to.c_str(), O_PATH | O_CLOEXEC);
-      if (DWORD err = to_lock.Acquire(to, FileShareLock::kDelete, FileShareLock::kAll)) return Fail(err);
+      if (DWORD err = to_lock.Acquire(to, FileShareLock::kDelete | FileShareLock::kDiscard, FileShareLock::kAll))
+        return Fail(err);
       struct stat kept, now;
       if (replaced.fd < 0 || ::fstat(replaced.fd, &kept) != 0 || ::stat(to.c_str(), &now) != 0 ||
           (kept.st_dev == now.st_dev && kept.st_ino == now.st_ino))
@@ -381,6 +385,10 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
   if (errno != EXDEV) return Fail(platform::ErrorFromErrno(errno));
   if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || (from_attrs & FILE_ATTRIBUTE_DIRECTORY))
     return Fail(ERROR_NOT_SAME_DEVICE);
+  // Across volumes the source is deleted after the copy, which a loaded module's file refuses.
+  FileShareLock discard_lock;
+  if (DWORD err = discard_lock.Acquire(from, FileShareLock::kDelete | FileShareLock::kDiscard, FileShareLock::kAll))
+    return Fail(err);
   if (DWORD err = CopyContents(from, to)) return Fail(err);
   platform::WriteAttributes(to, from_attrs);
   if (::unlink(from.c_str()) != 0) return Fail(platform::ErrorFromErrno(errno));

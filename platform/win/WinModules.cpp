@@ -1,6 +1,7 @@
 // Libraries: LoadLibraryA over dlopen, the stand-in's built-in libraries of the system folder
 // (PSAPI.DLL with the process enumeration, VDMDBG.DLL, and those other stand-ins register),
-// and the test switches that make a library or an export missing.
+// and the test switches that make a library or an export missing. A loaded library holds its
+// file as an image, seen by every process of the machine, until it is freed.
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/win/FileShareLock.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/PathMap.h"
 #include "platform/win/ProcessList.h"
@@ -162,6 +164,7 @@ struct Module {
   void* dl = nullptr;
   const std::vector<BuiltinExport>* builtin = nullptr;
   int loads = 0;
+  FileShareLock image;  // the file may be read and renamed, not written, deleted or replaced
 };
 
 struct Modules {
@@ -249,6 +252,13 @@ HMODULE LoadCandidate(Modules& t, const std::string& full, DWORD* error) {
     *error = ERROR_MOD_NOT_FOUND;
     return nullptr;
   }
+  // Held before it is mapped, so that a file being written is not loaded half written.
+  FileShareLock image;
+  if (DWORD err = image.Acquire(mapped, FileShareLock::kRead | FileShareLock::kImage,
+                                FileShareLock::kRead | FileShareLock::kDelete)) {
+    *error = err == ERROR_FILE_NOT_FOUND ? ERROR_MOD_NOT_FOUND : err;
+    return nullptr;
+  }
   bool elf = false;
   void* dl = LooksLikeProgram(mapped, &elf) && elf ? ::dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
   if (!dl) {
@@ -256,6 +266,7 @@ HMODULE LoadCandidate(Modules& t, const std::string& full, DWORD* error) {
     return nullptr;
   }
   auto m = std::make_unique<Module>();
+  m->image = std::move(image);
   m->path = ToWindowsPath(mapped).empty() ? full : ToWindowsPath(mapped);
   m->dl = dl;
   struct link_map* map = nullptr;

@@ -40,13 +40,14 @@ std::string TemporaryName(LPCSTR folder) {
   }
 }
 
-// Whether an open anywhere in the machine keeps the file from being deleted.
+// Whether an open or a loaded module anywhere in the machine keeps the file from being deleted.
 bool InUse(const std::string& windowsPath) {
   std::filesystem::path mapped;
   if (platform::MapPath(windowsPath, &mapped) != ERROR_SUCCESS) return false;
   platform::FileShareLock lock;
-  return lock.Acquire(mapped, platform::FileShareLock::kDelete, platform::FileShareLock::kAll) ==
-         ERROR_SHARING_VIOLATION;
+  const DWORD err = lock.Acquire(mapped, platform::FileShareLock::kDelete | platform::FileShareLock::kDiscard,
+                                 platform::FileShareLock::kAll);
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED;
 }
 
 // Leaves the temporary file for the caller and reports its name.

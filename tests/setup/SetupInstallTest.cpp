@@ -88,6 +88,9 @@ TEST_F(SetupInstallTest, SilentInstallThenUninstallLeavesTheMachineAsItWas) {
               zbtest::RegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Exchange\\Client\\Extensions", "Zorbel"));
   }
 
+  // Waiting copies a server update left beside the programs go with them.
+  zbtest::PutFile(kFolder + "KLVSZB.ex_", "waiting program");
+  zbtest::PutFile(kFolder + "ZBHelp\\ZB-GS.ht_", "waiting page");
   ASSERT_EQ(0u, zbtest::RunAndWait(kFolder + "Uninst.exe", "", kFolder));
   EXPECT_EQ("", zbtest::ListingDifference(before, zbtest::MachineListing()));
 }

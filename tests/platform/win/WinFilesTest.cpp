@@ -1,10 +1,15 @@
 // The Win32 file functions on the machine root: searches, attributes, folders, copy, move,
-// delete with their Windows error codes, drives, path texts and sharing across processes.
+// delete with their Windows error codes, drives, path texts and sharing across processes, also
+// with a library loaded in another process.
 #include "platform/win/WinFiles.h"
 
+#include <cmath>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <spawn.h>
@@ -19,6 +24,7 @@
 #include "platform/win/MachineRoot.h"
 #include "platform/win/OpenFile.h"
 #include "platform/win/PathMap.h"
+#include "platform/win/WinProcesses.h"
 #include "support/TestRoot.h"
 
 extern char** environ;
@@ -252,10 +258,11 @@ TEST(WinFiles, DrivesFromFoldersAndSettings) {
   EXPECT_EQ(DWORD(ERROR_PATH_NOT_FOUND), GetLastError());
 }
 
-// A child process that holds a file open for writing until its input closes.
+// A child process that holds a file open for writing, or with `load` loaded as a library,
+// until its input closes.
 class Holder {
  public:
-  explicit Holder(const std::string& windows_path) {
+  explicit Holder(const std::string& windows_path, bool load = false) {
     int in[2], out[2];
     EXPECT_EQ(0, ::pipe(in));
     EXPECT_EQ(0, ::pipe(out));
@@ -266,7 +273,9 @@ class Holder {
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     std::string prog = zbtest::TestProgram("hold_file");
-    char* argv[] = {prog.data(), const_cast<char*>(windows_path.c_str()), nullptr};
+    std::string mode = "--load";
+    char* argv[] = {prog.data(), load ? mode.data() : const_cast<char*>(windows_path.c_str()),
+                    load ? const_cast<char*>(windows_path.c_str()) : nullptr, nullptr};
     EXPECT_EQ(0, posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv, environ));
     posix_spawn_file_actions_destroy(&fa);
     ::close(in[0]);
@@ -325,6 +334,95 @@ TEST(WinFiles, FileHeldByAnotherProcessGivesSharingViolation) {
     EXPECT_FALSE(DeleteFileA("C:\\Kelvanta\\ZBExt.dll"));
     holder.Stop(true);
     EXPECT_TRUE(DeleteFileA("C:\\Kelvanta\\ZBExt.dll"));
+  }
+}
+
+// A library loaded anywhere in the machine, as Windows keeps its image: it may be read, copied
+// from and renamed (the way to replace a library in use), never written, truncated, replaced or
+// deleted while it is loaded; once it is freed, or its holder dies, it is a plain file again.
+TEST(WinFiles, ALoadedLibrarysFileIsReadAndRenamedButNeverWrittenOrReplaced) {
+  zbtest::ScopedTestRoot root;
+  Dl_info info{};
+  double (*cosine)(double) = &std::cos;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(cosine), &info), 0);
+  const fs::path lib = root.Path() / "drive_c/Kelvanta/ZBExt.dll";
+  fs::create_directories(lib.parent_path());
+  fs::copy_file(info.dli_fname, lib);
+  const std::string bytes = Read(lib);
+  Write(root.Path() / "drive_c/Update/ZBExt.dll", "update");
+  const char* kLib = "C:\\Kelvanta\\ZBExt.dll";
+  const char* kUpdate = "C:\\Update\\ZBExt.dll";
+
+  for (bool other_process : {true, false}) {
+    SCOPED_TRACE(other_process ? "loaded by another process" : "loaded by this process");
+    std::unique_ptr<Holder> holder;
+    HMODULE module = nullptr;
+    if (other_process) {
+      holder = std::make_unique<Holder>(kLib, true);
+      ASSERT_TRUE(holder->ready());
+    } else {
+      module = LoadLibraryA(kLib);
+      ASSERT_NE(module, nullptr) << GetLastError();
+    }
+    struct Refused {
+      const char* what;
+      std::function<bool()> attempt;
+      DWORD error;
+    } refused[] = {
+        {"copy over it", [&] { return CopyFileA(kUpdate, kLib, FALSE) != FALSE; }, ERROR_SHARING_VIOLATION},
+        {"open it for writing",
+         [&] {
+           HANDLE h = CreateFileA(kLib, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+           if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+           return h != INVALID_HANDLE_VALUE;
+         },
+         ERROR_SHARING_VIOLATION},
+        {"truncate it",
+         [&] {
+           HANDLE h = CreateFileA(kLib, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+           if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+           return h != INVALID_HANDLE_VALUE;
+         },
+         ERROR_SHARING_VIOLATION},
+        {"delete it", [&] { return DeleteFileA(kLib) != FALSE; }, ERROR_ACCESS_DENIED},
+        {"rename another file over it",
+         [&] { return MoveFileExA(kUpdate, kLib, MOVEFILE_REPLACE_EXISTING) != FALSE; }, ERROR_ACCESS_DENIED},
+    };
+    for (const Refused& r : refused) {
+      SetLastError(0);
+      EXPECT_FALSE(r.attempt()) << r.what;
+      EXPECT_EQ(r.error, GetLastError()) << r.what;
+    }
+    EXPECT_EQ(bytes, Read(lib));
+    EXPECT_EQ("update", Read(root.Path() / "drive_c/Update/ZBExt.dll"));
+
+    // Reading and copying from it are allowed.
+    HANDLE h = CreateFileA(kLib, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    ASSERT_TRUE(CopyFileA(kLib, "C:\\Kelvanta\\Copy.dll", FALSE)) << GetLastError();
+    EXPECT_EQ(bytes, Read(root.Path() / "drive_c/Kelvanta/Copy.dll"));
+
+    // Renamed, it stays loaded; the new file takes its name and is free.
+    ASSERT_TRUE(MoveFileA(kLib, "C:\\Kelvanta\\ZBExt.old")) << GetLastError();
+    ASSERT_TRUE(CopyFileA(kUpdate, kLib, FALSE)) << GetLastError();
+    EXPECT_TRUE(DeleteFileA(kLib));
+    EXPECT_FALSE(DeleteFileA("C:\\Kelvanta\\ZBExt.old"));
+    EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+    if (module) {
+      EXPECT_DOUBLE_EQ(reinterpret_cast<double (*)(double)>(GetProcAddress(module, "cos"))(0.0), 1.0);
+    }
+    ASSERT_TRUE(MoveFileA("C:\\Kelvanta\\ZBExt.old", kLib));
+
+    if (module) {
+      ASSERT_TRUE(FreeLibrary(module));
+    } else {
+      holder->Stop(/*kill=*/true);
+    }
+    // Freed, or its holder gone: a plain file again.
+    EXPECT_TRUE(CopyFileA(kLib, "C:\\Kelvanta\\Spare.dll", FALSE));
+    EXPECT_TRUE(MoveFileExA("C:\\Kelvanta\\Spare.dll", kLib, MOVEFILE_REPLACE_EXISTING)) << GetLastError();
   }
 }
 
