@@ -9,4 +9,4 @@ source scripts/sanitize-env.sh
 zb_configure_sanitized
 cmake --build "$ZB_SAN_BUILD" -j "$ZB_JOBS"
 cd "$ZB_SAN_BUILD"
-ctest -j "$ZB_JOBS" --output-on-failure --timeout 600 --repeat until-pass:2 "$@"
+ctest -j "$ZB_JOBS" --output-on-failure --timeout 600 "$@"

@@ -6,6 +6,5 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 build=${ZB_BUILD_DIR:-build}
 cd "$build"
-# A test that fails is run once more, so that one failing now and then on a loaded machine does
-# not fail the run; one that fails twice does.
-ctest -j "$(nproc)" --output-on-failure --timeout 300 --repeat until-pass:2
+# No test is run again: one that fails now and then shows a race to find, not to hide.
+ctest -j "$(nproc)" --output-on-failure --timeout 300
