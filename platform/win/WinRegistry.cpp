@@ -453,6 +453,19 @@ State& GetState() {
   return *s;
 }
 
+// Two programs opening a new registry at once both switch it to WAL. The switch takes a read
+// lock and then the write lock, and SQLite answers one of two such upgrades SQLITE_BUSY at once,
+// without the busy handler (waiting could deadlock); so the loser tries again, within the busy
+// time-out.
+bool SwitchToWal(sqlite3* db) {
+  for (int waited_ms = 0;; waited_ms += 5) {
+    int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    if ((rc & 0xff) != SQLITE_BUSY || waited_ms >= 30000) return false;
+    sqlite3_sleep(5);
+  }
+}
+
 bool OpenDatabase(State& s) {
   uint64_t gen = MachineRoot::Generation();
   if (s.db && s.generation == gen) return true;
@@ -473,7 +486,7 @@ bool OpenDatabase(State& s) {
   }
   sqlite3_busy_timeout(db, 30000);
   UseReadCache(db, (MachineRoot::Path() / "registry.changes").string());
-  bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=NORMAL");
+  bool ok = SwitchToWal(db) && Exec(db, "PRAGMA synchronous=NORMAL");
   if (ok) {
     WriteTxn txn(db);
     ok = txn.ok() &&
