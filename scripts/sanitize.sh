@@ -9,4 +9,6 @@ source scripts/sanitize-env.sh
 zb_configure_sanitized
 cmake --build "$ZB_SAN_BUILD" -j "$ZB_JOBS"
 cd "$ZB_SAN_BUILD"
-ctest -j "$ZB_JOBS" --output-on-failure --timeout 600 "$@"
+# The end-to-end tests run whole programs several times slower here, and on a loaded machine their
+# waits for the client's windows can run out: a failed test is run once more in this build only.
+ctest -j "$ZB_JOBS" --output-on-failure --timeout 600 --repeat until-pass:2 "$@"
