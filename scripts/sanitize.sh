@@ -9,6 +9,8 @@ source scripts/sanitize-env.sh
 zb_configure_sanitized
 cmake --build "$ZB_SAN_BUILD" -j "$ZB_JOBS"
 cd "$ZB_SAN_BUILD"
-# The end-to-end tests run whole programs several times slower here, and on a loaded machine their
-# waits for the client's windows can run out: a failed test is run once more in this build only.
-ctest -j "$ZB_JOBS" --output-on-failure --timeout 600 --repeat until-pass:2 "$@"
+# The end-to-end tests run whole programs several times slower here, each test several of them at
+# once, and on a loaded machine their waits for the client and the tray program can run out: the
+# tests run on half the cores, and a failed test is run once more in this build only.
+test_jobs=$(( ZB_JOBS > 3 ? ZB_JOBS / 2 : 2 ))
+ctest -j "$test_jobs" --output-on-failure --timeout 600 --repeat until-pass:2 "$@"
