@@ -350,7 +350,13 @@ void CZBContext::DeliverCommandText(CSendJob* pJob) {
       if (result == CCommandTextSender::kBusy) continue;
       g_hTrayWnd = NULL;
     }
-    if (nAttempt == 0 && pJob->m_bMayStart) StartMainProgram(pJob);
+    if (nAttempt == 0 && pJob->m_bMayStart) {
+      StartMainProgram(pJob);
+      // However long the tray program takes to start, the text has its whole time after it.
+      pJob->m_dwHandedOver = ::GetTickCount();
+      ::Sleep(kRetryMillis);
+      continue;
+    }
     if (dwLeft == 0) return;
     ::Sleep(std::min(kRetryMillis, dwLeft));
   }
