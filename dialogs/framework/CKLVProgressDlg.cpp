@@ -6,6 +6,8 @@
 
 namespace {
 const DWORD kReadyWaitMillis = 60000;
+// How often the wait for the worker looks for requests the work sent to this thread.
+const DWORD kServeSentMillis = 10;
 const char kCancelText[] = "Processing cancel message, please wait...";
 }  // namespace
 
@@ -52,7 +54,12 @@ int CKLVProgressDlg::Run() {
     nResult = int(DoModal());
     // Releases a worker still waiting when the window never came up.
     m_Ready.SetEvent();
-    ::WaitForSingleObject(pWorker->m_hThread, INFINITE);
+    // The work may still be asking this thread's windows for something (its owner's controls):
+    // answering those while waiting keeps both threads going. Posted messages wait their turn.
+    while (::WaitForSingleObject(pWorker->m_hThread, kServeSentMillis) == WAIT_TIMEOUT) {
+      MSG msg;
+      ::PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     delete pWorker;
   } else {
     // Without a thread the work still runs, here and without a window.
@@ -121,6 +128,8 @@ void CKLVProgressDlg::Cancel() {
 void CKLVProgressDlg::OnButton(int nId) {
   if (nId == m_nCancelId) Cancel();
 }
+
+void CKLVProgressDlg::OnOK() {}
 
 void CKLVProgressDlg::OnCancel() {
   m_bClosedByUser = 1;

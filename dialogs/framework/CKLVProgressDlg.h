@@ -26,7 +26,8 @@ class CKLVProgressDlg : public CKLVDialog {
 
   // Starts the worker, runs the window modal until the work has ended it, waits for the worker
   // to finish, deletes this object (made with new) and returns the work's result (IDOK without
-  // work; IDCANCEL when the user closed the window; -1 when it could not be created).
+  // work; IDCANCEL when the user closed the window; -1 when it could not be created). While it
+  // waits for the worker it still answers what the work sends to this thread's windows.
   virtual int Run();
 
   // ---- For the work (worker thread); each does nothing while the window does not exist ----
@@ -57,6 +58,8 @@ class CKLVProgressDlg : public CKLVDialog {
 
   BOOL OnInitDialog() override;
   void OnButton(int nId) override;
+  // Enter: the window has no OK; only the work ends it.
+  void OnOK() override;
   // Esc and the close box: like the Cancel button while the work runs (the work still uses
   // this window), and the window ends with IDCANCEL once the work has returned.
   void OnCancel() override;

@@ -124,7 +124,12 @@ void CClerkSettingsDlg::RunNow() {
   CMapStringToPtr counts;
   counts.SetAt("CREATED", NULL);
   counts.SetAt("TOTAL", NULL);
-  NewRunNowProgress(this, kProgressTemplate, &counts, RunNowWorker)->Run();
+  // The run's values are read here, before the work starts: the work must not need this
+  // thread, which may be waiting for it.
+  CClerkRunSettings run = RunNowSettings();
+  CKLVProgressDlg* pProgress = NewRunNowProgress(this, kProgressTemplate, &counts, RunNowWorker);
+  pProgress->m_pUserData2 = &run;
+  pProgress->Run();
 
   const int nCreated = RunNowCount(counts, "CREATED");
   CString report = "The 'Run Now' operation has completed.";
@@ -142,18 +147,23 @@ int CClerkSettingsDlg::RunNowWorker(CKLVProgressDlg* pProgress) {
   return s_pCurrent ? s_pCurrent->RunNowWork(pProgress) : 1;
 }
 
-int CClerkSettingsDlg::RunNowWork(CKLVProgressDlg* pProgress) {
-  CConfigZB& config = *m_pConfig;
-  config.WriteLog("* Clerk - Automatic Run Now");
+CClerkRunSettings CClerkSettingsDlg::RunNowSettings() const {
   // The threshold as it stands in the window, saved or not.
   char amount[32] = {0};
   ::GetDlgItemTextA(m_hWnd, kAmountEdit, amount, sizeof(amount));
   // The run's own values: the configuration, and so its files, keep the saved ones.
-  CClerkRunSettings run = config.GetClerkRunSettings();
+  CClerkRunSettings run = m_pConfig->GetClerkRunSettings();
   run.nPromptAmount = TextToNumber(amount);
   run.nPromptType = kAutomaticType;
   run.nAutoReverseType = m_nAutoReverseType;
   run.bAutoRemoveBrackets = m_bAutoRemoveBrackets;
+  return run;
+}
+
+int CClerkSettingsDlg::RunNowWork(CKLVProgressDlg* pProgress) {
+  CConfigZB& config = *m_pConfig;
+  config.WriteLog("* Clerk - Automatic Run Now");
+  const CClerkRunSettings& run = *static_cast<const CClerkRunSettings*>(pProgress->m_pUserData2);
   const int nTotalBefore = config.GetProgressCount("TOTAL");
   const int nCreatedBefore = config.GetProgressCount("CREATED");
   config.ProcessClerk(pProgress, &run);

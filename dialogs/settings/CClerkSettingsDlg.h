@@ -9,6 +9,7 @@
 
 class CConfigZB;
 class CKLVProgressDlg;
+struct CClerkRunSettings;
 
 class CClerkSettingsDlg : public CKLVDialog {
  public:
@@ -41,5 +42,7 @@ class CClerkSettingsDlg : public CKLVDialog {
 
  private:
   void ShowAdvanced();
+  // The values Run Now runs with: the window's threshold and Advanced choices, unsaved.
+  CClerkRunSettings RunNowSettings() const;
   int RunNowWork(CKLVProgressDlg* pProgress);
 };

@@ -15,6 +15,7 @@
 #include "dialogs/framework/CKLVProgressDlg.h"
 #include "platform/win/DesktopDriver.h"
 #include "tests/dialogs/framework/FrameworkTestSupport.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/TestResources.h"
 #include "tests/support/TestRoot.h"
 
@@ -259,6 +260,66 @@ TEST(CKLVProgressDlgTest, MinimisedWindowsAreShownAgainWhenTheWorkEnds) {
   EXPECT_FALSE(::IsIconic(owner.m_hWnd));
   EXPECT_TRUE(::IsWindowEnabled(owner.m_hWnd));
   owner.DestroyWindow();
+}
+
+// The work asks its owner, a window of the calling thread, for a value after the user's action:
+// Enter leaves the window to the work, and a window ended before its work (here by another
+// party) still has the caller answer the work while it waits for it.
+struct OwnerQuestion {
+  HWND owner = NULL;
+  std::string answer;
+  bool windowAtEnd = false;
+};
+
+int WorkAskingTheOwner(CKLVProgressDlg* p) {
+  OwnerQuestion* question = static_cast<OwnerQuestion*>(p->m_pUserData);
+  const HWND window = p->m_hWnd;
+  g_driver->Reach(p, 1);
+  char text[32] = {};
+  ::GetDlgItemTextA(question->owner, 1002, text, sizeof(text));
+  question->answer = text;
+  question->windowAtEnd = ::IsWindow(window) != FALSE;
+  if (question->windowAtEnd) g_driver->Reach(p, 2);
+  return 6;
+}
+
+TEST(CKLVProgressDlgTest, EnterLeavesTheWindowToTheWorkAndTheWaitAnswersTheWork) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> act;
+    int result;
+    bool windowAtEnd;
+  } cases[] = {
+      {"Enter", zbtest::PressEnterNow, 6, true},
+      {"ended by another", [](HWND w) { ::EndDialog(w, IDABORT); }, IDABORT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zbtest::ScopedTestRoot root;
+    zbtest::AddFrameworkTestTemplates();
+    CheckpointDriver driver;
+    g_driver = &driver;
+    CKLVDialog owner(10000, NULL);
+    ASSERT_TRUE(owner.CreateModeless());
+    ::SetDlgItemTextA(owner.m_hWnd, 1002, "12");
+    driver.At(1, c.act);
+    driver.At(2, [](HWND w) { EXPECT_EQ("Working...", Text(w, 1121)); });
+    OwnerQuestion question;
+    question.owner = owner.m_hWnd;
+    CKLVProgressDlg* p = new CKLVProgressDlg(&owner, 186, 1122, 1121, 1120, 1119);
+    p->m_pfnWork = WorkAskingTheOwner;
+    p->m_pUserData = &question;
+    int result = 0;
+    {
+      zbtest::HangBound bound(std::string("progress window, ") + c.name);
+      result = p->Run();
+    }
+    EXPECT_EQ(c.result, result);
+    EXPECT_EQ("12", question.answer);
+    EXPECT_EQ(c.windowAtEnd, question.windowAtEnd);
+    EXPECT_TRUE(::IsWindowEnabled(owner.m_hWnd));
+    owner.DestroyWindow();
+  }
 }
 
 TEST(CKLVProgressDlgTest, WithoutWorkTheWindowClosesByItselfWithOk) {

@@ -178,6 +178,17 @@ class CLoggingDialog : public CKLVDialog {
   std::vector<std::string> log;
 };
 
+// Enter and the close box handled at once, as the modal loop handles them, before this thread
+// answers anything another thread sent it meanwhile (the order a quick user gets at times).
+inline void PressEnterNow(HWND dialog) {
+  MSG key = {};
+  key.hwnd = dialog;
+  key.message = WM_KEYDOWN;
+  key.wParam = VK_RETURN;
+  ::IsDialogMessageA(dialog, &key);
+}
+inline void CloseBoxNow(HWND window) { ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
 inline bool IsEnabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 inline bool IsChecked(HWND dialog, int id) { return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 

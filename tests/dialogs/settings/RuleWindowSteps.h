@@ -60,9 +60,10 @@ class RuleWindowDriver : public StepDriver {
     if (!GetDlgItem(top, 1122)) StepDriver::OnModalIdle(top);
   }
   void OnWindowShown(const platform::DesktopWindow& window) override {
-    if (window.templateId == 166 && whileWorking) std::exchange(whileWorking, nullptr)(window.hwnd);
+    if ((window.templateId == 166 || window.templateId == 186) && whileWorking)
+      std::exchange(whileWorking, nullptr)(window.hwnd);
   }
-  // Done once, when the first progress window comes up (its work has begun).
+  // Done once, when the first progress window (two bars or one) comes up (its work has begun).
   std::function<void(HWND)> whileWorking;
 };
 
