@@ -181,6 +181,9 @@ class StoreDb {
   void ForgetMoveIn(const std::string& token);
   // Deletes a move's intent in this store (the source); false when the statement failed.
   bool ForgetMoveOut(const std::string& token);
+  // Finishes or undoes the move `token` from this store (the source), as Recover does, and
+  // nothing else: a store's recovery of the moves into it calls this of the source.
+  void RecoverMoveOut(const std::string& token);
   // A move between stores as its intent in the source records it (see MoveToStore).
   struct PendingMove;
   // The intent of the move `token` as it stands; `found` false when there is none.

@@ -317,6 +317,41 @@ HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
   return MAPI_W_PARTIAL_COMPLETION;
 }
 
+void StoreDb::RecoverMoveOut(const std::string& token) {
+  // A test can hold the recovery here, between its reading and the move's lock.
+  MapiFaults::Hold("CrossStoreMove:RecoveryBeforeLock");
+  MoveLock lock(path_, token, false);
+  if (!lock.Held()) return;  // its mover is still at work
+  PendingMove p;
+  bool pending = false;
+  if (FAILED(ReadMoveOut(token, p, pending))) return;
+  if (!pending) {
+    lock.Remove();  // finished meanwhile: nothing left to do
+    return;
+  }
+  std::error_code ec;
+  std::shared_ptr<StoreDb> target;
+  if (std::filesystem::exists(p.target, ec)) {
+    target = Open(p.target, false, "");
+    if (!target) return;  // cannot tell now; try again at the next opening
+  }
+  bool copied = false;
+  if (target) {
+    std::lock_guard<std::recursive_mutex> g(target->mu_);
+    sqlite3_stmt* st = target->Stmt("SELECT copies FROM moves_in WHERE token=?");
+    Reset r{st};
+    BindText(st, 1, p.token);
+    if ((copied = sqlite3_step(st) == SQLITE_ROW)) p.copies = IdsOf(st, 0);
+  }
+  if (copied || (target && p.state == 1)) {
+    if (FAILED(FinishMove(*this, *target, p))) return;
+  } else {
+    // Nothing reached the target (or the target is gone): the intent alone is undone.
+    if (!ForgetMoveOut(p.token)) return;
+  }
+  lock.Remove();
+}
+
 void StoreDb::Recover() {
   // Only the moves' tokens are taken from this reading. Another process opening a store of the
   // move recovers it too, and may take it further or finish it before this one holds its lock:
@@ -336,43 +371,10 @@ void StoreDb::Recover() {
   }
 
   // This store as the source: finish a move whose copies reached the target, else undo it.
-  for (const std::string& token : out) {
-    // A test can hold the recovery here, between its reading and the move's lock.
-    MapiFaults::Hold("CrossStoreMove:RecoveryBeforeLock");
-    MoveLock lock(path_, token, false);
-    if (!lock.Held()) continue;  // its mover is still at work
-    PendingMove p;
-    bool pending = false;
-    if (FAILED(ReadMoveOut(token, p, pending))) continue;
-    if (!pending) {
-      lock.Remove();  // finished meanwhile: nothing left to do
-      continue;
-    }
-    std::error_code ec;
-    std::shared_ptr<StoreDb> target;
-    if (std::filesystem::exists(p.target, ec)) {
-      target = Open(p.target, false, "");
-      if (!target) continue;  // cannot tell now; try again at the next opening
-    }
-    bool copied = false;
-    if (target) {
-      std::lock_guard<std::recursive_mutex> g(target->mu_);
-      sqlite3_stmt* st = target->Stmt("SELECT copies FROM moves_in WHERE token=?");
-      Reset r{st};
-      BindText(st, 1, p.token);
-      if ((copied = sqlite3_step(st) == SQLITE_ROW)) p.copies = IdsOf(st, 0);
-    }
-    if (copied || (target && p.state == 1)) {
-      if (FAILED(FinishMove(*this, *target, p))) continue;
-    } else {
-      // Nothing reached the target (or the target is gone): the intent alone is undone.
-      if (!ForgetMoveOut(p.token)) continue;
-    }
-    lock.Remove();
-  }
+  for (const std::string& token : out) RecoverMoveOut(token);
 
-  // This store as the target: a record whose source no longer has the intent is finished; one
-  // whose source still has it is finished by the source's recovery.
+  // This store as the target: a record whose source no longer has the intent is finished; the
+  // move of one whose source still has it is recovered there.
   for (const auto& [token, source_path] : in) {
     std::shared_ptr<StoreDb> source;
     {
@@ -394,7 +396,10 @@ void StoreDb::Recover() {
         continue;
       }
     }
-    if (source.get() != this) source->Recover();
+    // Only that move: the source's whole recovery would recover its moves from this store in
+    // turn, and two stores with moves to each other that cannot finish (a full disk) would call
+    // each other without end.
+    if (source.get() != this) source->RecoverMoveOut(token);
   }
 }
 

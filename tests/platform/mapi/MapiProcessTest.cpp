@@ -688,4 +688,40 @@ TEST_F(StoreRaceTest, ChangesMadeWhileMessagesAreMovedToAnotherStoreAreKept) {
   }
 }
 
+// Two stores each with a move to the other left unfinished, opened by a program whose disk is
+// full, so that neither move can finish: its recovery gives up on both and the program goes on.
+// The next opening with room on the disk finishes both.
+TEST_F(StoreRaceTest, MovesLeftUnfinishedBothWaysBetweenTwoStoresAreRecoveredOnAFullDisk) {
+  LPMAPIFOLDER a = OpenFolderByName(store_, "A"), in = OpenFolderByName(store_, "In");
+  LPMAPIFOLDER out = OpenFolderByName(archive_, "Out"), archived = OpenFolderByName(archive_, "Archive");
+  ASSERT_TRUE(a && in && out && archived);
+  for (int k = 0; k < 3; ++k) {
+    AddMessage(a, "a" + std::to_string(k));
+    AddMessage(out, "b" + std::to_string(k));
+  }
+  {
+    platform::ScopedMapiFault stop("CrossStoreMove:BeforeSettling", MAPI_E_CALL_FAILED);
+    EXPECT_EQ(MoveAllMessages(a, archived, 100), MAPI_E_CALL_FAILED);
+    EXPECT_EQ(MoveAllMessages(out, in, 100), MAPI_E_CALL_FAILED);
+  }
+  const pid_t pid = StartProgram("mapi_recoverer", {"--full-disk"});
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : std::to_string(status));
+
+  LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
+  ASSERT_TRUE(store && archive);
+  std::multiset<std::string> in_a, in_in, in_out, in_archived;
+  for (const auto& x : ReadSubjects(a)) in_a.insert(x);
+  for (const auto& x : ReadSubjects(in)) in_in.insert(x);
+  for (const auto& x : ReadSubjects(out)) in_out.insert(x);
+  for (const auto& x : ReadSubjects(archived)) in_archived.insert(x);
+  EXPECT_TRUE(in_a.empty());
+  EXPECT_TRUE(in_out.empty());
+  EXPECT_EQ(in_archived, (std::multiset<std::string>{"a0", "a1", "a2"}));
+  EXPECT_EQ(in_in, (std::multiset<std::string>{"b0", "b1", "b2"}));
+  for (IUnknown* o : std::initializer_list<IUnknown*>{a, in, out, archived, store, archive}) o->Release();
+}
+
 }  // namespace
