@@ -186,6 +186,9 @@ class StoreDb {
   void RecoverMoveOut(const std::string& token);
   // A move between stores as its intent in the source records it (see MoveToStore).
   struct PendingMove;
+  // SQLite's number that changes whenever another connection commits to the store (-1 when
+  // it cannot be read).
+  int64_t DataVersion();
   // The intent of the move `token` as it stands; `found` false when there is none.
   HRESULT ReadMoveOut(const std::string& token, PendingMove& move, bool& found);
   // The last steps of a move whose copies are committed in `dst`: the originals still in the

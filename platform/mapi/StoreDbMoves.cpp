@@ -140,7 +140,18 @@ struct StoreDb::PendingMove {
   std::vector<int64_t> ids, copies, gone;
   std::string digests;
   int state = 0;
+  // The source as the mover left it once the intent was committed (-1 for a move taken up by
+  // recovery): while neither another connection nor this one wrote to it since, no original
+  // can have changed, and the digests need not be checked.
+  int64_t data_version = -1, own_changes = -1;
 };
+
+int64_t StoreDb::DataVersion() {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("PRAGMA data_version");
+  Reset r{st};
+  return sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+}
 
 HRESULT StoreDb::ReadMoveOut(const std::string& token, PendingMove& move, bool& found) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
@@ -202,7 +213,9 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
     BindIds(st, 4, move.ids);
     sqlite3_bind_blob(st, 5, move.digests.data(), static_cast<int>(move.digests.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) return src->Fail("record a move");
+    move.data_version = src->DataVersion();
     if (FAILED(hr = txn.Commit())) return hr;
+    move.own_changes = sqlite3_total_changes64(src->db_);
   }
   // Ignored on purpose when it fails: an intent left behind is undone by Recover.
   auto abandon = [&] { src->ForgetMoveOut(move.token); };
@@ -255,12 +268,15 @@ HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
     std::lock_guard<std::recursive_mutex> g(src.mu_);
     StoreTxn txn(src);
     if (FAILED(hr = txn.Status())) return hr;
+    const int64_t version = src.DataVersion();
+    const bool untouched = move.own_changes >= 0 && sqlite3_total_changes64(src.db_) == move.own_changes &&
+                           version >= 0 && version == move.data_version;
     std::vector<int64_t> still;
     move.gone.clear();
     for (size_t k = 0; k < move.ids.size(); ++k) {
       bool as_copied = false;
       if (FAILED(hr = src.MessageExists(move.ids[k], move.folder, as_copied))) return hr;
-      if (as_copied && k < move.copies.size() && (k + 1) * SIG_SHA256_BYTES <= move.digests.size()) {
+      if (as_copied && !untouched && k < move.copies.size() && (k + 1) * SIG_SHA256_BYTES <= move.digests.size()) {
         std::vector<MessageRecord> now;
         std::string digest;
         if (FAILED(hr = src.ExportMessages({move.ids[k]}, now))) return hr;
