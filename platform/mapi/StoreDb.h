@@ -127,9 +127,10 @@ class StoreDb {
   // other programs changing the source meanwhile. In the source, one transaction reads the
   // messages (entry IDs of messages in `from`) and records an intent naming them and the target;
   // the copies and a record naming them are committed in the target; then, under the source's
-  // write lock, the originals still in `from` leave it with the intent. A message another
-  // program moved or deleted since it was read keeps that program's doing: its copy leaves the
-  // target (the intent then first records which copies must go), and the move gives
+  // write lock, the originals still in `from` as they were read leave it with the intent. A
+  // message another program moved, deleted or changed (a read flag, a save) since it was read
+  // keeps that program's doing: a changed one stays in `from`, its copy leaves the target (the
+  // intent then first records which copies must go), and the move gives
   // MAPI_W_PARTIAL_COMPLETION. MAPI_E_NOT_FOUND, with nothing moved, when a message is not in
   // `from` when the move begins (or is named twice). A move found unfinished (its process
   // gone) is finished or undone by Recover.
@@ -180,8 +181,14 @@ class StoreDb {
   void ForgetMoveIn(const std::string& token);
   // Deletes a move's intent in this store (the source); false when the statement failed.
   bool ForgetMoveOut(const std::string& token);
+  // Finishes or undoes the move `token` from this store (the source), as Recover does, and
+  // nothing else: a store's recovery of the moves into it calls this of the source.
+  void RecoverMoveOut(const std::string& token);
   // A move between stores as its intent in the source records it (see MoveToStore).
   struct PendingMove;
+  // SQLite's number that changes whenever another connection commits to the store (-1 when
+  // it cannot be read).
+  int64_t DataVersion();
   // The intent of the move `token` as it stands; `found` false when there is none.
   HRESULT ReadMoveOut(const std::string& token, PendingMove& move, bool& found);
   // The last steps of a move whose copies are committed in `dst`: the originals still in the

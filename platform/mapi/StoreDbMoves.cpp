@@ -14,6 +14,7 @@
 #include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/StoreDb.h"
 #include "platform/mapi/StoreTxn.h"
+#include "platform/win/WinSignature.h"
 
 namespace platform {
 namespace {
@@ -90,6 +91,26 @@ void BindIds(sqlite3_stmt* st, int i, const std::vector<int64_t>& ids) {
   sqlite3_bind_blob(st, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
 }
 
+constexpr const char* kNoDigest = "The message store could not hash the messages of a move.";
+
+// A message's content as a move reads it (properties, recipients, attachments), hashed: one that
+// differs at the end of the move was changed meanwhile. Appended to `out`; false when the hash
+// cannot be made.
+bool AppendDigest(const MessageRecord& m, std::string& out) {
+  std::string bytes;
+  EncodeMessage(m, bytes);
+  HANDLE h = SigHashOpen();
+  if (h == nullptr) return false;
+  if (!SigHashData(h, bytes.data(), static_cast<DWORD>(bytes.size()))) {
+    SigHashAbandon(h);
+    return false;
+  }
+  BYTE digest[SIG_SHA256_BYTES];
+  if (!SigHashFinish(h, digest)) return false;
+  out.append(reinterpret_cast<const char*>(digest), SIG_SHA256_BYTES);
+  return true;
+}
+
 }  // namespace
 
 void StoreDb::ForgetMoveIn(const std::string& token) {
@@ -108,20 +129,33 @@ bool StoreDb::ForgetMoveOut(const std::string& token) {
   return sqlite3_step(st) == SQLITE_DONE;
 }
 
-// What an intent in the source holds: the messages' row numbers in the source folder; once the
-// originals are settled (state 1), the row numbers in the target of the copies that must go.
-// `copies` is read from the target's record: the copies' row numbers in the order of `ids`
-// (empty for a record of an older build, which named none).
+// What an intent in the source holds: the messages' row numbers in the source folder and the
+// digests of their content as copied (SIG_SHA256_BYTES each, in the order of `ids`; none in a
+// record of an older build); once the originals are settled (state 1), the row numbers in the
+// target of the copies that must go. `copies` is read from the target's record: the copies' row
+// numbers in the order of `ids` (empty for a record of an older build, which named none).
 struct StoreDb::PendingMove {
   std::string token, target;
   int64_t folder = 0;
   std::vector<int64_t> ids, copies, gone;
+  std::string digests;
   int state = 0;
+  // The source as the mover left it once the intent was committed (-1 for a move taken up by
+  // recovery): while neither another connection nor this one wrote to it since, no original
+  // can have changed, and the digests need not be checked.
+  int64_t data_version = -1, own_changes = -1;
 };
+
+int64_t StoreDb::DataVersion() {
+  std::lock_guard<std::recursive_mutex> lock(mu_);
+  sqlite3_stmt* st = Stmt("PRAGMA data_version");
+  Reset r{st};
+  return sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+}
 
 HRESULT StoreDb::ReadMoveOut(const std::string& token, PendingMove& move, bool& found) {
   std::lock_guard<std::recursive_mutex> lock(mu_);
-  sqlite3_stmt* st = Stmt("SELECT target_path, folder, ids, state, gone FROM moves_out WHERE token=?");
+  sqlite3_stmt* st = Stmt("SELECT target_path, folder, ids, state, gone, digests FROM moves_out WHERE token=?");
   Reset r{st};
   BindText(st, 1, token);
   const int rc = sqlite3_step(st);
@@ -134,6 +168,8 @@ HRESULT StoreDb::ReadMoveOut(const std::string& token, PendingMove& move, bool& 
   move.ids = IdsOf(st, 2);
   move.state = sqlite3_column_int(st, 3);
   move.gone = IdsOf(st, 4);
+  if (const void* digests = sqlite3_column_blob(st, 5))
+    move.digests.assign(static_cast<const char*>(digests), sqlite3_column_bytes(st, 5));
   return S_OK;
 }
 
@@ -162,14 +198,24 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return MAPI_E_NOT_FOUND;
     if (FAILED(hr = src->ExportMessages(move.ids, msgs))) return hr;
-    sqlite3_stmt* st = src->Stmt("INSERT INTO moves_out(token, target_path, folder, ids) VALUES(?, ?, ?, ?)");
+    for (const MessageRecord& m : msgs) {
+      if (!AppendDigest(m, move.digests)) {
+        src->last_error_ = kNoDigest;
+        return MAPI_E_CALL_FAILED;
+      }
+    }
+    sqlite3_stmt* st =
+        src->Stmt("INSERT INTO moves_out(token, target_path, folder, ids, digests) VALUES(?, ?, ?, ?, ?)");
     Reset r{st};
     BindText(st, 1, move.token);
     BindText(st, 2, move.target);
     sqlite3_bind_int64(st, 3, from);
     BindIds(st, 4, move.ids);
+    sqlite3_bind_blob(st, 5, move.digests.data(), static_cast<int>(move.digests.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) return src->Fail("record a move");
+    move.data_version = src->DataVersion();
     if (FAILED(hr = txn.Commit())) return hr;
+    move.own_changes = sqlite3_total_changes64(src->db_);
   }
   // Ignored on purpose when it fails: an intent left behind is undone by Recover.
   auto abandon = [&] { src->ForgetMoveOut(move.token); };
@@ -200,6 +246,8 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
   }
   // A test can end the process here, between the two stores' commits.
   if (MapiFaults::Hit("CrossStoreMove:AfterCopies")) ::kill(::getpid(), SIGKILL);
+  // Or hold it here while another program changes the originals.
+  MapiFaults::Hold("CrossStoreMove:Copied");
   // Or stop the move here, as if its process had ended, for recovery to finish.
   if (auto stop = MapiFaults::Hit("CrossStoreMove:BeforeSettling")) return stop->hr;
 
@@ -213,17 +261,32 @@ HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
   HRESULT hr;
   if (move.state == 0) {
     // Under the source's write lock no other program changes the folder: each original still in
-    // it leaves with the intent; one gone meanwhile (moved or deleted by another program) was
-    // that program's to keep or to delete, so its copy must go from the target.
+    // it as it was copied leaves with the intent; one gone meanwhile (moved or deleted by another
+    // program) was that program's to keep or to delete, and one changed meanwhile (a read flag, a
+    // save) holds that program's change, which the copy lacks: it stays, and in both cases the
+    // copy must go from the target.
     std::lock_guard<std::recursive_mutex> g(src.mu_);
     StoreTxn txn(src);
     if (FAILED(hr = txn.Status())) return hr;
+    const int64_t version = src.DataVersion();
+    const bool untouched = move.own_changes >= 0 && sqlite3_total_changes64(src.db_) == move.own_changes &&
+                           version >= 0 && version == move.data_version;
     std::vector<int64_t> still;
     move.gone.clear();
     for (size_t k = 0; k < move.ids.size(); ++k) {
-      bool exists = false;
-      if (FAILED(hr = src.MessageExists(move.ids[k], move.folder, exists))) return hr;
-      if (exists)
+      bool as_copied = false;
+      if (FAILED(hr = src.MessageExists(move.ids[k], move.folder, as_copied))) return hr;
+      if (as_copied && !untouched && k < move.copies.size() && (k + 1) * SIG_SHA256_BYTES <= move.digests.size()) {
+        std::vector<MessageRecord> now;
+        std::string digest;
+        if (FAILED(hr = src.ExportMessages({move.ids[k]}, now))) return hr;
+        if (!AppendDigest(now[0], digest)) {
+          src.last_error_ = kNoDigest;
+          return MAPI_E_CALL_FAILED;
+        }
+        as_copied = move.digests.compare(k * SIG_SHA256_BYTES, SIG_SHA256_BYTES, digest) == 0;
+      }
+      if (as_copied)
         still.push_back(move.ids[k]);
       else if (k < move.copies.size())
         move.gone.push_back(move.copies[k]);
@@ -270,6 +333,41 @@ HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
   return MAPI_W_PARTIAL_COMPLETION;
 }
 
+void StoreDb::RecoverMoveOut(const std::string& token) {
+  // A test can hold the recovery here, between its reading and the move's lock.
+  MapiFaults::Hold("CrossStoreMove:RecoveryBeforeLock");
+  MoveLock lock(path_, token, false);
+  if (!lock.Held()) return;  // its mover is still at work
+  PendingMove p;
+  bool pending = false;
+  if (FAILED(ReadMoveOut(token, p, pending))) return;
+  if (!pending) {
+    lock.Remove();  // finished meanwhile: nothing left to do
+    return;
+  }
+  std::error_code ec;
+  std::shared_ptr<StoreDb> target;
+  if (std::filesystem::exists(p.target, ec)) {
+    target = Open(p.target, false, "");
+    if (!target) return;  // cannot tell now; try again at the next opening
+  }
+  bool copied = false;
+  if (target) {
+    std::lock_guard<std::recursive_mutex> g(target->mu_);
+    sqlite3_stmt* st = target->Stmt("SELECT copies FROM moves_in WHERE token=?");
+    Reset r{st};
+    BindText(st, 1, p.token);
+    if ((copied = sqlite3_step(st) == SQLITE_ROW)) p.copies = IdsOf(st, 0);
+  }
+  if (copied || (target && p.state == 1)) {
+    if (FAILED(FinishMove(*this, *target, p))) return;
+  } else {
+    // Nothing reached the target (or the target is gone): the intent alone is undone.
+    if (!ForgetMoveOut(p.token)) return;
+  }
+  lock.Remove();
+}
+
 void StoreDb::Recover() {
   // Only the moves' tokens are taken from this reading. Another process opening a store of the
   // move recovers it too, and may take it further or finish it before this one holds its lock:
@@ -289,43 +387,10 @@ void StoreDb::Recover() {
   }
 
   // This store as the source: finish a move whose copies reached the target, else undo it.
-  for (const std::string& token : out) {
-    // A test can hold the recovery here, between its reading and the move's lock.
-    MapiFaults::Hold("CrossStoreMove:RecoveryBeforeLock");
-    MoveLock lock(path_, token, false);
-    if (!lock.Held()) continue;  // its mover is still at work
-    PendingMove p;
-    bool pending = false;
-    if (FAILED(ReadMoveOut(token, p, pending))) continue;
-    if (!pending) {
-      lock.Remove();  // finished meanwhile: nothing left to do
-      continue;
-    }
-    std::error_code ec;
-    std::shared_ptr<StoreDb> target;
-    if (std::filesystem::exists(p.target, ec)) {
-      target = Open(p.target, false, "");
-      if (!target) continue;  // cannot tell now; try again at the next opening
-    }
-    bool copied = false;
-    if (target) {
-      std::lock_guard<std::recursive_mutex> g(target->mu_);
-      sqlite3_stmt* st = target->Stmt("SELECT copies FROM moves_in WHERE token=?");
-      Reset r{st};
-      BindText(st, 1, p.token);
-      if ((copied = sqlite3_step(st) == SQLITE_ROW)) p.copies = IdsOf(st, 0);
-    }
-    if (copied || (target && p.state == 1)) {
-      if (FAILED(FinishMove(*this, *target, p))) continue;
-    } else {
-      // Nothing reached the target (or the target is gone): the intent alone is undone.
-      if (!ForgetMoveOut(p.token)) continue;
-    }
-    lock.Remove();
-  }
+  for (const std::string& token : out) RecoverMoveOut(token);
 
-  // This store as the target: a record whose source no longer has the intent is finished; one
-  // whose source still has it is finished by the source's recovery.
+  // This store as the target: a record whose source no longer has the intent is finished; the
+  // move of one whose source still has it is recovered there.
   for (const auto& [token, source_path] : in) {
     std::shared_ptr<StoreDb> source;
     {
@@ -347,7 +412,10 @@ void StoreDb::Recover() {
         continue;
       }
     }
-    if (source.get() != this) source->Recover();
+    // Only that move: the source's whole recovery would recover its moves from this store in
+    // turn, and two stores with moves to each other that cannot finish (a full disk) would call
+    // each other without end.
+    if (source.get() != this) source->RecoverMoveOut(token);
   }
 }
 

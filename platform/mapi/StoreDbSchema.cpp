@@ -76,8 +76,9 @@ ALTER TABLE changes_moved RENAME TO changes;
 DELETE FROM sqlite_sequence WHERE name='changes';
 )";
 
-// A move between stores records the copies it made (in the target) and how far it got and which
-// copies must go (in the source): columns an older store's tables are given.
+// A move between stores records the copies it made (in the target) and how far it got, which
+// copies must go and the digests of the messages it copied (in the source): columns an older
+// store's tables are given.
 struct AddedColumn {
   const char* table;
   const char* name;
@@ -85,6 +86,7 @@ struct AddedColumn {
 };
 constexpr AddedColumn kMoveColumns[] = {{"moves_out", "state", "INTEGER NOT NULL DEFAULT 0"},
                                         {"moves_out", "gone", "BLOB"},
+                                        {"moves_out", "digests", "BLOB"},
                                         {"moves_in", "copies", "BLOB"}};
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -592,6 +593,135 @@ TEST_F(StoreRaceTest, OneMessageDeliveredByTwoProgramsAtOnceArrivesOnce) {
   EXPECT_TRUE(first && second);
   const auto seen = Count(store_, {"Inbox"});
   EXPECT_EQ(seen.count("once"), 1u);
+}
+
+// Another program changes messages while they are on their way to another store, copied but not
+// yet taken from their folder: a read flag set at once and a saved change. Whether the mover goes
+// on or a recovery finishes its move, each message ends in one place, and that program's change
+// is kept there; an unchanged message is moved.
+TEST_F(StoreRaceTest, ChangesMadeWhileMessagesAreMovedToAnotherStoreAreKept) {
+  const ULONG kMark = PROP_TAG(PT_LONG, 0x6710);
+  struct Seen {
+    const char* folder;
+    bool read;
+    LONG mark;
+  };
+  auto read_rows = [&](LPMAPIFOLDER f, const char* name, std::multimap<std::string, Seen>& out) {
+    LPMAPITABLE t = nullptr;
+    ASSERT_EQ(f->GetContentsTable(0, &t), S_OK);
+    SizedSPropTagArray(3, cols) = {3, {PR_SUBJECT, PR_MESSAGE_FLAGS, kMark}};
+    ASSERT_EQ(t->SetColumns(reinterpret_cast<LPSPropTagArray>(&cols), 0), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(t->QueryRows(1000, 0, &rows), S_OK);
+    for (ULONG r = 0; r < rows->cRows; ++r) {
+      const SPropValue* v = rows->aRow[r].lpProps;
+      out.emplace(v[0].Value.lpszA, Seen{name, (v[1].Value.l & MSGFLAG_READ) != 0,
+                                         v[2].ulPropTag == kMark ? v[2].Value.l : 0});
+    }
+    FreeProws(rows);
+    t->Release();
+  };
+  for (bool by_recovery : {false, true}) {
+    SCOPED_TRACE(by_recovery ? "finished by a recovery" : "finished by the mover");
+    const std::string prefix = by_recovery ? "r" : "m";
+    LPMAPIFOLDER from = OpenFolderByName(store_, "From"), dest = OpenFolderByName(archive_, "Dest");
+    ASSERT_TRUE(from && dest);
+    std::vector<std::string> ids;
+    for (int k = 0; k < 4; ++k) ids.push_back(AddMessage(from, prefix + std::to_string(k)));
+    pid_t mover = 0;
+    if (by_recovery) {
+      // A move stopped after its copies, as if its process had ended there.
+      std::vector<SBinary> bins;
+      ENTRYLIST all = MakeEntryList(ids, bins);
+      platform::ScopedMapiFault stop("CrossStoreMove:BeforeSettling", MAPI_E_CALL_FAILED);
+      ASSERT_EQ(from->CopyMessages(&all, nullptr, dest, 0, nullptr, MESSAGE_MOVE), MAPI_E_CALL_FAILED);
+    } else {
+      mover = StartProgram("mapi_store_op", {"--fault", "CrossStoreMove:Copied", "move", "From", "@Dest"});
+      int status = 0;
+      ASSERT_EQ(::waitpid(mover, &status, WUNTRACED), mover);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "the mover was not held: " << status;
+    }
+    // The other program: message 1 read, message 2 changed and saved.
+    auto open = [&](const std::string& id) {
+      ULONG type = 0;
+      LPUNKNOWN unk = nullptr;
+      EXPECT_EQ(from->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())),
+                                nullptr, MAPI_MODIFY, &type, &unk),
+                S_OK);
+      return static_cast<LPMESSAGE>(unk);
+    };
+    LPMESSAGE read = open(ids[1]), saved = open(ids[2]);
+    ASSERT_TRUE(read && saved);
+    EXPECT_EQ(read->SetReadFlag(SUPPRESS_RECEIPT), S_OK);
+    SPropValue mark{kMark, 0, {}};
+    mark.Value.l = 7;
+    EXPECT_EQ(saved->SetProps(1, &mark, nullptr), S_OK);
+    EXPECT_EQ(saved->SaveChanges(0), S_OK);
+    read->Release();
+    saved->Release();
+    if (by_recovery) {
+      LPMDB again = OpenDefaultStore(session_);  // its opening recovers the move
+      ASSERT_NE(again, nullptr);
+      again->Release();
+    } else {
+      ::kill(mover, SIGCONT);
+      int status = 0;
+      ASSERT_EQ(::waitpid(mover, &status, 0), mover);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::multimap<std::string, Seen> seen;
+    read_rows(from, "From", seen);
+    read_rows(dest, "Dest", seen);
+    for (int k = 0; k < 4; ++k) {
+      const std::string subject = prefix + std::to_string(k);
+      SCOPED_TRACE(subject);
+      ASSERT_EQ(seen.count(subject), 1u);
+      const Seen& s = seen.find(subject)->second;
+      EXPECT_EQ(s.read, k == 1) << "in " << s.folder;
+      EXPECT_EQ(s.mark, k == 2 ? 7 : 0) << "in " << s.folder;
+      if (k == 0 || k == 3) {
+        EXPECT_STREQ(s.folder, "Dest");
+      }
+    }
+    from->Release();
+    dest->Release();
+  }
+}
+
+// Two stores each with a move to the other left unfinished, opened by a program whose disk is
+// full, so that neither move can finish: its recovery gives up on both and the program goes on.
+// The next opening with room on the disk finishes both.
+TEST_F(StoreRaceTest, MovesLeftUnfinishedBothWaysBetweenTwoStoresAreRecoveredOnAFullDisk) {
+  LPMAPIFOLDER a = OpenFolderByName(store_, "A"), in = OpenFolderByName(store_, "In");
+  LPMAPIFOLDER out = OpenFolderByName(archive_, "Out"), archived = OpenFolderByName(archive_, "Archive");
+  ASSERT_TRUE(a && in && out && archived);
+  for (int k = 0; k < 3; ++k) {
+    AddMessage(a, "a" + std::to_string(k));
+    AddMessage(out, "b" + std::to_string(k));
+  }
+  {
+    platform::ScopedMapiFault stop("CrossStoreMove:BeforeSettling", MAPI_E_CALL_FAILED);
+    EXPECT_EQ(MoveAllMessages(a, archived, 100), MAPI_E_CALL_FAILED);
+    EXPECT_EQ(MoveAllMessages(out, in, 100), MAPI_E_CALL_FAILED);
+  }
+  const pid_t pid = StartProgram("mapi_recoverer", {"--full-disk"});
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : std::to_string(status));
+
+  LPMDB store = OpenDefaultStore(session_), archive = OpenStoreAt(session_, 1);
+  ASSERT_TRUE(store && archive);
+  std::multiset<std::string> in_a, in_in, in_out, in_archived;
+  for (const auto& x : ReadSubjects(a)) in_a.insert(x);
+  for (const auto& x : ReadSubjects(in)) in_in.insert(x);
+  for (const auto& x : ReadSubjects(out)) in_out.insert(x);
+  for (const auto& x : ReadSubjects(archived)) in_archived.insert(x);
+  EXPECT_TRUE(in_a.empty());
+  EXPECT_TRUE(in_out.empty());
+  EXPECT_EQ(in_archived, (std::multiset<std::string>{"a0", "a1", "a2"}));
+  EXPECT_EQ(in_in, (std::multiset<std::string>{"b0", "b1", "b2"}));
+  for (IUnknown* o : std::initializer_list<IUnknown*>{a, in, out, archived, store, archive}) o->Release();
 }
 
 }  // namespace
