@@ -2,10 +2,14 @@
 // key dispatch of settings lines, and the general operations log with the log-once memory.
 #include "engine/CConfigZB.h"
 
+#include <cstdio>
+
 #include "corelib/CDateTimeFormat.h"
+#include "corelib/CFileLock.h"
 #include "corelib/CRegistryKey.h"
 #include "corelib/CSystemInfo.h"
 #include "platform/mfc/CWinThread.h"
+#include "platform/win/WinProcesses.h"
 #include "corelib/StringUtils.h"
 #include "rules/CCodeGenerator.h"
 
@@ -464,22 +468,75 @@ CString CConfigZB::GetRuleExpireInfoFileName(BOOL bOld) const {
 
 // ---- Whole-file reads and writes ---------------------------------------------------------------
 
+namespace {
+
+// Beside a data file that has a pending copy: held while the pending copy is taken in, removed,
+// marked or replaced, so that no program moves an older copy over a write meanwhile.
+const char kPendingLockSuffix[] = ".lck";
+const DWORD kPendingLockMillis = 5000;
+// A pending copy that a later write superseded while a reader held it: never taken in or read,
+// only removed once it is free.
+const DWORD kSupersededCopy = FILE_ATTRIBUTE_TEMPORARY;
+// How long a read or a write waits for a file that others hold for a moment: a copy moved over
+// it or away, readers holding both the file and its pending copy.
+const DWORD kInUseMillis = 2000;
+
+CString GetPendingLockName(const CString& path) { return CFileSystem::GetPendingCopyName(path) + kPendingLockSuffix; }
+
+BOOL IsFile(DWORD dwAttributes) {
+  return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether a read of source (the file at path or its pending copy) that failed is made again: the
+// pending copy went meanwhile, or the file is held against reading, as a move over it or away
+// holds it for a moment.
+BOOL ReadAgain(const CString& path, const CString& source, DWORD dwStart) {
+  if (GetTickCount() - dwStart >= kInUseMillis) return FALSE;
+  HANDLE hFile = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, NULL);
+  if (hFile != INVALID_HANDLE_VALUE) {
+    CloseHandle(hFile);
+    return TRUE;
+  }
+  if (GetLastError() == ERROR_SHARING_VIOLATION) {
+    Sleep(1);
+    return TRUE;
+  }
+  return source != path && !IsFile(GetFileAttributesA(source));
+}
+
+}  // namespace
+
 CString CConfigZB::TakeInPendingCopy(const CString& path) {
-  CFileSystem files;
   CString pending = CFileSystem::GetPendingCopyName(path);
-  BOOL found = FALSE;
-  if (!files.FileExists(pending, found) || !found) return path;
-  if (MoveFileExA(pending, path, MOVEFILE_REPLACE_EXISTING)) return path;
+  if (!IsFile(GetFileAttributesA(pending))) return path;
+  // A writer or reader holding the lock is moving the copy right now: what it leaves is read.
+  CFileLock lock;
+  lock.Lock(GetPendingLockName(path), 0);
+  DWORD dwAttributes = GetFileAttributesA(pending);
+  if (!IsFile(dwAttributes)) return path;
+  if (dwAttributes & kSupersededCopy) {
+    if (lock.IsLocked()) DeleteFileA(pending);
+    return path;
+  }
+  if (lock.IsLocked() && MoveFileExA(pending, path, MOVEFILE_REPLACE_EXISTING)) return path;
   // The file is still in use: its newest content is the pending copy.
   return pending;
 }
 
 BOOL CConfigZB::ReadDataFile(const CString& path, CStringArray& lines, BOOL& bFound, CFileSystem& files) {
-  CString source = TakeInPendingCopy(path);
-  bFound = FALSE;
-  if (!files.FileExists(source, bFound)) return FALSE;
-  if (!bFound) return TRUE;
-  return files.ReadLines(source, lines, FALSE, 0);
+  const DWORD dwStart = GetTickCount();
+  for (;;) {
+    CString source = TakeInPendingCopy(path);
+    bFound = FALSE;
+    BOOL bTested = files.FileExists(source, bFound);
+    if (bTested && bFound && files.ReadLines(source, lines, FALSE, 0)) return TRUE;
+    if (bTested && !bFound && source == path) return TRUE;
+    if (!ReadAgain(path, source, dwStart)) {
+      if (bTested && !bFound) files.m_Status.SetText("Could not locate or read the file '" + path + "'");
+      return FALSE;
+    }
+  }
 }
 
 CString CConfigZB::GetTempDataFileName(const CString& path) {
@@ -489,6 +546,29 @@ CString CConfigZB::GetTempDataFileName(const CString& path) {
   temp.Format("%s.%lu-%lu.tmp", LPCTSTR(path), (unsigned long)GetCurrentProcessId(),
               (unsigned long)GetCurrentThreadId());
   return temp;
+}
+
+void CConfigZB::RemoveLeftoverTempFiles(const CString& path) {
+  // Copies named as GetTempDataFileName names them, by writers that are gone (a crash, a kill).
+  // A process that cannot be opened for another reason than its absence is taken as running.
+  const int nSlash = path.ReverseFind('\\');
+  const CString folder = path.Left(nSlash + 1), name = path.Mid(nSlash + 1);
+  CFileSystem files;
+  CStringArray names;
+  if (folder.IsEmpty() || !files.FindFolderEntries(folder, names, TRUE, name + ".*-*.tmp")) return;
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+    const CString ids = names[i].Mid(name.GetLength() + 1, names[i].GetLength() - name.GetLength() - 5);
+    unsigned long pid = 0, tid = 0;
+    if (ids.IsEmpty() || ids.SpanIncluding("0123456789-") != ids || ids[0] == '-' ||
+        std::sscanf(ids, "%lu-%lu", &pid, &tid) != 2 || pid == GetCurrentProcessId())
+      continue;
+    HANDLE hProcess = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)pid);
+    if (hProcess) {
+      CloseHandle(hProcess);
+      continue;
+    }
+    if (GetLastError() == ERROR_INVALID_PARAMETER) DeleteFileA(folder + names[i]);
+  }
 }
 
 BOOL CConfigZB::WriteDataFile(const CString& path, const CStringArray& lines, CFileSystem& files) {
@@ -505,14 +585,45 @@ BOOL CConfigZB::WriteDataFile(const CString& path, const CStringArray& lines, CF
 }
 
 BOOL CConfigZB::ReplaceDataFile(const CString& tempPath, const CString& path, CFileSystem& files) {
+  RemoveLeftoverTempFiles(path);
   CString pending = CFileSystem::GetPendingCopyName(path);
-  if (MoveFileExA(tempPath, path, MOVEFILE_REPLACE_EXISTING)) {
-    // An older pending copy must not later replace what was just written.
-    files.RemoveFile(pending);
-    return TRUE;
+  // Without a pending copy the file is replaced unlocked: one that another writer makes
+  // meanwhile holds a write no older than this one.
+  CFileLock lock;
+  DWORD dwError = ERROR_SUCCESS;
+  const DWORD dwStart = GetTickCount();
+  if (IsFile(GetFileAttributesA(pending)) && !lock.Lock(GetPendingLockName(path), kPendingLockMillis)) {
+    dwError = GetLastError();
+  } else {
+    for (;;) {
+      if (MoveFileExA(tempPath, path, MOVEFILE_REPLACE_EXISTING)) {
+        if (!lock.IsLocked()) return TRUE;
+        // The older pending copy must never be taken in over what was just written: removed,
+        // or while a reader holds it, marked as superseded.
+        DWORD dwAttributes = GetFileAttributesA(pending);
+        if (!IsFile(dwAttributes) || DeleteFileA(pending) ||
+            SetFileAttributesA(pending, dwAttributes | kSupersededCopy) || !IsFile(GetFileAttributesA(pending)))
+          return TRUE;
+        // Written, but a read would take the older copy in.
+        dwError = GetLastError();
+        files.m_Status.SetText("Could not write to the file '" + path + "'");
+        files.m_Status.AddWin32Error(dwError);
+        return FALSE;
+      }
+      dwError = GetLastError();
+      if (dwError != ERROR_SHARING_VIOLATION) break;
+      // The file is in use: the content goes to its pending copy, which a later read takes in.
+      if (!lock.IsLocked() && !lock.Lock(GetPendingLockName(path), kPendingLockMillis)) {
+        dwError = GetLastError();
+        break;
+      }
+      if (MoveFileExA(tempPath, pending, MOVEFILE_REPLACE_EXISTING)) return TRUE;
+      // Readers hold both for the moment.
+      dwError = GetLastError();
+      if (dwError != ERROR_SHARING_VIOLATION || GetTickCount() - dwStart >= kInUseMillis) break;
+      Sleep(1);
+    }
   }
-  DWORD dwError = GetLastError();
-  if (dwError == ERROR_SHARING_VIOLATION && MoveFileExA(tempPath, pending, MOVEFILE_REPLACE_EXISTING)) return TRUE;
   files.RemoveFile(tempPath);
   files.m_Status.SetText("Could not write to the file '" + path + "'");
   files.m_Status.AddWin32Error(dwError);
@@ -570,12 +681,18 @@ void CConfigZB::NormaliseSpamLists() {
 }
 
 BOOL CConfigZB::ReadManagementRules(const CString& path) {
-  CString source = TakeInPendingCopy(path.IsEmpty() ? GetManagementRulesFileName() : path);
-  if (!m_RuleList.Load(source, &m_Session, this)) {
-    m_Status.SetText(m_RuleList.m_Status.GetText());
-    return FALSE;
+  const CString file = path.IsEmpty() ? GetManagementRulesFileName() : path;
+  const DWORD dwStart = GetTickCount();
+  for (;;) {
+    CString source = TakeInPendingCopy(file);
+    BOOL bLoaded = m_RuleList.Load(source, &m_Session, this);
+    // A pending copy gone meanwhile reads as no rules at all.
+    if (bLoaded && (source == file || IsFile(GetFileAttributesA(source)))) return TRUE;
+    if (!ReadAgain(file, source, dwStart)) {
+      m_Status.SetText(m_RuleList.m_Status.GetText());
+      return FALSE;
+    }
   }
-  return TRUE;
 }
 
 BOOL CConfigZB::ReadAddresses(const CString& path) {

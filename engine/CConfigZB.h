@@ -513,10 +513,14 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // Whole-file reads and writes of the data files; a failure leaves its text in files.
   // A pending copy left beside a file (written while the file was in use) is taken in
   // first; the path to read is the file's, or the pending copy's while the file is in use.
+  // A pending copy that a later write superseded is removed instead, or passed over while it
+  // is in use. A read of a pending copy that went meanwhile is made again.
   CString TakeInPendingCopy(const CString& path);
   BOOL ReadDataFile(const CString& path, CStringArray& lines, BOOL& bFound, CFileSystem& files);
   BOOL WriteDataFile(const CString& path, const CStringArray& lines, CFileSystem& files);
   static CString GetTempDataFileName(const CString& path);
+  // Removes the temporary copies of the file that writers no longer running left.
+  static void RemoveLeftoverTempFiles(const CString& path);
   BOOL WriteClerkPromptCount(int nCount, CFileSystem& files);
   // Puts a completely written temporary file in place of path, or beside it as its pending
   // copy while path is in use.

@@ -74,7 +74,8 @@ BOOL FindClose(HANDLE hFindFile);
 // ---- Attributes and folders ------------------------------------------------------------
 // INVALID_FILE_ATTRIBUTES with 2 (missing file), 3 (missing folder), 53, 67, 5, 123.
 DWORD GetFileAttributesA(LPCSTR lpFileName);
-// Sets READONLY, HIDDEN, SYSTEM, ARCHIVE (NORMAL alone clears them).
+// Sets READONLY, HIDDEN, SYSTEM, ARCHIVE, TEMPORARY (NORMAL alone clears them). As on Windows,
+// a file open without sharing may still have its attributes set.
 BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
 // 183 when a file or folder of that name exists, 3 when the parent folder is missing.
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);

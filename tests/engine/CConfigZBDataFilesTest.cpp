@@ -40,6 +40,24 @@ class DataFilesTest : public ::testing::Test {
     for (const std::string& line : lines) out << line << "\r\n";
   }
   bool Exists(const std::string& name) { return std::filesystem::exists(folder_ / name); }
+  // Starts the copy of a test program in the data folder with the arguments.
+  PROCESS_INFORMATION Start(const std::string& arguments, const char* program = "data_file_peer") {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    std::string line = std::string("\"C:\\Data\\") + program + ".exe\" " + arguments;
+    PROCESS_INFORMATION started = {};
+    EXPECT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started)) << line;
+    return started;
+  }
+  // Its exit code once it ended, within a minute.
+  DWORD Finish(const PROCESS_INFORMATION& started) {
+    EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    CloseHandle(started.hThread);
+    return code;
+  }
   // Temporary copies of the data files left in the folder.
   std::vector<std::string> TempFiles() {
     std::vector<std::string> names;
@@ -246,6 +264,101 @@ TEST_F(DataFilesTest, FileInUseGetsAPendingCopyThatTheNextReadTakesIn) {
   EXPECT_NE(Read("ZB - jo - Main - Settings.dat").find("CPU USAGE TYPE%$%4\r\n"), std::string::npos);
 }
 
+// A pending copy that a reader holds while a later write replaces the file is never taken in
+// over that write: every read returns the newest write, whether the readers share the files (as
+// this system's reads do) or hold them alone (as another program may).
+TEST_F(DataFilesTest, APendingCopyHeldByAReaderNeverUndoesALaterWrite) {
+  const char* const file = "C:\\Data\\ZB - jo - Main - Settings.dat";
+  const char* const pending = "C:\\Data\\ZB - jo - Main - Settings.da_";
+  auto write = [](int cpu) {
+    CConfigZB config;
+    config.m_strProfileName = "Main";
+    config.m_General.nCpuUsageType = cpu;
+    return config.WriteSettings("");
+  };
+  auto read = []() {
+    CConfigZB config;
+    config.m_strProfileName = "Main";
+    EXPECT_TRUE(config.ReadSettings("")) << config.m_Status.GetText();
+    return config.m_General.nCpuUsageType;
+  };
+  for (UINT share : {CFile::shareDenyNone, CFile::shareExclusive}) {
+    SCOPED_TRACE(share == CFile::shareDenyNone ? "shared" : "alone");
+    ASSERT_TRUE(write(1));
+    CFile first, second;
+    ASSERT_TRUE(first.Open(file, CFile::modeRead | share));
+    ASSERT_TRUE(write(2));
+    ASSERT_TRUE(Exists("ZB - jo - Main - Settings.da_"));
+    ASSERT_TRUE(second.Open(pending, CFile::modeRead | share));
+    first.Close();
+    ASSERT_TRUE(write(3));
+    EXPECT_EQ(read(), 3);
+    second.Close();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read(), 3);
+    EXPECT_FALSE(Exists("ZB - jo - Main - Settings.da_"));
+  }
+  // Both held longer than a write waits: it says so, and the last write stays.
+  CFile first, second;
+  ASSERT_TRUE(first.Open(file, CFile::modeRead | CFile::shareExclusive));
+  ASSERT_TRUE(write(4));
+  ASSERT_TRUE(second.Open(pending, CFile::modeRead | CFile::shareExclusive));
+  EXPECT_FALSE(write(5));
+  first.Close();
+  second.Close();
+  EXPECT_EQ(read(), 4);
+  EXPECT_EQ(TempFiles(), std::vector<std::string>());
+}
+
+// A writer and a reader in two programs, the reader also holding the file and its pending copy
+// open now and then: every write that succeeded reads back, and no read goes back.
+TEST_F(DataFilesTest, AWriterAndAReaderInTwoProgramsNeverReadAnOlderWrite) {
+  constexpr int kWrites = 1000;
+  std::filesystem::copy_file(zbtest::TestProgram("data_file_peer"), folder_ / "data_file_peer.exe");
+  PROCESS_INFORMATION reader = Start("read C:\\Data\\stop C:\\Data\\reader.txt");
+  for (int wait = 0; wait < 2000 && !Exists("stop.ready"); ++wait) ::Sleep(5);
+  PROCESS_INFORMATION writer = Start("write " + std::to_string(kWrites) + " C:\\Data\\writer.txt");
+  EXPECT_EQ(Finish(writer), 0u);
+  Write("stop", {});
+  EXPECT_EQ(Finish(reader), 0u);
+  // A write may fail while both files are held (and says so); one that succeeded reads back.
+  std::istringstream writes(Read("writer.txt")), reads(Read("reader.txt"));
+  int written = 0, failed = 0, older = -1, other = -1, count = 0, readOlder = -1;
+  writes >> written >> failed >> older >> other;
+  reads >> count >> readOlder;
+  EXPECT_EQ(written + failed, kWrites);
+  EXPECT_GT(written, kWrites / 2);
+  EXPECT_EQ(older, 0);
+  EXPECT_EQ(other, 0);
+  EXPECT_GT(count, 0);
+  EXPECT_EQ(readOlder, 0);
+}
+
+// Temporary copies that writers no longer running left are removed at the next write of their
+// file; those of running writers, of other files and other names are kept.
+TEST_F(DataFilesTest, TheNextWriteRemovesTemporaryCopiesOfWritersThatAreGone) {
+  std::filesystem::copy_file(zbtest::TestProgram("data_file_peer"), folder_ / "data_file_peer.exe");
+  PROCESS_INFORMATION ended = Start("none");  // ends at once: its arguments are refused
+  const DWORD gone = ended.dwProcessId;
+  EXPECT_EQ(Finish(ended), 2u);
+  PROCESS_INFORMATION running = Start("read C:\\Data\\stop C:\\Data\\reader.txt");
+  for (int wait = 0; wait < 2000 && !Exists("stop.ready"); ++wait) ::Sleep(5);
+  const std::string settings = "ZB - jo - Main - Settings.dat.", self = std::to_string(GetCurrentProcessId());
+  const std::string removed = settings + std::to_string(gone) + "-7.tmp";
+  const std::vector<std::string> kept = {settings + std::to_string(running.dwProcessId) + "-7.tmp",
+                                         settings + self + "-1.tmp",
+                                         "ZB - jo - Main - Spam Rules.dat." + std::to_string(gone) + "-7.tmp",
+                                         settings + "backup.tmp", settings + "-7.tmp"};
+  Write(removed, {"CPU USAGE TYPE%$%3"});
+  for (const std::string& name : kept) Write(name, {"CPU USAGE TYPE%$%3"});
+  CConfigZB config;
+  config.m_strProfileName = "Main";
+  ASSERT_TRUE(config.WriteSettings("")) << config.m_Status.GetText();
+  EXPECT_FALSE(Exists(removed));
+  for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
+  Write("stop", {});
+  EXPECT_EQ(Finish(running), 0u);
+}
+
 TEST_F(DataFilesTest, FailuresAreJoinedAndTheOtherFilesStillDone) {
   CConfigZB config;
   config.m_strProfileName = "Main";
@@ -313,24 +426,12 @@ TEST_F(DataFilesTest, TwoProgramsCountingClerkPromptsAtOnceLoseNoCount) {
   CConfigZB config;
   config.ResetClerkPromptCount();
   PROCESS_INFORMATION counters[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    std::string line = "\"C:\\Data\\count_clerk_prompts.exe\" " + std::to_string(kCounts) + " C:\\Data\\go counter" +
-                       std::to_string(i);
-    ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &counters[i]));
-  }
+  for (int i = 0; i < 2; ++i)
+    counters[i] = Start(std::to_string(kCounts) + " C:\\Data\\go counter" + std::to_string(i), "count_clerk_prompts");
   for (const char* ready : {"go.counter0.ready", "go.counter1.ready"})
     for (int wait = 0; wait < 1000 && !Exists(ready); ++wait) ::Sleep(5);
   Write("go", {});
-  for (const PROCESS_INFORMATION& c : counters) {
-    EXPECT_EQ(WaitForSingleObject(c.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(c.hProcess, &code);
-    EXPECT_EQ(code, 0u);
-    CloseHandle(c.hProcess);
-    CloseHandle(c.hThread);
-  }
+  for (const PROCESS_INFORMATION& c : counters) EXPECT_EQ(Finish(c), 0u);
   EXPECT_EQ(Read("ZB - Clerk Prompt.dat"), std::to_string(2 * kCounts) + "\r\n");
 }
 

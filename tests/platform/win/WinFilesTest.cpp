@@ -132,6 +132,11 @@ TEST(WinFiles, FoldersAndAttributes) {
   EXPECT_EQ(DWORD(ERROR_SUCCESS), f.Open(file, platform::FileShareLock::kRead, platform::FileShareLock::kRead,
                                          platform::OpenFile::kOpenExisting));
   f.Close();
+  // As on Windows, attributes are set also while the file is held without sharing.
+  ASSERT_EQ(DWORD(ERROR_SUCCESS), f.Open(file, platform::FileShareLock::kRead, 0, platform::OpenFile::kOpenExisting));
+  ASSERT_TRUE(SetFileAttributesA(file, FILE_ATTRIBUTE_TEMPORARY));
+  EXPECT_EQ(DWORD(FILE_ATTRIBUTE_TEMPORARY), GetFileAttributesA(file));
+  f.Close();
   ASSERT_TRUE(SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(DWORD(FILE_ATTRIBUTE_NORMAL), GetFileAttributesA(file));
   EXPECT_TRUE(DeleteFileA(file));
