@@ -273,6 +273,7 @@ void CProcessorApp::ApplyAdminSpamRules() {
 }
 
 void CProcessorApp::SwapPendingExtension() {
+  if (m_strInstallFolder.IsEmpty()) return;
   CPendingSwap swap(m_strInstallFolder, kExtensionName);
   // What a swap of an ended tray program left beside the library goes first.
   swap.RemoveLeftovers();
