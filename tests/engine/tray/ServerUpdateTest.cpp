@@ -353,6 +353,48 @@ TEST_F(ServerUpdateTest, AnExtensionSwapStoppedAtAnyStepLeavesAWholeLibraryThatT
   }
 }
 
+// The tray program killed during its quit's swap, as a log-off or shutdown kills it, at a spread
+// of points once its copy has begun: ZBExt.dll is the whole old or new library every time, and
+// the next quit removes what the killed one left and completes the swap.
+TEST_F(ServerUpdateTest, ATrayProgramKilledDuringItsSwapLeavesAWholeLibrary) {
+  std::ifstream built(std::string(ZB_BINARY_DIR) + "/bin/ZBExt.dll", std::ios::binary);
+  const std::string old((std::istreambuf_iterator<char>(built)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(old.empty());
+  const std::string newer = old + std::string(8 << 20, 'n');  // a copy of many blocks
+  Write(S(kShare, "ZBExt.dll"), newer, kNewer);
+  Sign(kShare, {"ZBExt.dll"});
+  const std::string program =
+      zbtest::InstallProgram(root_, zbtest::TestProgram("swap_extension"), "Tools\\swap_extension.exe");
+  auto copyBegun = [&] {
+    for (const auto& entry : fs::directory_iterator(Map(kInstall)))
+      if (entry.path().extension() == ".tmp") return true;
+    std::error_code ec;
+    return fs::file_size(Map(S(kInstall, "ZBExt.dll")), ec) != old.size();
+  };
+  int leftovers = 0;
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Write(S(kInstall, "ZBExt.dll"), old);
+    Write(S(kInstall, "ZBExt.dl_"), newer);
+    HANDLE process = zbtest::StartProgram(zbtest::Quote(program));
+    ASSERT_NE(process, nullptr);
+    while (!copyBegun() && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) ::Sleep(1);
+    ::Sleep(DWORD(run * 3));  // later in the copy, or in its check, from run to run
+    ::TerminateProcess(process, 9);
+    ::WaitForSingleObject(process, 10000);
+    ::CloseHandle(process);
+    const std::string library = Read(S(kInstall, "ZBExt.dll"));
+    ASSERT_TRUE(library == old || library == newer) << library.size() << " bytes";
+    for (const auto& entry : fs::directory_iterator(Map(kInstall))) leftovers += entry.path().extension() == ".tmp";
+    app_->SwapPendingExtension();
+    EXPECT_TRUE(Read(S(kInstall, "ZBExt.dll")) == newer);
+    EXPECT_FALSE(Exists(S(kInstall, "ZBExt.dl_")));
+    for (const auto& entry : fs::directory_iterator(Map(kInstall)))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+  RecordProperty("KilledCopiesLeftBehind", leftovers);
+}
+
 // A tray program killed during its swap leaves its copy beside the library; the next quit's
 // swap removes it, whether or not an update waits, and keeps the copy of a swap still running.
 TEST_F(ServerUpdateTest, TheNextSwapRemovesTheCopyThatAnEndedTrayProgramLeft) {
