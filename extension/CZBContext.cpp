@@ -9,9 +9,9 @@
 
 #include "corelib/CCommandTextSender.h"
 #include "corelib/CDateTimeFormat.h"
+#include "corelib/CPendingSwap.h"
 #include "corelib/CPropArray.h"
 #include "corelib/CRegistryKey.h"
-#include "corelib/CServerManifest.h"
 #include "corelib/CSystemInfo.h"
 #include "extension/CZBExtensionDefinition.h"
 #include "platform/mapi/MapiCore.h"
@@ -384,24 +384,19 @@ void CZBContext::StartMainProgram(CSendJob* pJob) {
 BOOL CZBContext::UpdateMainProgram(CSendJob* pJob) {
   const CString& strFolder = pJob->m_strInstallFolder;
   CFileSystem& files = pJob->m_Files;
-  CString strPending = strFolder + kPendingName, strProgram = strFolder + kProgramName;
-  BOOL bFound = FALSE;
-  if (strFolder.IsEmpty() || !files.FileExists(strPending, bFound) || !bFound) return FALSE;
+  if (strFolder.IsEmpty()) return FALSE;
+  CPendingSwap swap(strFolder, kProgramName);
+  // What a swap of an ended process left beside the program goes first, whether or not an
+  // update waits now.
+  swap.RemoveLeftovers();
+  if (!swap.IsPending()) return FALSE;
   // The waiting copy came from the server folder; it becomes the program that runs at every
   // start only when that folder's signed list vouches for its bytes.
-  CString strServer;
-  CServerManifest manifest;
-  BOOL bTrusted = files.ReadTextFile(strFolder + kServerLocationName, strServer);
-  strServer.Trim();
-  if (bTrusted && !strServer.IsEmpty() && strServer.Right(1) != "\\") strServer += "\\";
-  bTrusted = bTrusted && !strServer.IsEmpty() && manifest.Load(strServer) && manifest.CheckFile(kProgramName, strPending);
-  if (!bTrusted) {
-    CString strWhy = manifest.GetStatusText();
-    WriteLogLine(strFolder, files,
-                 "The waiting update '" + strPending + "' was not installed: it could not be verified." +
-                     (strWhy.IsEmpty() ? CString() : "\n" + strWhy));
+  if (!swap.CheckPending(kServerLocationName)) {
+    WriteLogLine(strFolder, files, swap.GetStatusText());
     return FALSE;
   }
+  const CString strPending = swap.GetPendingPath(), strProgram = swap.GetProgramPath();
   CString strOld, strNew;
   WORD old[4] = {0, 0, 0, 0}, now[4] = {0, 0, 0, 0};
   const BOOL bOld = files.GetFileVersion(strProgram, strOld, &old[0], &old[1], &old[2], &old[3]);
@@ -414,23 +409,11 @@ BOOL CZBContext::UpdateMainProgram(CSendJob* pJob) {
                      " was removed: the installed KLVSZB.exe is of the newer version " + strOld + ".");
     return FALSE;
   }
-  // Copied beside the program and checked there, then put in its place by one rename: a swap
-  // cut short leaves the old program or the new one, never part of one. The name is this
-  // sender's own, as two senders may swap at once.
-  const CString strCopy = strFolder + "KLVSZB." + Decimal(::GetCurrentProcessId()) + "-" +
-                          Decimal(::GetCurrentThreadId()) + ".tmp";
-  BOOL bSwapped = files.CopyOneFile(strPending, strCopy, FALSE);
-  // The copy is what runs: it must be the bytes that were checked.
-  if (bSwapped && !manifest.CheckFile(kProgramName, strCopy)) {
-    WriteLogLine(strFolder, files, "The updated '" + strProgram + "' does not match the server's list.");
-    bSwapped = FALSE;
-  }
-  bSwapped = bSwapped && ::MoveFileExA(strCopy, strProgram, MOVEFILE_REPLACE_EXISTING);
-  if (!bSwapped) {
-    files.RemoveFile(strCopy, FALSE);
+  // The extension starts the program only when it does not run, so the swap is tried once.
+  if (!swap.SwapIn(1, 0)) {
+    WriteLogLine(strFolder, files, swap.GetStatusText());
     return FALSE;
   }
-  files.RemoveFile(strPending, FALSE);
   WriteLogLine(strFolder, files,
                "KLVSZB.exe updated from version " + (strOld.IsEmpty() ? CString("unknown") : strOld) + " to version " +
                    (strNew.IsEmpty() ? CString("unknown") : strNew) + ".");

@@ -8,6 +8,7 @@
 // and installed from that copy.
 #include <cstdio>
 
+#include "corelib/CPendingSwap.h"
 #include "corelib/StringUtils.h"
 #include "engine/tray/CProcessorApp.h"
 #include "platform/win/WinErrors.h"
@@ -23,7 +24,6 @@ const char kInstallLogName[] = "SetupZB.log";
 const char kStagingFolderName[] = "Temp\\";
 const char kAdminProfileName[] = "ZB%Default";
 const char kExtensionName[] = "ZBExt.dll";
-const char kPendingExtensionName[] = "ZBExt.dl_";
 const int kSwapTries = 61;
 const DWORD kSwapPause = 100;
 const LONGLONG kCheckHours = 3;
@@ -273,33 +273,18 @@ void CProcessorApp::ApplyAdminSpamRules() {
 }
 
 void CProcessorApp::SwapPendingExtension() {
-  const CString strPending = m_strInstallFolder + kPendingExtensionName;
-  const CString strTarget = m_strInstallFolder + kExtensionName;
-  BOOL bFound = FALSE;
-  if (!m_ServerFiles.FileExists(strPending, bFound) || !bFound) return;
+  if (m_strInstallFolder.IsEmpty()) return;
+  CPendingSwap swap(m_strInstallFolder, kExtensionName);
+  // What a swap of an ended tray program left beside the library goes first.
+  swap.RemoveLeftovers();
+  if (!swap.IsPending()) return;
   // Outlook loads what is put here: the waiting copy must still be what the server folder's
   // signed list vouches for.
-  CString strServer;
-  CServerManifest manifest;
-  BOOL bTrusted = m_ServerFiles.ReadTextFile(m_strInstallFolder + kLocationFileName, strServer);
-  if (bTrusted && !strServer.IsEmpty()) {
-    AddTrailingBackslash(strServer);
-    bTrusted = manifest.Load(strServer) && manifest.CheckFile(kExtensionName, strPending);
-  } else {
-    bTrusted = FALSE;
-  }
-  if (!bTrusted) {
-    const CString strWhy = manifest.GetStatusText();
-    WriteLog("The waiting update '" + strPending + "' was not installed: it could not be verified." +
-             (strWhy.IsEmpty() ? CString() : "\n" + strWhy));
+  if (!swap.CheckPending(kLocationFileName)) {
+    WriteLog(swap.GetStatusText());
     return;
   }
-  for (int nTry = 1;; nTry++) {
-    if (::CopyFileA(strPending, strTarget, FALSE)) {
-      m_ServerFiles.RemoveFile(strPending);
-      return;
-    }
-    if (::GetLastError() != ERROR_SHARING_VIOLATION || nTry == kSwapTries) return;
-    ::Sleep(kSwapPause);
-  }
+  // Copied beside the library and renamed over it, so that a quit cut short (at log-off or
+  // shutdown) leaves a whole library, old or new. The client may still be letting go of it.
+  if (!swap.SwapIn(kSwapTries, kSwapPause) && !swap.IsProgramHeld()) WriteLog(swap.GetStatusText());
 }

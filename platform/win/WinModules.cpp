@@ -3,11 +3,13 @@
 // and the test switches that make a library or an export missing. A loaded library holds its
 // file as an image, seen by every process of the machine, until it is freed.
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -232,6 +234,54 @@ std::string LoadedLibraryFile(HMODULE handle) {
   return search.file;
 }
 
+// Whether the ELF file holds every byte its headers name: the program headers and the segments
+// they map, the section headers and the sections' contents. A file cut short (a copy or a
+// download stopped part way) fails, as Windows refuses an image whose sections pass its end;
+// mapping it would fault on the first touch of a missing page. Bytes after the image are
+// allowed.
+template <typename Ehdr, typename Phdr, typename Shdr>
+bool HoldsWholeElf(std::ifstream& in, uint64_t size) {
+  auto within = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
+  auto read = [&in](uint64_t offset, void* out, size_t length) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(length)));
+  };
+  Ehdr header{};
+  if (!within(0, sizeof header) || !read(0, &header, sizeof header)) return false;
+  if (header.e_phnum > 0 && header.e_phentsize != sizeof(Phdr)) return false;
+  if (!within(header.e_phoff, uint64_t(header.e_phnum) * sizeof(Phdr))) return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Phdr segment{};
+    if (!read(header.e_phoff + uint64_t(i) * sizeof segment, &segment, sizeof segment)) return false;
+    if (!within(segment.p_offset, segment.p_filesz)) return false;
+  }
+  if (header.e_shoff == 0) return true;
+  if (header.e_shentsize != sizeof(Shdr)) return false;
+  uint64_t count = header.e_shnum;
+  Shdr section{};
+  if (!within(header.e_shoff, sizeof section) || !read(header.e_shoff, &section, sizeof section)) return false;
+  if (count == 0) count = section.sh_size;  // more sections than the header's field holds
+  if (count > size / sizeof section || !within(header.e_shoff, count * sizeof section)) return false;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (!read(header.e_shoff + i * sizeof section, &section, sizeof section)) return false;
+    if (section.sh_type != SHT_NOBITS && !within(section.sh_offset, section.sh_size)) return false;
+  }
+  return true;
+}
+
+bool IsWholeImage(const fs::path& file) {
+  std::error_code ec;
+  const uint64_t size = fs::file_size(file, ec);
+  std::ifstream in(file, std::ios::binary);
+  unsigned char ident[EI_NIDENT] = {};
+  if (ec || !in.read(reinterpret_cast<char*>(ident), sizeof ident)) return false;
+  if (std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
+  if (ident[EI_CLASS] == ELFCLASS64) return HoldsWholeElf<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(in, size);
+  if (ident[EI_CLASS] == ELFCLASS32) return HoldsWholeElf<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(in, size);
+  return false;
+}
+
 // Loads one candidate path; NULL with *error set when it is not there or fails.
 HMODULE LoadCandidate(Modules& t, const std::string& full, DWORD* error) {
   if (Module* m = t.FindByName(full, false)) return Loaded(m);
@@ -260,7 +310,10 @@ HMODULE LoadCandidate(Modules& t, const std::string& full, DWORD* error) {
     return nullptr;
   }
   bool elf = false;
-  void* dl = LooksLikeProgram(mapped, &elf) && elf ? ::dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  // Checked under the image lock, which keeps the file from being written while it is loaded.
+  void* dl = LooksLikeProgram(mapped, &elf) && elf && IsWholeImage(mapped)
+                 ? ::dlopen(mapped.c_str(), RTLD_NOW | RTLD_LOCAL)
+                 : nullptr;
   if (!dl) {
     *error = ERROR_BAD_EXE_FORMAT;
     return nullptr;

@@ -142,7 +142,7 @@ typedef struct ZB_ORDINAL_EXPORT {
 // registered with platform::RegisterBuiltinModule); any other file is opened with dlopen and
 // its exported DllMain, if any, is called with DLL_PROCESS_ATTACH. Failure: NULL with
 // ERROR_MOD_NOT_FOUND (no file, or a library switched off), ERROR_BAD_EXE_FORMAT (not a
-// library) or ERROR_DLL_INIT_FAILED (DllMain said FALSE). The handle of a library is its load
+// library, or one cut short: a file shorter than its headers say) or ERROR_DLL_INIT_FAILED (DllMain said FALSE). The handle of a library is its load
 // address, as on Windows, and GetModuleFileNameA and GetProcAddress accept it in every part
 // of the process; the program's own module is 0x400000 in every process.
 HMODULE LoadLibraryA(LPCSTR file_name);

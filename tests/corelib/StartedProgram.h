@@ -37,6 +37,7 @@ class StartedProgram {
     CloseHandle(info_.hProcess);
     CloseHandle(info_.hThread);
   }
+  DWORD ProcessId() const { return info_.dwProcessId; }
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 

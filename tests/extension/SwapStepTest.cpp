@@ -10,6 +10,7 @@
 #include "extension/CZBContext.h"
 #include "platform/win/FileFaults.h"
 #include "platform/win/WinErrors.h"
+#include "platform/win/WinThreads.h"
 #include "support/SignedFolder.h"
 #include "tests/extension/ExtensionFixture.h"
 
@@ -123,6 +124,49 @@ TEST_F(SwapStepTest, ASwapStoppedAtAnyStepLeavesAWholeProgramThatStarts) {
       EXPECT_TRUE(Get("KLVSZB.exe") == new_);
       EXPECT_FALSE(Has("KLVSZB.ex_"));
     }
+  }
+}
+
+// A client killed during its swap leaves its copy (as large as the program) beside the program;
+// the next swap removes it, whether or not an update waits, and keeps the copy of a swap that
+// may still be running.
+TEST_F(SwapStepTest, TheNextSwapRemovesTheCopyThatAnEndedClientLeft) {
+  const DWORD ended = zbtest::EndedProcessId();
+  ASSERT_NE(ended, 0u);
+  const std::string left = "KLVSZB." + std::to_string(ended) + "-" + std::to_string(ended) + ".tmp";
+  const std::string mine = "KLVSZB." + std::to_string(::GetCurrentProcessId()) + "-1.tmp";
+  Put(std::string(kFolder) + "KLVSZB.exe", old_);
+  Put(std::string(kFolder) + left, new_.substr(0, 70000));
+  Put(std::string(kFolder) + mine, "KLV");
+  EXPECT_FALSE(Swap());  // nothing waits
+  EXPECT_FALSE(Has(left));
+  EXPECT_TRUE(Has(mine));
+
+  Put(std::string(kFolder) + left, new_.substr(0, 70000));
+  Put(std::string(kFolder) + "KLVSZB.ex_", new_);
+  EXPECT_TRUE(Swap());
+  EXPECT_FALSE(Has(left));
+  EXPECT_TRUE(Get("KLVSZB.exe") == new_);
+}
+
+// The extension library cut short (as an in-place copy stopped part way left it) is not
+// loaded: the client starts without it, says which file it could not load, and goes on.
+TEST(CutShortExtensionTest, TheClientStartsWithoutItAndNamesTheFile) {
+  zbtest::ScopedTestRoot root;
+  ExtensionMachine machine(root);
+  ASSERT_TRUE(machine.MakeProfile("Test", {"First"}));
+  const std::string whole = ExtensionMachine::Read(machine.File("ZBExt.dll"));
+  for (size_t cut : {whole.size() / 2, whole.size() - 1}) {
+    SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    std::ofstream(machine.File("ZBExt.dll"), std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+    const DWORD code = machine.RunHost("Test", "select First\nclose\n", 60000);
+    const std::string out = machine.Output();
+    EXPECT_EQ(code, 0u) << out;
+    EXPECT_NE(out.find("Extension 'Kelvanta' skipped: could not load '" + machine.ExtensionPath() + "' (error 193)."),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("selected 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("closed"), std::string::npos) << out;
   }
 }
 

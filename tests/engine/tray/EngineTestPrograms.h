@@ -2,6 +2,9 @@
 // their Windows names and started there, while the calling thread keeps serving its messages.
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <string>
 
@@ -64,5 +67,17 @@ inline DWORD WaitServing(HANDLE process, DWORD timeoutMs) {
 }
 
 inline std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// The id of a process that has ended, as a writer killed part way leaves it in its file names;
+// 0 when none could be started.
+inline DWORD EndedProcessId() {
+  pid_t child = 0;
+  char program[] = "/bin/true";
+  char* argv[] = {program, nullptr};
+  if (::posix_spawn(&child, program, nullptr, nullptr, argv, nullptr) != 0) return 0;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return DWORD(child);
+}
 
 }  // namespace zbtest

@@ -20,6 +20,8 @@
 #include "platform/win/WinFiles.h"
 #include "platform/win/WinHandles.h"
 #include "platform/win/WinProcesses.h"
+#include "platform/win/FileFaults.h"
+#include "support/MailClientMachine.h"
 #include "support/SignedFolder.h"
 #include "support/TestRoot.h"
 #include "tests/engine/DataFolder.h"
@@ -54,6 +56,7 @@ class ServerUpdateTest : public ::testing::Test {
     Write(std::string(kInstall) + "ZB - Server Location.dat", "\\\\Server\\Updates\r\n");
   }
   void TearDown() override {
+    platform::FileFaults::Clear();
     for (HANDLE h : holds_) ::CloseHandle(h);
     app_.reset();
     platform::Clock::MakeReal();
@@ -277,6 +280,136 @@ TEST_F(ServerUpdateTest, TheWaitingExtensionIsCheckedAgainAndRetriedWhileHeld) {
   EXPECT_EQ(Read(S(kInstall, "ZBExt.dll")), "extension 1");
   EXPECT_EQ(Read(S(kInstall, "ZBExt.dl_")), "extension 2");
   EXPECT_EQ(Log(), "");
+}
+
+// Runs the client host with the install folder's library registered as its extension; whether
+// it started and loaded the library.
+bool ClientLoadsExtension(zbtest::MailClientMachine& machine) {
+  const DWORD code = machine.RunHost("Test", "close\n", 60000);
+  const std::string out = machine.Output();
+  EXPECT_EQ(code, 0u) << out;
+  EXPECT_NE(out.find("Extension 'Kelvanta' loaded from 'C:\\Zorbel\\ZBExt.dll'"), std::string::npos) << out;
+  return code == 0 && out.find("loaded from") != std::string::npos;
+}
+
+// The swap at quit stopped at each of its file steps by the fault switch, once as an error and
+// once as a crash there: ZBExt.dll is always the whole old library or the whole new one, the
+// client loads it, and the next quit completes the swap.
+TEST_F(ServerUpdateTest, AnExtensionSwapStoppedAtAnyStepLeavesAWholeLibraryThatTheClientLoads) {
+  using platform::FileFaults;
+  zbtest::MailClientMachine client(root_);
+  ASSERT_TRUE(client.MakeProfile("Test", {"First"}));
+  ASSERT_TRUE(zbtest::MailClientMachine::RegisterExtension("Kelvanta", S(kInstall, "ZBExt.dll")));
+  std::ifstream built(std::string(ZB_BINARY_DIR) + "/bin/ZBExt.dll", std::ios::binary);
+  const std::string old((std::istreambuf_iterator<char>(built)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(old.empty());
+  const std::string newer = old + std::string(300000, 'n');  // a whole library too, of several blocks
+  Write(S(kShare, "ZBExt.dll"), newer, kNewer);
+  Sign(kShare, {"ZBExt.dll"});
+  auto prepare = [&] {
+    fs::remove(Map(S(kInstall, "ZB - General Operations.log")));
+    Write(S(kInstall, "ZBExt.dll"), old);
+    Write(S(kInstall, "ZBExt.dl_"), newer);
+  };
+  prepare();
+  FileFaults::Arm(ERROR_DISK_FULL, /*skip=*/1 << 30, /*times=*/0);  // counts only
+  app_->SwapPendingExtension();
+  const int steps = FileFaults::Calls();
+  FileFaults::Clear();
+  ASSERT_TRUE(Read(S(kInstall, "ZBExt.dll")) == newer);
+  ASSERT_GT(steps, 5);
+
+  const struct {
+    const char* what;
+    int times;
+  } modes[] = {{"an error", 1}, {"a crash", -1}};
+  // Every step before and after the copy, and a spread of the copy's blocks (all alike).
+  const int stride = std::max(1, steps / 16);
+  for (const auto& mode : modes) {
+    for (int step = 0; step < steps; ++step) {
+      if (step >= 8 && step < steps - 8 && step % stride != 0 && step != steps / 2) continue;
+      SCOPED_TRACE(std::string(mode.what) + " at step " + std::to_string(step) + " of " + std::to_string(steps));
+      prepare();
+      FileFaults::Arm(ERROR_DISK_FULL, step, mode.times);
+      app_->SwapPendingExtension();
+      FileFaults::Clear();
+      const std::string library = Read(S(kInstall, "ZBExt.dll"));
+      ASSERT_TRUE(library == old || library == newer) << library.size() << " bytes";
+      if (library == old) {
+        EXPECT_TRUE(Read(S(kInstall, "ZBExt.dl_")) == newer);
+      }
+      if (mode.times == 1) {
+        for (const auto& entry : fs::directory_iterator(Map(kInstall)))
+          EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+      }
+      // A crash halfway through the copy: the client is started on what is left.
+      if (mode.times == -1 && step == steps / 2) {
+        EXPECT_TRUE(ClientLoadsExtension(client));
+      }
+      if (Exists(S(kInstall, "ZBExt.dl_"))) app_->SwapPendingExtension();
+      EXPECT_TRUE(Read(S(kInstall, "ZBExt.dll")) == newer);
+      EXPECT_FALSE(Exists(S(kInstall, "ZBExt.dl_")));
+    }
+  }
+}
+
+// The tray program killed during its quit's swap, as a log-off or shutdown kills it, at a spread
+// of points once its copy has begun: ZBExt.dll is the whole old or new library every time, and
+// the next quit removes what the killed one left and completes the swap.
+TEST_F(ServerUpdateTest, ATrayProgramKilledDuringItsSwapLeavesAWholeLibrary) {
+  std::ifstream built(std::string(ZB_BINARY_DIR) + "/bin/ZBExt.dll", std::ios::binary);
+  const std::string old((std::istreambuf_iterator<char>(built)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(old.empty());
+  const std::string newer = old + std::string(8 << 20, 'n');  // a copy of many blocks
+  Write(S(kShare, "ZBExt.dll"), newer, kNewer);
+  Sign(kShare, {"ZBExt.dll"});
+  const std::string program =
+      zbtest::InstallProgram(root_, zbtest::TestProgram("swap_extension"), "Tools\\swap_extension.exe");
+  auto copyBegun = [&] {
+    for (const auto& entry : fs::directory_iterator(Map(kInstall)))
+      if (entry.path().extension() == ".tmp") return true;
+    std::error_code ec;
+    return fs::file_size(Map(S(kInstall, "ZBExt.dll")), ec) != old.size();
+  };
+  int leftovers = 0;
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Write(S(kInstall, "ZBExt.dll"), old);
+    Write(S(kInstall, "ZBExt.dl_"), newer);
+    HANDLE process = zbtest::StartProgram(zbtest::Quote(program));
+    ASSERT_NE(process, nullptr);
+    while (!copyBegun() && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) ::Sleep(1);
+    ::Sleep(DWORD(run * 3));  // later in the copy, or in its check, from run to run
+    ::TerminateProcess(process, 9);
+    ::WaitForSingleObject(process, 10000);
+    ::CloseHandle(process);
+    const std::string library = Read(S(kInstall, "ZBExt.dll"));
+    ASSERT_TRUE(library == old || library == newer) << library.size() << " bytes";
+    for (const auto& entry : fs::directory_iterator(Map(kInstall))) leftovers += entry.path().extension() == ".tmp";
+    app_->SwapPendingExtension();
+    EXPECT_TRUE(Read(S(kInstall, "ZBExt.dll")) == newer);
+    EXPECT_FALSE(Exists(S(kInstall, "ZBExt.dl_")));
+    for (const auto& entry : fs::directory_iterator(Map(kInstall)))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+  RecordProperty("KilledCopiesLeftBehind", leftovers);
+}
+
+// A tray program killed during its swap leaves its copy beside the library; the next quit's
+// swap removes it, whether or not an update waits, and keeps the copy of a swap still running.
+TEST_F(ServerUpdateTest, TheNextSwapRemovesTheCopyThatAnEndedTrayProgramLeft) {
+  const DWORD ended = zbtest::EndedProcessId();
+  ASSERT_NE(ended, 0u);
+  const std::string left = S(kInstall, "ZBExt.") + std::to_string(ended) + "-" + std::to_string(ended) + ".tmp";
+  const std::string mine =
+      S(kInstall, "ZBExt.") + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(ended) + ".tmp";
+  Write(S(kInstall, "ZBExt.dll"), "extension 1", kOld);
+  Write(left, "exten");
+  Write(mine, "ext");
+  app_->SwapPendingExtension();
+  EXPECT_FALSE(Exists(left));
+  EXPECT_TRUE(Exists(mine));
+  EXPECT_EQ(Read(S(kInstall, "ZBExt.dll")), "extension 1");
 }
 
 TEST_F(ServerUpdateTest, ASignedRedirectIsFollowedOnceAndAMissingOneLeavesTheFolder) {

@@ -373,3 +373,46 @@ TEST(Modules, SharedObjectsLoadThroughDlopenUnderTheirWindowsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library file cut short, as a copy stopped part way leaves it, is refused as Windows refuses
+// it rather than mapped; the same bytes whole, and with bytes after the image, still load.
+TEST(Modules, ALibraryCutShortIsNotAnImageAndTheWholeOneLoads) {
+  zbtest::ScopedTestRoot root;
+  Dl_info info{};
+  double (*cosine)(double) = &std::cos;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(cosine), &info), 0);
+  std::ifstream in(info.dli_fname, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 8192u);
+  auto put = [](const std::string& windows_path, const std::string& bytes) {
+    fs::path file;
+    ASSERT_EQ(platform::MapPath(windows_path, &file), ERROR_SUCCESS);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  // In the ELF header, in the program headers, in the mapped segments, in the section headers.
+  const size_t cuts[] = {40, 100, whole.size() / 3, whole.size() / 2, whole.size() - 4096, whole.size() - 1};
+  int n = 0;
+  for (size_t cut : cuts) {
+    SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    const std::string path = "C:\\Libraries\\Cut" + std::to_string(++n) + ".dll";
+    put(path, whole.substr(0, cut));
+    SetLastError(0);
+    HMODULE module = LoadLibraryA(path.c_str());
+    EXPECT_EQ(module, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+    if (module) FreeLibrary(module);
+  }
+  for (const std::string& bytes : {whole, whole + std::string(70000, 'n')}) {
+    const std::string path = "C:\\Libraries\\Whole" + std::to_string(++n) + ".dll";
+    put(path, bytes);
+    HMODULE module = LoadLibraryA(path.c_str());
+    ASSERT_NE(module, nullptr) << GetLastError();
+    EXPECT_NE(GetProcAddress(module, "cos"), nullptr);
+    FreeLibrary(module);
+  }
+}
+
+}  // namespace
