@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "corelib/CPendingSwap.h"
 #include "corelib/CDateTimeFormat.h"
 #include "corelib/CFileLock.h"
 #include "corelib/CRegistryKey.h"
@@ -549,26 +550,15 @@ CString CConfigZB::GetTempDataFileName(const CString& path) {
 }
 
 void CConfigZB::RemoveLeftoverTempFiles(const CString& path) {
-  // Copies named as GetTempDataFileName names them, by writers that are gone (a crash, a kill).
-  // A process that cannot be opened for another reason than its absence is taken as running.
+  // Copies named as GetTempDataFileName names them, by writers that are gone (a crash, a kill);
+  // they have the form of the program swaps' copies, whose test of the writer serves here too.
   const int nSlash = path.ReverseFind('\\');
   const CString folder = path.Left(nSlash + 1), name = path.Mid(nSlash + 1);
   CFileSystem files;
   CStringArray names;
   if (folder.IsEmpty() || !files.FindFolderEntries(folder, names, TRUE, name + ".*-*.tmp")) return;
-  for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-    const CString ids = names[i].Mid(name.GetLength() + 1, names[i].GetLength() - name.GetLength() - 5);
-    unsigned long pid = 0, tid = 0;
-    if (ids.IsEmpty() || ids.SpanIncluding("0123456789-") != ids || ids[0] == '-' ||
-        std::sscanf(ids, "%lu-%lu", &pid, &tid) != 2 || pid == GetCurrentProcessId())
-      continue;
-    HANDLE hProcess = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)pid);
-    if (hProcess) {
-      CloseHandle(hProcess);
-      continue;
-    }
-    if (GetLastError() == ERROR_INVALID_PARAMETER) DeleteFileA(folder + names[i]);
-  }
+  for (INT_PTR i = 0; i < names.GetSize(); ++i)
+    if (CPendingSwap::IsLeftoverName(name, names[i])) DeleteFileA(folder + names[i]);
 }
 
 BOOL CConfigZB::WriteDataFile(const CString& path, const CStringArray& lines, CFileSystem& files) {
