@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# The thread-checking build: clang with the thread sanitizer, and the tests of everything that
-# runs more than one thread: the engine, the tray program, the store, the dialog framework's
-# progress window, the client extension and the add-in, their end-to-end tests included. Only
-# the targets those tests need are built. Every process the tests start writes its reports
-# into one folder; any report fails the run, and no test is run again.
+# The thread-checking build: clang with the thread sanitizer, and every test binary whose tests
+# start a thread or a program that does. That is each of them today: a desktop driver, a
+# window another process can reach, a progress window, a store notification, the engine's
+# worker and the programs the end-to-end tests start each run a thread of their own. Only the
+# targets those tests need are built (each test binary depends on the programs its tests
+# start). Every process the tests start writes its reports into one folder; any report fails
+# the run, and no test is run again.
 # Usage: scripts/tsan.sh [ctest arguments...]   e.g. scripts/tsan.sh -R MessageCommands
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/sanitize-env.sh
 build=${ZB_TSAN_BUILD_DIR:-build-tsan}
-targets=(test_engine test_engine_tray test_platform_mapi test_dialogs_framework test_extension test_addin)
+targets=(test_platform_win test_platform_mfc test_platform_mapi test_platform_host test_corelib test_rules test_engine
+         test_dialogs_framework test_dialogs_settings test_dialogs_tools test_engine_tray test_extension test_addin
+         test_setup)
 # Every test of those binaries runs (ctest labels each test with its binary's name).
 labels="^($(IFS='|'; echo "${targets[*]}"))\$"
 

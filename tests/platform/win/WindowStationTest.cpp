@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,19 +218,36 @@ TEST(WindowStationTest, HandlesOfTwoProcessesNeverCollide) {
   PostMessageA(peer.hwnd, WM_CLOSE, 0, 0);
 }
 
-// A driver in this process that answers another process's box and menu.
+// A driver in this process that answers another process's box and menu. Its callbacks run on
+// the driver's own threads, and the other process's answer orders them before the test reads
+// what they saw only through that process, which no thread checker sees: the lock orders them.
 class AnsweringDriver : public platform::DesktopDriver {
  public:
   void OnWindowShown(const platform::DesktopWindow& w) override {
-    seen = w;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      seen_ = w;
+    }
     if (w.messageBox) platform::Desktop::Click(w.hwnd, IDNO);
   }
   UINT OnTrackPopupMenu(const platform::DesktopMenu& menu) override {
-    items = menu.items.size();
+    std::lock_guard<std::mutex> lock(mu_);
+    items_ = menu.items.size();
     return 3;
   }
-  platform::DesktopWindow seen;
-  size_t items = 0;
+  platform::DesktopWindow Seen() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return seen_;
+  }
+  size_t Items() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return items_;
+  }
+
+ private:
+  std::mutex mu_;
+  platform::DesktopWindow seen_;
+  size_t items_ = 0;
 };
 
 TEST(WindowStationTest, DriverInAnotherProcessAnswersBoxesAndMenus) {
@@ -240,10 +258,11 @@ TEST(WindowStationTest, DriverInAnotherProcessAnswersBoxesAndMenus) {
     Peer box("box");
     EXPECT_EQ(box.ReadLine(), "ANSWER " + std::to_string(IDNO));
   }
-  EXPECT_TRUE(driver.seen.messageBox);
-  EXPECT_EQ(driver.seen.text, "Peer");
-  EXPECT_EQ(driver.seen.boxText, "Delete the rule?");
-  EXPECT_EQ(driver.seen.boxType, UINT(MB_YESNO | MB_ICONWARNING));
+  const platform::DesktopWindow seen = driver.Seen();
+  EXPECT_TRUE(seen.messageBox);
+  EXPECT_EQ(seen.text, "Peer");
+  EXPECT_EQ(seen.boxText, "Delete the rule?");
+  EXPECT_EQ(seen.boxType, UINT(MB_YESNO | MB_ICONWARNING));
   auto boxes = platform::Desktop::Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].answer, IDNO);
@@ -251,7 +270,7 @@ TEST(WindowStationTest, DriverInAnotherProcessAnswersBoxesAndMenus) {
 
   Peer menu("menu");
   EXPECT_EQ(menu.ReadLine(), "COMMAND 3");
-  EXPECT_EQ(driver.items, 7u);
+  EXPECT_EQ(driver.Items(), 7u);
   platform::Desktop::SetDriver(nullptr);
 
   // With the driver gone the other process's box takes its default again.
