@@ -50,7 +50,9 @@ FileShareLock& FileShareLock::operator=(FileShareLock&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = other.fd_;
+    file_fd_ = other.file_fd_;
     other.fd_ = -1;
+    other.file_fd_ = -1;
   }
   return *this;
 }
@@ -58,20 +60,47 @@ FileShareLock& FileShareLock::operator=(FileShareLock&& other) noexcept {
 void FileShareLock::Release() {
   if (fd_ >= 0) ::close(fd_);  // closing the description drops its locks
   fd_ = -1;
+  // Only once the locks are gone may the file's number go to a new file.
+  if (file_fd_ >= 0) ::close(file_fd_);
+  file_fd_ = -1;
 }
 
 DWORD FileShareLock::Acquire(const std::filesystem::path& linux_path, unsigned access, unsigned share) {
   Release();
+  const int file_fd = ::open(linux_path.c_str(), O_PATH | O_CLOEXEC);
+  if (file_fd < 0) return ERROR_FILE_NOT_FOUND;
+  return AcquireKept(file_fd, access, share);
+}
+
+DWORD FileShareLock::AcquireOpen(int open_fd, unsigned access, unsigned share) {
+  Release();
+  const int file_fd = ::fcntl(open_fd, F_DUPFD_CLOEXEC, 0);
+  if (file_fd < 0) return ERROR_INVALID_HANDLE;
+  return AcquireKept(file_fd, access, share);
+}
+
+DWORD FileShareLock::AcquireKept(int file_fd, unsigned access, unsigned share) {
+  // The lock is kept by the file's number, and the file stays referenced for as long as its lock
+  // is held: a file removed meanwhile cannot hand its number, and with it this lock, to a file
+  // made after it.
+  file_fd_ = file_fd;
   struct stat st;
-  if (::stat(linux_path.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+  if (::fstat(file_fd, &st) != 0) {
+    Release();
+    return ERROR_FILE_NOT_FOUND;
+  }
   std::filesystem::path dir = MachineRoot::Path() / "locks";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::string name = std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
   int fd = ::open((dir / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return ERROR_ACCESS_DENIED;
+  if (fd < 0) {
+    Release();
+    return ERROR_ACCESS_DENIED;
+  }
   if (!Lock(fd, F_OFD_SETLKW, F_WRLCK, kGate)) {
     ::close(fd);
+    Release();
     return ERROR_ACCESS_DENIED;
   }
   DWORD clash = ERROR_SUCCESS;
@@ -92,6 +121,7 @@ DWORD FileShareLock::Acquire(const std::filesystem::path& linux_path, unsigned a
   Lock(fd, F_OFD_SETLK, F_UNLCK, kGate);
   if (clash) {
     ::close(fd);
+    Release();
     return clash;
   }
   fd_ = fd;

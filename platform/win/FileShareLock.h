@@ -22,7 +22,10 @@ class FileShareLock {
 
   FileShareLock() = default;
   ~FileShareLock() { Release(); }
-  FileShareLock(FileShareLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileShareLock(FileShareLock&& other) noexcept : fd_(other.fd_), file_fd_(other.file_fd_) {
+    other.fd_ = -1;
+    other.file_fd_ = -1;
+  }
   FileShareLock& operator=(FileShareLock&& other) noexcept;
   FileShareLock(const FileShareLock&) = delete;
   FileShareLock& operator=(const FileShareLock&) = delete;
@@ -33,11 +36,16 @@ class FileShareLock {
   // with ERROR_ACCESS_DENIED when kDiscard meets an image or kImage a discard; with
   // ERROR_FILE_NOT_FOUND when the file is gone. Any lock held before is released first.
   DWORD Acquire(const std::filesystem::path& linux_path, unsigned access, unsigned share);
+  // The same for the file open as `open_fd`, whatever its path names by now.
+  DWORD AcquireOpen(int open_fd, unsigned access, unsigned share);
   void Release();
   bool Held() const { return fd_ >= 0; }
 
  private:
-  int fd_ = -1;  // open file description of the lock file; its record locks are the lock
+  DWORD AcquireKept(int file_fd, unsigned access, unsigned share);
+
+  int fd_ = -1;       // open file description of the lock file; its record locks are the lock
+  int file_fd_ = -1;  // the locked file, referenced while the lock is held
 };
 
 }  // namespace platform

@@ -35,7 +35,7 @@ DWORD OpenFile::Open(std::string_view windows_path, unsigned access, unsigned sh
   if (fd < 0 && !exists && errno == EEXIST) fd = ::open(p.c_str(), flags);  // lost a race: it exists now
   else created = !exists && fd >= 0;
   if (fd < 0) return errno == ENOENT ? MissingFileError(p) : ErrorFromErrno(errno);
-  if (DWORD err = lock_.Acquire(p, access, share)) {
+  if (DWORD err = lock_.AcquireOpen(fd, access, share)) {
     ::close(fd);
     if (created) ::unlink(p.c_str());
     return err;

@@ -116,11 +116,16 @@ TEST_F(ClockControlTest, SteppedOnlySleepsMoveTheClockAndAHeldSleepShowsItsLimit
   }
   // A long wait ends as soon as a sleep has taken the clock past its end.
   const auto began = std::chrono::steady_clock::now();
+  std::atomic<int> asked{0};
   std::thread waiter([&] {
     std::unique_lock<std::mutex> lock(mu);
-    EXPECT_FALSE(Clock::WaitFor(cv, lock, 5000, [] { return false; }));  // 5 minutes at this pace
+    EXPECT_FALSE(Clock::WaitFor(cv, lock, 5000, [&] {  // 5 minutes at this pace
+      ++asked;
+      return false;
+    }));
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The sleep comes once the wait has set its end: its condition is asked a second time only then.
+  while (asked.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Clock::SleepMillis(6000);
   waiter.join();
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));

@@ -3,6 +3,7 @@
 // with a library loaded in another process.
 #include "platform/win/WinFiles.h"
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <dlfcn.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "platform/win/Clock.h"
@@ -484,6 +486,30 @@ TEST(WinFiles, FileHandlesReadWriteAndReportTheirCodes) {
   EXPECT_EQ(past.dwLowDateTime, got.dwLowDateTime);
   EXPECT_EQ(past.dwHighDateTime, got.dwHighDateTime);
   EXPECT_TRUE(CloseHandle(h));
+}
+
+// A lock is kept by the file's number, which the file system hands to a new file as soon as the
+// old one is gone: a file made while another is being deleted must never find the deleter's lock.
+TEST(WinFiles, AFileMadeWhileAnotherIsDeletedIsNeverFoundInUse) {
+  zbtest::ScopedTestRoot root;
+  constexpr int kRounds = 3000;
+  std::atomic<int> refused{0};
+  auto churn = [&](char tag) {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string name = std::string("C:\\") + tag + std::to_string(i % 7) + ".tmp";
+      HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        ++refused;
+        continue;
+      }
+      CloseHandle(h);
+      if (!DeleteFileA(name.c_str())) ++refused;
+    }
+  };
+  std::thread other(churn, 'a');
+  churn('b');
+  other.join();
+  EXPECT_EQ(0, refused.load());
 }
 
 // A program on a virtual clock finds its own time on what it wrote, by handle and by search;
