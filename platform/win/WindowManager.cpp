@@ -2,9 +2,9 @@
 #include "platform/win/WindowManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
-#include "platform/win/Clock.h"
 #include "platform/win/MachineRoot.h"
 #include "platform/win/WinThreads.h"
 
@@ -306,16 +306,18 @@ bool WindowManager::WaitServingFor(const std::function<bool()>& ready, DWORD mil
     WaitServing(ready);
     return true;
   }
+  // Real time, not the clock of Clock.h: the owner, maybe in another program, serves in real
+  // time whatever this program's clock does, and a jump of a virtual clock must not withdraw
+  // a message that the owner would have taken at once.
   auto me = CurrentQueue();
-  const uint64_t end = Clock::TickMillis() + millis;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
   for (;;) {
     ServeSent(*me);
     std::unique_lock<std::mutex> lock(me->mu);
     if (ready()) return true;
     if (!me->sent.empty()) continue;
-    const uint64_t now = Clock::TickMillis();
-    if (now >= end) return false;
-    Clock::WaitFor(me->cv, lock, uint32_t(end - now), [&] { return ready() || !me->sent.empty(); });
+    if (std::chrono::steady_clock::now() >= end) return false;
+    me->cv.wait_until(lock, end, [&] { return ready() || !me->sent.empty(); });
   }
 }
 

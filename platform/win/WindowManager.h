@@ -141,7 +141,7 @@ class WindowManager {
   static int ServeSent(ThreadQueue& queue);
   // Waits (serving sent messages) until ready() holds; checked whenever the queue wakes.
   static void WaitServing(const std::function<bool()>& ready);
-  // The same for at most millis (INFINITE: for ever); returns ready().
+  // The same for at most millis of real time (INFINITE: for ever); returns ready().
   static bool WaitServingFor(const std::function<bool()>& ready, DWORD millis);
   // Wakes a thread waiting in GetMessage or WaitServing.
   static void Wake(DWORD threadId);
