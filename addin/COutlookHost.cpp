@@ -336,8 +336,13 @@ void COutlookHost::SendToMain(int nEvent, CMapStringToString& map, BOOL bSynchro
   static HANDLE hNothingWaiting = CCommandTextSender::OpenNothingWaitingEvent();
   if (hNothingWaiting) ::WaitForSingleObject(hNothingWaiting, kTurnMillis);
   const DWORD dwElapsed = ::GetTickCount() - dwStart;
+  // This is the client's own thread: the tray program's being busy must not hold it longer.
+  CString strToLog;
   CCommandTextSender::Send(m_hMainWnd, m_strWindowTitle, strText, strFolder,
-                           dwElapsed >= kTurnMillis ? 0 : kTurnMillis - dwElapsed, bSynchronous);
+                           dwElapsed >= kTurnMillis ? 0 : kTurnMillis - dwElapsed,
+                           CCommandTextSender::kWithinTime | (bSynchronous ? CCommandTextSender::kSendUserMessage : 0),
+                           &strToLog);
+  if (!strToLog.IsEmpty()) WriteLog(strToLog);
 }
 
 void COutlookHost::WriteLog(const CString& strMessage) {

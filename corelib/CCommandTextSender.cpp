@@ -1,6 +1,10 @@
 #include "corelib/CCommandTextSender.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "corelib/CFileLock.h"
+#include "platform/win/WinErrors.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinSync.h"
 #include "platform/win/WinThreads.h"
@@ -12,6 +16,12 @@ namespace {
 const char kLockName[] = "ZB - Commands.lck";
 // How often the title is looked at while the last text waits to be read.
 const DWORD kPollMillis = 5;
+// The least a bounded write of the title is given, so that a tray program that is not busy
+// takes it even when the turn came at the end of the time.
+const DWORD kLeastWriteMillis = 250;
+
+// Whether this process has logged that the lock file cannot be made, since a lock was last made.
+std::atomic<bool> g_bToldNoLock{false};
 
 CString TitleOf(HWND hWnd) {
   CString title;
@@ -23,14 +33,35 @@ CString TitleOf(HWND hWnd) {
   return title;
 }
 
+// One log line from a status text of several lines.
+CString OneLine(CString text) {
+  text.Replace("\r\n", "\n");
+  text.Trim();
+  text.Replace("\n", " ");
+  while (text.Replace("  ", " ")) {
+  }
+  return text;
+}
+
 }  // namespace
 
 CCommandTextSender::Result CCommandTextSender::Send(HWND hWnd, const CString& strPlainTitle, const CString& strText,
-                                                    const CString& strInstallFolder, DWORD dwMillis,
-                                                    BOOL bSynchronous) {
+                                                    const CString& strInstallFolder, DWORD dwMillis, DWORD dwFlags,
+                                                    CString* pstrToLog) {
   const DWORD dwStart = ::GetTickCount();
   CFileLock turn;
-  if (!strInstallFolder.IsEmpty() && !turn.Lock(strInstallFolder + kLockName, dwMillis)) return kBusy;
+  if (!strInstallFolder.IsEmpty()) {
+    if (turn.Lock(strInstallFolder + kLockName, dwMillis)) {
+      g_bToldNoLock = false;
+    } else if (turn.IsHeldElsewhere()) {
+      return kBusy;
+    } else {
+      // Without the lock file (a folder the user may not write, a folder of its name) no text
+      // would ever go: they take turns by the title alone, as before there was a lock.
+      if (pstrToLog && !g_bToldNoLock.exchange(true))
+        *pstrToLog = OneLine(turn.m_Status.GetText()) + " Commands are sent without it.";
+    }
+  }
   for (;;) {
     if (!::IsWindow(hWnd)) return kWindowGone;
     if (TitleOf(hWnd) == strPlainTitle) break;
@@ -42,10 +73,33 @@ CCommandTextSender::Result CCommandTextSender::Send(HWND hWnd, const CString& st
     }
     ::Sleep(kPollMillis);
   }
-  if (!::SetWindowTextA(hWnd, strText)) return kWindowGone;
-  if (bSynchronous) {
-    ::SendMessageA(hWnd, WM_USER, 0, 0);
-    return kPosted;
+  if (dwFlags & kWithinTime) {
+    // SetWindowText and SendMessage would wait as long as the tray program's thread is busy.
+    auto timeLeft = [&] {
+      const DWORD dwElapsed = ::GetTickCount() - dwStart;
+      return std::max(dwElapsed >= dwMillis ? 0 : dwMillis - dwElapsed, kLeastWriteMillis);
+    };
+    DWORD_PTR nResult = 0;
+    if (!::SendMessageTimeoutA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(strText)),
+                               SMTO_NORMAL, timeLeft(), &nResult)) {
+      if (::GetLastError() != ERROR_TIMEOUT) return kWindowGone;
+      // Not taken in time, the text was withdrawn; had the thread just taken it, this has it read.
+      ::PostMessageA(hWnd, WM_USER, 0, 0);
+      return kBusy;
+    }
+    if (!nResult) return kWindowGone;
+    if (dwFlags & kSendUserMessage) {
+      // A WM_USER withdrawn would leave the text unread in the title: a posted one reads it.
+      if (!::SendMessageTimeoutA(hWnd, WM_USER, 0, 0, SMTO_NORMAL, timeLeft(), &nResult))
+        ::PostMessageA(hWnd, WM_USER, 0, 0);
+      return kPosted;
+    }
+  } else {
+    if (!::SetWindowTextA(hWnd, strText)) return kWindowGone;
+    if (dwFlags & kSendUserMessage) {
+      ::SendMessageA(hWnd, WM_USER, 0, 0);
+      return kPosted;
+    }
   }
   return ::PostMessageA(hWnd, WM_USER, 0, 0) ? kPosted : kWindowGone;
 }

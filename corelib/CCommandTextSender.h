@@ -12,13 +12,22 @@ class CCommandTextSender {
   enum Result {
     kPosted,      // the text is in the title and WM_USER posted (or sent)
     kWindowGone,  // the window is no more, or the post failed
-    kBusy         // the turn, or the window's taking of the last text, did not come in time
+    kBusy         // the turn, the window's taking of the last text or of this one did not come in time
   };
 
-  // Waits at most dwMillis for the turn and for the title to be strPlainTitle; with
-  // bSynchronous WM_USER is sent and waited for rather than posted.
+  enum Flags {
+    kSendUserMessage = 1,  // WM_USER is sent and waited for rather than posted
+    // The whole of it, the writing of the title and a sent WM_USER too, within dwMillis: for a
+    // thread the user waits on, whose wait must not last as long as the tray program is busy.
+    kWithinTime = 2
+  };
+
+  // Waits at most dwMillis for the turn and for the title to be strPlainTitle (dwFlags: Flags).
+  // When the lock file of the turns cannot be opened or made at all, the text goes without it,
+  // taking turns by the title alone; the first time in the process (and again after a lock was
+  // made), *pstrToLog gets a line that says so.
   static Result Send(HWND hWnd, const CString& strPlainTitle, const CString& strText, const CString& strInstallFolder,
-                     DWORD dwMillis, BOOL bSynchronous = FALSE);
+                     DWORD dwMillis, DWORD dwFlags = 0, CString* pstrToLog = NULL);
 
   // The event of this process that is set while none of the client extension's texts waits
   // to be sent: the add-in sends after them. Made (set) when the extension has not yet made it.

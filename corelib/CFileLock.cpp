@@ -7,12 +7,22 @@
 
 BOOL CFileLock::Lock(LPCTSTR pszPath, DWORD dwMillis) {
   Unlock();
+  m_bHeldElsewhere = FALSE;
+  m_Status.ClearText();
   const DWORD dwStart = ::GetTickCount();
   for (;;) {
     m_hFile = ::CreateFileA(pszPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (m_hFile != INVALID_HANDLE_VALUE) return TRUE;
-    if (::GetLastError() != ERROR_SHARING_VIOLATION || ::GetTickCount() - dwStart >= dwMillis) return FALSE;
-    ::Sleep(1);
+    const DWORD dwError = ::GetLastError();
+    if (dwError == ERROR_SHARING_VIOLATION && ::GetTickCount() - dwStart < dwMillis) {
+      ::Sleep(1);
+      continue;
+    }
+    m_bHeldElsewhere = dwError == ERROR_SHARING_VIOLATION;
+    m_Status.SetText(m_bHeldElsewhere ? "Another program or thread held the lock file '" + CString(pszPath) + "'."
+                                      : "Could not open or make the lock file '" + CString(pszPath) + "'.");
+    m_Status.AddWin32Error(dwError);
+    return FALSE;
   }
 }
 

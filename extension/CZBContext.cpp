@@ -343,8 +343,11 @@ void CZBContext::DeliverCommandText(CSendJob* pJob) {
         hWnd = NULL;
     }
     if (hWnd) {
+      // A thread of its own: it may wait on a busy tray program for the title, keeping the text.
+      CString strToLog;
       CCommandTextSender::Result result = CCommandTextSender::Send(
-          hWnd, kWindowTitle, pJob->m_strText, pJob->m_strInstallFolder, std::min(kTurnMillis, dwLeft));
+          hWnd, kWindowTitle, pJob->m_strText, pJob->m_strInstallFolder, std::min(kTurnMillis, dwLeft), 0, &strToLog);
+      if (!strToLog.IsEmpty()) WriteLogLine(pJob->m_strInstallFolder, pJob->m_Files, strToLog);
       if (result == CCommandTextSender::kPosted) return;
       // The tray program is busy with the texts before: its turn is waited for again at once.
       if (result == CCommandTextSender::kBusy) continue;

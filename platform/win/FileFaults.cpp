@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <strings.h>
 
 namespace platform {
 
@@ -15,6 +17,8 @@ struct Switch {
   int skip = 0;
   int times = 0;
   int calls = 0;
+  std::atomic<bool> denying{false};
+  std::string deniedFolder;
 };
 
 Switch& The() {
@@ -38,6 +42,8 @@ void FileFaults::Clear() {
   Switch& s = The();
   std::lock_guard<std::mutex> lock(s.mu);
   s.armed = false;
+  s.denying = false;
+  s.deniedFolder.clear();
 }
 
 int FileFaults::Calls() {
@@ -59,6 +65,23 @@ DWORD FileFaults::Hit() {
   if (s.times == 0) return 0;
   if (s.times > 0) --s.times;
   return s.error;
+}
+
+void FileFaults::DenyNewFilesIn(const char* folder) {
+  Switch& s = The();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.deniedFolder = folder ? folder : "";
+  s.denying = !s.deniedFolder.empty();
+}
+
+bool FileFaults::DeniesNewFile(const char* path) {
+  Switch& s = The();
+  if (!s.denying || !path) return false;
+  std::lock_guard<std::mutex> lock(s.mu);
+  const std::string& folder = s.deniedFolder;
+  const std::string p(path);
+  return s.denying && p.size() > folder.size() && strncasecmp(p.c_str(), folder.c_str(), folder.size()) == 0 &&
+         p.find('\\', folder.size()) == std::string::npos;
 }
 
 }  // namespace platform

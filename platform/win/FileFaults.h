@@ -23,6 +23,13 @@ class FileFaults {
   static int Calls();
   // Called by each of the file calls above on entry: the error it must fail with, or 0.
   static DWORD Hit();
+
+  // A folder the user may read and whose files he may change, but in which he may make no new
+  // file (its permissions, on Windows): from now until Clear, CreateFileA making a file there
+  // fails with ERROR_ACCESS_DENIED. `folder` is a Windows path ending in a backslash; case is ignored.
+  static void DenyNewFilesIn(const char* folder);
+  // Whether making the file at the Windows path is denied so.
+  static bool DeniesNewFile(const char* path);
 };
 
 }  // namespace platform

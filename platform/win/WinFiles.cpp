@@ -552,6 +552,11 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
   fs::path p;
   if (!Map(lpFileName, &p)) return INVALID_HANDLE_VALUE;
   const bool existed = Exists(p);
+  if (!existed && dwCreationDisposition != OPEN_EXISTING && dwCreationDisposition != TRUNCATE_EXISTING &&
+      platform::FileFaults::DeniesNewFile(lpFileName)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   auto obj = std::make_shared<FileObject>();
   obj->access = AccessBits(dwDesiredAccess);
   DWORD err = obj->file.Open(lpFileName, obj->access, dwShareMode & FileShareLock::kAll,

@@ -181,6 +181,48 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+LRESULT SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT uTimeout,
+                            DWORD_PTR* lpdwResult) {
+  if (lpdwResult) *lpdwResult = 0;
+  LRESULT result = 0;
+  bool late = false, reached = false;
+  if (WindowManager::TrySendLocal(hWnd, Msg, wParam, lParam, &result, uTimeout, &late)) {
+    reached = true;
+  } else if (Msg == WM_GETTEXT || Msg == WM_GETTEXTLENGTH) {
+    // Another process's title is read from what it keeps, without its thread.
+    reached = IsWindow(hWnd) != FALSE;
+    if (reached) result = SendMessageA(hWnd, Msg, wParam, lParam);
+  } else {
+    platform::StationFields r;
+    const std::string h = Num(Value(hWnd)), millis = Num(intptr_t(uTimeout));
+    if (Msg == WM_SETTEXT) {
+      reached = AskOwner(hWnd, {"SETTEXT", h, lParam ? reinterpret_cast<const char*>(lParam) : "", millis}, &r) &&
+                r.size() > 1;
+      if (reached) {
+        result = std::atoll(r[0].c_str());
+        late = r[1] == "1";
+      }
+    } else {
+      reached = AskOwner(hWnd, {"SEND", h, Num(intptr_t(Msg)), Num(intptr_t(wParam)), Num(lParam), millis}, &r) &&
+                r.size() > 2 && r[0] == "1";
+      if (reached) {
+        result = std::atoll(r[1].c_str());
+        late = r[2] == "1";
+      }
+    }
+  }
+  if (!reached) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (late) {
+    SetLastError(ERROR_TIMEOUT);
+    return 0;
+  }
+  if (lpdwResult) *lpdwResult = DWORD_PTR(result);
+  return 1;
+}
+
 BOOL PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
   auto q = WindowManager::QueueOf(idThread);
   if (!q) {

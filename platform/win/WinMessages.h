@@ -132,6 +132,15 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // only integer parameters travel, except WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH which are
 // carried as texts. 0 with ERROR_INVALID_WINDOW_HANDLE when hWnd is no window.
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// SendMessageA that waits at most uTimeout milliseconds (real time, whatever the clock of a
+// test does) for the owning thread. A message the owner has not begun to serve by then is
+// withdrawn and never delivered; one it is serving runs to its end without the caller. Non-zero when served (*lpdwResult, when given, gets the
+// result); 0 with ERROR_TIMEOUT when the time ran out, with ERROR_INVALID_WINDOW_HANDLE when
+// hWnd is no window. Only SMTO_NORMAL is offered: the caller serves messages sent to it while
+// it waits.
+#define SMTO_NORMAL 0x0000
+LRESULT SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                            DWORD_PTR* lpdwResult);
 // FALSE with ERROR_INVALID_THREAD_ID when the thread has no message queue.
 BOOL PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 // Posts WM_QUIT with nExitCode to the calling thread; it is taken once the queue is empty.
@@ -154,5 +163,6 @@ DWORD GetMessageTime();
 #define DispatchMessage DispatchMessageA
 #define PostMessage PostMessageA
 #define SendMessage SendMessageA
+#define SendMessageTimeout SendMessageTimeoutA
 #define PostThreadMessage PostThreadMessageA
 #define CallWindowProc CallWindowProcA

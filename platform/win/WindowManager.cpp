@@ -1,6 +1,8 @@
 // The window table and the per-thread queues of this process.
 #include "platform/win/WindowManager.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "platform/win/MachineRoot.h"
@@ -184,8 +186,10 @@ LRESULT WindowManager::SendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   return result;
 }
 
-bool WindowManager::TrySendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+bool WindowManager::TrySendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                                 DWORD timeoutMillis, bool* timedOut) {
   *result = 0;
+  if (timedOut) *timedOut = false;
   DWORD owner = 0;
   WNDPROC proc = nullptr;
   const DWORD self = CurrentThreadId();
@@ -220,7 +224,24 @@ bool WindowManager::TrySendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     target->sent.push_back(sm);
     target->cv.notify_all();
   }
-  WaitServing([&] { return sm->done; });
+  if (!WaitServingFor([&] { return sm->done; }, timeoutMillis)) {
+    // Not taken yet: withdrawn, so that it never arrives. Taken: it runs on without the sender.
+    bool withdrawn = false;
+    {
+      std::lock_guard<std::mutex> lock(target->mu);
+      auto it = std::find(target->sent.begin(), target->sent.end(), sm);
+      if (it != target->sent.end()) {
+        target->sent.erase(it);
+        withdrawn = true;
+      }
+    }
+    std::lock_guard<std::mutex> lock(me->mu);
+    if (withdrawn || !sm->done) {
+      if (timedOut) *timedOut = true;
+      return true;
+    }
+  }
+  std::lock_guard<std::mutex> lock(me->mu);
   *result = sm->result;
   return true;
 }
@@ -277,6 +298,26 @@ void WindowManager::WaitServing(const std::function<bool()>& ready) {
     if (!me->sent.empty()) continue;
     me->cv.wait(lock, [&] { return ready() || !me->sent.empty(); });
     if (ready() && me->sent.empty()) return;
+  }
+}
+
+bool WindowManager::WaitServingFor(const std::function<bool()>& ready, DWORD millis) {
+  if (millis == INFINITE) {
+    WaitServing(ready);
+    return true;
+  }
+  // Real time, not the clock of Clock.h: the owner, maybe in another program, serves in real
+  // time whatever this program's clock does, and a jump of a virtual clock must not withdraw
+  // a message that the owner would have taken at once.
+  auto me = CurrentQueue();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  for (;;) {
+    ServeSent(*me);
+    std::unique_lock<std::mutex> lock(me->mu);
+    if (ready()) return true;
+    if (!me->sent.empty()) continue;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    me->cv.wait_until(lock, end, [&] { return ready() || !me->sent.empty(); });
   }
 }
 

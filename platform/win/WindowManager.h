@@ -117,8 +117,11 @@ class WindowManager {
   static LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // Sends to a window of this process from any thread (blocking across threads).
   static LRESULT SendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  // The same, false (nothing sent) when hwnd is no live window of this process.
-  static bool TrySendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // The same, false (nothing sent) when hwnd is no live window of this process. Across threads
+  // the sender waits at most timeoutMillis (INFINITE: for ever); then *timedOut is set, and a
+  // message the owner has not yet taken is withdrawn, while one it is serving runs to its end.
+  static bool TrySendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                           DWORD timeoutMillis = INFINITE, bool* timedOut = nullptr);
   // A built-in control class's answer to the messages it serves on any thread: it works on the
   // window under the table lock (so it takes no lock and calls out to nothing) and answers
   // false for a message it leaves to the window's procedure.
@@ -138,6 +141,8 @@ class WindowManager {
   static int ServeSent(ThreadQueue& queue);
   // Waits (serving sent messages) until ready() holds; checked whenever the queue wakes.
   static void WaitServing(const std::function<bool()>& ready);
+  // The same for at most millis of real time (INFINITE: for ever); returns ready().
+  static bool WaitServingFor(const std::function<bool()>& ready, DWORD millis);
   // Wakes a thread waiting in GetMessage or WaitServing.
   static void Wake(DWORD threadId);
 

@@ -1,8 +1,9 @@
 // Handle numbering and the per-process window service over Unix sockets.
 //
 // Operations (fields are decimal numbers unless said otherwise):
-//   ISWINDOW h -> 1|0            GETTEXT h -> 1|0, text       SETTEXT h text -> 1|0
-//   POST h msg wp lp -> 1|0      SEND h msg wp lp -> 1|0, result
+//   ISWINDOW h -> 1|0            GETTEXT h -> 1|0, text
+//   SETTEXT h text [ms] -> result, timed out 1|0
+//   POST h msg wp lp -> 1|0      SEND h msg wp lp [ms] -> 1|0, result, timed out 1|0
 //   THREAD h -> tid (0: none)    FIND hasClass class hasTitle title -> h (0: none)
 //   DLGITEM h id -> h            SHOW h cmd -> 1|0, was visible
 //   INFO h -> 1|0, class, text, style, exstyle, id, parent,
@@ -208,15 +209,25 @@ StationFields Handle(const StationFields& r) {
     auto w = WindowManager::Snapshot(H(r, 1));
     return w ? StationFields{"1", w->text} : StationFields{"0", ""};
   }
+  // SETTEXT and SEND with a time-out field wait that long for the owner (SendMessageTimeoutA)
+  // and answer whether it ran out.
   if (op == "SETTEXT" && r.size() > 2) {
-    if (!WindowManager::IsLocal(H(r, 1))) return {"0"};
-    return {Str(WindowManager::SendLocal(H(r, 1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(r[2].c_str())))};
+    if (!WindowManager::IsLocal(H(r, 1))) return {"0", "0"};
+    LRESULT result = 0;
+    bool late = false;
+    WindowManager::TrySendLocal(H(r, 1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(r[2].c_str()), &result,
+                                r.size() > 3 ? DWORD(Num(r, 3)) : INFINITE, &late);
+    return {Str(result), late ? "1" : "0"};
   }
   if (op == "POST")
     return {WindowManager::PostLocal(H(r, 1), UINT(Num(r, 2)), WPARAM(Num(r, 3)), LPARAM(Num(r, 4))) ? "1" : "0"};
   if (op == "SEND") {
-    if (!WindowManager::IsLocal(H(r, 1))) return {"0", "0"};
-    return {"1", Str(WindowManager::SendLocal(H(r, 1), UINT(Num(r, 2)), WPARAM(Num(r, 3)), LPARAM(Num(r, 4))))};
+    if (!WindowManager::IsLocal(H(r, 1))) return {"0", "0", "0"};
+    LRESULT result = 0;
+    bool late = false;
+    WindowManager::TrySendLocal(H(r, 1), UINT(Num(r, 2)), WPARAM(Num(r, 3)), LPARAM(Num(r, 4)), &result,
+                                r.size() > 5 ? DWORD(Num(r, 5)) : INFINITE, &late);
+    return {"1", Str(result), late ? "1" : "0"};
   }
   if (op == "THREAD") {
     auto w = WindowManager::Snapshot(H(r, 1));

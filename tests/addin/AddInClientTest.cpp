@@ -33,6 +33,17 @@ class AddInClientTest : public ::testing::Test {
                            std::string(ExtensionMachine::kFolder) + "KLVSZB.exe");
   }
 
+  // Runs the client on the script, whose one "timed" line is a click: how long the click took
+  // (-1, a failure recorded, when the client failed or timed nothing).
+  int RunTimedClick(const std::string& script) {
+    DWORD code = machine_.RunHost("Test", script, 60000);
+    std::string out = machine_.Output();
+    EXPECT_EQ(code, 0u) << out;
+    size_t at = out.find("took ");
+    EXPECT_NE(at, std::string::npos) << out;
+    return code != 0 || at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
+  }
+
   zbtest::ScopedTestRoot root_;
   ExtensionMachine machine_{root_};
 };
@@ -147,15 +158,27 @@ TEST_F(AddInClientTest, AClickWaitsOnAHungTrayProgramAtMostThreeSeconds) {
   std::string script = ExtensionMachine::WaitFor("Event ID$$$3") + "select First\nbutton \"Add to SPAM Rules\"\n" +
                        ExtensionMachine::WaitFor("Command Index$$$7") + "button \"Accelerate Rule\"\n" +
                        "timed button \"Move to Default\"\nclose\n";
-  DWORD code = machine_.RunHost("Test", script, 60000);
-  std::string out = machine_.Output();
-  ASSERT_EQ(code, 0u) << out;
-  size_t at = out.find("took ");
-  ASSERT_NE(at, std::string::npos) << out;
-  const int waited = std::atoi(out.c_str() + at + 5);
-  EXPECT_LT(waited, 4500) << out;
-  EXPECT_GE(waited, 2900) << out;
+  const int waited = RunTimedClick(script);
+  ASSERT_NE(waited, -1);
+  EXPECT_LT(waited, 4500) << machine_.Output();
+  EXPECT_GE(waited, 2900) << machine_.Output();
   EXPECT_TRUE(ExtensionMachine::WaitForTrayProgramsToEnd());
+}
+
+// A tray program whose thread stays busy for 8 s after it took a text and put its plain title
+// back (a command waiting for its worker): the next click returns within its three seconds all
+// the same and its command is dropped, as one that finds no turn in time, while the client
+// extension's text that follows waits for the tray program and arrives.
+TEST_F(AddInClientTest, AClickBesideABusyTrayProgramReturnsWithinThreeSeconds) {
+  InstallRecorder();
+  machine_.KeepRecorderBusy(8000, 2);  // after the first click
+  std::string script = ExtensionMachine::WaitFor("Event ID$$$3") + "select First\nbutton \"Add to SPAM Rules\"\n" +
+                       ExtensionMachine::WaitFor("Command Index$$$7") + "timed button \"Move to Default\"\nclose\n";
+  const int waited = RunTimedClick(script);
+  ASSERT_NE(waited, -1);
+  EXPECT_LT(waited, 4500) << machine_.Output();
+  EXPECT_TRUE(ExtensionMachine::WaitForTrayProgramsToEnd());
+  EXPECT_EQ(machine_.CommandSequence(), (std::vector<std::string>{"3/2", "2/2 7 add-in", "6/2"})) << machine_.Log();
 }
 
 TEST_F(AddInClientTest, WithoutAMainWindowTheAddInAddsNoButtons) {

@@ -51,6 +51,12 @@ class ExtensionMachine : public MailClientMachine {
     std::ofstream(File("Recorder Pause.txt")) << millis << " " << fromText << " " << toText;
   }
 
+  // Makes the recorder's thread stay busy that long once it took text number `afterText` and
+  // put its plain title back, as a tray program whose command waits for its worker.
+  void KeepRecorderBusy(int millis, int afterText) const {
+    std::ofstream(File("Recorder Busy.txt")) << millis << " " << afterText;
+  }
+
   // Each text the recorder received, in order, in short: event and context, the command's
   // index, and "add-in" for the add-in's.
   std::vector<std::string> CommandSequence() const {

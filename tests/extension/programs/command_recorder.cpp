@@ -4,7 +4,9 @@
 // closing (context 2, event 6) ends it, as it ends the tray program. A busy or hung tray
 // program: "Recorder Pause.txt" beside it holds the milliseconds it waits before it reads each
 // text and, after them, the numbers of the first and the last text it waits for (all when
-// left out).
+// left out). A tray program whose command waits for its worker: "Recorder Busy.txt" holds the
+// milliseconds its thread stays busy after it took the text of the number that follows and put
+// its plain title back.
 #include <cstdio>
 #include <string>
 
@@ -22,15 +24,22 @@ namespace {
 
 std::string g_record;
 int g_pauseMillis = 0, g_pauseFrom = 1, g_pauseTo = 1 << 30, g_texts = 0;
+int g_busyMillis = 0, g_busyAfter = 0;
 
-void ReadPause(const std::string& path) {
+std::string ReadSmallFile(const std::string& path) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
+  if (f == INVALID_HANDLE_VALUE) return "";
   char text[64] = {0};
   DWORD got = 0;
   ReadFile(f, text, sizeof(text) - 1, &got, nullptr);
   CloseHandle(f);
-  std::sscanf(text, "%d %d %d", &g_pauseMillis, &g_pauseFrom, &g_pauseTo);
+  return text;
+}
+
+void ReadPause(const std::string& folder) {
+  std::sscanf(ReadSmallFile(folder + "Recorder Pause.txt").c_str(), "%d %d %d", &g_pauseMillis, &g_pauseFrom,
+              &g_pauseTo);
+  std::sscanf(ReadSmallFile(folder + "Recorder Busy.txt").c_str(), "%d %d", &g_busyMillis, &g_busyAfter);
 }
 
 void Append(const std::string& line) {
@@ -54,6 +63,7 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     text.resize(size_t(length));
     Append(text);
     SetWindowTextA(hwnd, "Kelvanta Zorbel");
+    if (g_texts == g_busyAfter) Sleep(DWORD(g_busyMillis));
     if (text.find("%%%Context$$$2") != std::string::npos && text.find("%%%Event ID$$$6") != std::string::npos)
       PostQuitMessage(0);
     return 4;
@@ -70,7 +80,7 @@ int main() {
   g_record = path;
   const std::string folder = g_record.substr(0, g_record.find_last_of('\\') + 1);
   g_record = folder + "Recorded Commands.txt";
-  ReadPause(folder + "Recorder Pause.txt");
+  ReadPause(folder);
   WNDCLASSA wc{};
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "ZbRecorder";

@@ -16,6 +16,7 @@
 #include "platform/win/WinDesktop.h"
 #include "platform/win/WinErrors.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WinTime.h"
 #include "platform/win/WinWindows.h"
 #include "support/TestRoot.h"
 
@@ -102,6 +103,49 @@ TEST(WindowStationTest, FindSetTextPostSendAcrossProcesses) {
   EXPECT_EQ(peer.Close(), 0);
   EXPECT_FALSE(IsWindow(peer.hwnd));
   EXPECT_EQ(FindWindowA(nullptr, "Kelvanta Zorbel"), nullptr);
+}
+
+// A send with a time-out to a window whose thread is busy returns at the time-out, and what was
+// not yet taken is withdrawn: once the thread is free, the title is still its own. A thread
+// that serves in time gives its answer.
+TEST(WindowStationTest, ASendWithATimeOutLeavesABusyWindowAndIsWithdrawn) {
+  zbtest::ScopedTestRoot root;
+  Peer peer("owner 'Kelvanta Zorbel'");
+  ASSERT_TRUE(peer.Ready());
+  ASSERT_TRUE(PostMessageA(peer.hwnd, WM_USER + 6, 6000, 0));
+  ASSERT_EQ(peer.ReadLine(), "BUSY");
+  const DWORD start = GetTickCount();
+  DWORD_PTR result = 7;
+  EXPECT_EQ(SendMessageTimeoutA(peer.hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("%%%Late"), SMTO_NORMAL, 200,
+                                &result),
+            0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(SendMessageTimeoutA(peer.hwnd, WM_USER + 5, 40, 2, SMTO_NORMAL, 200, &result), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_TIMEOUT));
+  EXPECT_LT(GetTickCount() - start, 4000u);  // the peer is busy for 6 s
+  char title[64];
+  EXPECT_EQ(GetWindowTextA(peer.hwnd, title, sizeof title), 15);  // read without the busy thread
+  EXPECT_STREQ(title, "Kelvanta Zorbel");
+
+  EXPECT_EQ(peer.ReadLine(), "AWAKE");
+  EXPECT_EQ(SendMessageTimeoutA(peer.hwnd, WM_USER, 9, 0, SMTO_NORMAL, 20000, &result), 1);
+  EXPECT_EQ(result, 4u);
+  EXPECT_EQ(peer.ReadLine(), "USER 9 Kelvanta Zorbel");
+  EXPECT_EQ(SendMessageTimeoutA(peer.hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("%%%Now"), SMTO_NORMAL, 20000,
+                                &result),
+            1);
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(SendMessageTimeoutA(peer.hwnd, WM_USER + 5, 40, 2, SMTO_NORMAL, 20000, &result), 1);
+  EXPECT_EQ(result, 42u);
+  ASSERT_TRUE(PostMessageA(peer.hwnd, WM_USER, 10, 0));
+  EXPECT_EQ(peer.ReadLine(), "USER 10 %%%Now");
+
+  PostMessageA(peer.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(peer.ReadLine(), "BYE");
+  EXPECT_EQ(peer.Close(), 0);
+  EXPECT_EQ(SendMessageTimeoutA(peer.hwnd, WM_USER + 5, 40, 2, SMTO_NORMAL, 200, &result), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 // Several windows of one title, in this process and two others: FindWindowExA walks them in the

@@ -1,7 +1,8 @@
 // A second process for the window-station tests. Reports on standard output, one line each:
 //   window_peer owner <title>   a top-level window; "READY <pid> <hwnd>", then per WM_USER
 //                               "USER <wParam> <title seen>"; SendMessage WM_USER+5 answers
-//                               wParam + lParam; WM_CLOSE ends it ("BYE")
+//                               wParam + lParam; a posted WM_USER+6 keeps its thread busy
+//                               wParam ms ("BUSY", then "AWAKE"); WM_CLOSE ends it ("BYE")
 //   window_peer box             a Yes/No message box; "ANSWER <id>"
 //   window_peer menu            tracks menu 181 of the resources; "COMMAND <id>" or "NONE"
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/win/WinDesktop.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WinResources.h"
+#include "platform/win/WinSync.h"
 #include "platform/win/WinWindows.h"
 
 namespace {
@@ -25,6 +27,14 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 4;
   }
   if (msg == WM_USER + 5) return LRESULT(wParam) + lParam;
+  if (msg == WM_USER + 6) {
+    std::printf("BUSY\n");
+    std::fflush(stdout);
+    Sleep(DWORD(wParam));
+    std::printf("AWAKE\n");
+    std::fflush(stdout);
+    return 0;
+  }
   if (msg == WM_COMMAND) {
     std::printf("COMMAND %u\n", unsigned(LOWORD(wParam)));
     std::fflush(stdout);
