@@ -10,7 +10,7 @@ zb_configure_sanitized
 cmake --build "$ZB_SAN_BUILD" -j "$ZB_JOBS"
 cd "$ZB_SAN_BUILD"
 # The end-to-end tests run whole programs several times slower here, each test several of them at
-# once, and on a loaded machine their waits for the client and the tray program can run out: the
-# tests run on half the cores, and a failed test is run once more in this build only.
+# once: the tests run on half the cores. No test is run again: one that fails now and then shows a
+# race to find, not to hide.
 test_jobs=$(( ZB_JOBS > 3 ? ZB_JOBS / 2 : 2 ))
-ctest -j "$test_jobs" --output-on-failure --timeout 600 --repeat until-pass:2 "$@"
+ctest -j "$test_jobs" --output-on-failure --timeout 600 "$@"
