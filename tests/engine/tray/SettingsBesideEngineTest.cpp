@@ -238,4 +238,28 @@ TEST_F(SettingsBesideEngineTest, RulesImportOfTheToolsWhileTheRulesPassIsInsideA
   EXPECT_EQ(Occurrences(Subjects(Folder("Lists")), "imported "), kPerPass);
 }
 
+
+// Global Settings answered with OK as the worker begins each pass of its cycle: the window's
+// reads and writes of the settings come after the worker's last use of them.
+TEST_F(SettingsBesideEngineTest, GlobalSettingsOkAsEachPassBegins) {
+  CConfigZB& config = Config();
+  config.m_General.bCreateMonthly = TRUE;
+  DeliverFor(kJunk, "each");
+  DeliverFor(kRules, "each");
+  DeliverFor(kDefaultRules, "each");
+  for (int startPass = 0; startPass <= 5; ++startPass) {
+    SCOPED_TRACE("start pass " + std::to_string(startPass));
+    ::InterlockedExchange(&config.m_nStartPass, startPass);
+    config.StartMainLoop();
+    driver_.Click(IDOK);
+    OpenGlobalSettings();
+    EXPECT_FALSE(driver_.ranOut);
+    ASSERT_NO_FATAL_FAILURE(FinishCycles());
+  }
+  EXPECT_EQ(Occurrences(Subjects(config.m_InboxFolder), "each"), 0);
+  EXPECT_EQ(Count(config.m_Spam.SpamLocation), kPerPass);
+  EXPECT_EQ(Count(Folder("Lists")), kPerPass);
+  EXPECT_EQ(Count(Folder("Filed")), kPerPass);
+}
+
 }  // namespace
