@@ -236,49 +236,84 @@ TEST_F(MessageCommandsBesideEngineTest, AutomaticClerkBesideHeldCommandsMakesEve
   EXPECT_EQ(Listed(Subjects(Folder("Lists")), "acc 0-"), kRounds);
 }
 
-// A box the worker shows (here: its report could not be written) is a wait for the user: a
-// command beside it is taken at once rather than after the hold's 20 seconds.
+// A box the worker shows is a wait for the user: a command beside it is taken at once rather
+// than after the hold's 20 seconds.
 class BoxOnWorkerDriver : public zbtest::AnsweringDriver {
  public:
-  explicit BoxOnWorkerDriver(std::string text) : text_(std::move(text)) {}
+  explicit BoxOnWorkerDriver(std::string start) : start_(std::move(start)) {}
   void OnModalIdle(HWND top) override {
     platform::DesktopWindow window;
-    if (platform::Desktop::Describe(top, &window) && window.messageBox && window.boxText == text_) {
+    if (platform::Desktop::Describe(top, &window) && window.messageBox && window.boxText.rfind(start_, 0) == 0) {
       shown = true;
-      if (!answer) return;
+      if (!answer) {
+        // Another idle turn soon, to look again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::PostMessageA(top, WM_NULL, 0, 0);
+        return;
+      }
+      platform::Desktop::Click(top, IDYES);
       platform::Desktop::Click(top, IDOK);
+      answered = true;
       return;
     }
     zbtest::AnsweringDriver::OnModalIdle(top);
   }
   std::atomic<bool> shown{false};
   std::atomic<bool> answer{false};
+  std::atomic<bool> answered{false};
 
  private:
-  std::string text_;
+  std::string start_;
 };
 
-TEST_F(MessageCommandsBesideEngineTest, ACommandBesideAnErrorBoxOfTheWorkerIsTakenAtOnce) {
+TEST_F(MessageCommandsBesideEngineTest, ACommandBesideABoxOfTheWorkerIsTakenAtOnce) {
+  struct Case {
+    const char* box;
+    int startPass;
+  } cases[] = {
+      // The rules pass met a message marked for examination and could not write its report.
+      {"Could not write the report in the temporary folder.", 1},
+      // The automatic clerk asks whether the rule it made gets its mirror.
+      {"You have created a rule to move messages you ", 3},
+  };
   CConfigZB& config = Config();
   config.m_pfnShowMessageHook = NULL;
-  BoxOnWorkerDriver driver("Could not write the report in the temporary folder.");
+  config.m_pfnClerkHook = ClerkPromptCallback;
+  config.m_Clerk.nPromptAmount = 2;
+  config.m_Clerk.nAutoReverseType = 1;  // asked
+  config.m_General.bPromptReversal = TRUE;
   platform::MachineRoot::SetSetting("TempPath", "C:\\No Such Folder\\");
-  Deliver("", "news@lists.test", "examined", 40);
-  Deliver("", "friend@example.com", "mine", 1);
-  config.m_RuleExamineList.SetAt(IdOf(inbox_, "examined"), "examined");
-  ::InterlockedExchange(&config.m_nStartPass, 1);  // the rules
-  config.StartMainLoop();
-  ASSERT_TRUE(WaitUntil([&] { return driver.shown.load(); }));
-  auto start = std::chrono::steady_clock::now();
-  Command(10, inbox_, {"mine"});
-  auto taken = std::chrono::steady_clock::now() - start;
-  driver.answer = true;
-  EXPECT_EQ(driver.boxes, std::vector<std::string>{});
-  // Far below the hold's 20 seconds even on a loaded machine.
-  EXPECT_LT(taken, std::chrono::seconds(10));
-  ASSERT_TRUE(config.StopMainLoop());
-  EXPECT_EQ(Subjects(Folder("Filed")), "mine");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    BoxOnWorkerDriver driver(c.box);
+    std::string mine = "mine " + std::to_string(c.startPass);
+    if (c.startPass == 1) {
+      Deliver("", "news@lists.test", "examined", 40);
+      config.m_RuleExamineList.SetAt(IdOf(inbox_, "examined"), "examined");
+    } else {
+      config.m_Clerk.nPromptType = 2;
+      Deliver("", "Ann <ann@corr.test>", "ann 1", 10);
+      Deliver("", "Ann <ann@corr.test>", "ann 2", 10);
+    }
+    Deliver("", "friend@example.com", mine, 1);
+    ::InterlockedExchange(&config.m_nStartPass, c.startPass);
+    config.StartMainLoop();
+    ASSERT_TRUE(WaitUntil([&] { return driver.shown.load(); }));
+    auto start = std::chrono::steady_clock::now();
+    Command(10, inbox_, {mine.c_str()});
+    auto taken = std::chrono::steady_clock::now() - start;
+    driver.answer = true;
+    // Answered before the stop, which would close the box unanswered.
+    ASSERT_TRUE(WaitUntil([&] { return driver.answered.load(); }));
+    EXPECT_EQ(driver.boxes, std::vector<std::string>{});
+    // Far below the hold's 20 seconds even on a loaded machine.
+    EXPECT_LT(taken, std::chrono::seconds(10));
+    ASSERT_TRUE(config.StopMainLoop());
+    EXPECT_EQ(Listed(Subjects(Folder("Filed")), mine), 1);
+  }
   EXPECT_EQ(Subjects(Folder("Lists")), "examined");
+  // The clerk's rule and the mirror it was answered yes for.
+  EXPECT_EQ(config.m_RuleList.GetCount(), 3);
 }
 
 }  // namespace
