@@ -182,22 +182,40 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   void RequestStop();
   // Asks the worker to leave and waits for it (at most 45.5 seconds); FALSE while it still runs.
   BOOL StopMainLoop();
-  void PauseMainLoop();
+  // A window of the user's thread that reads or writes the configuration pauses the worker:
+  // pauses count like holds (a command beside the window never lifts its pause), and
+  // PauseMainLoop waits until the worker has parked, so that the window comes after the
+  // worker's last use of the configuration. FALSE (and no pause) when it did not park within
+  // nWaitMillis. Each pause that ended may have changed the configuration: the worker then leaves
+  // what it borrowed from it and starts its pass afresh. On the worker itself it only counts.
+  BOOL PauseMainLoop(DWORD nWaitMillis = kHoldWaitMillis);
   void ContinueMainLoop();
   // Ends the wait between cycles early, only while the worker waits and the wait type is 0.
   void RequestRestart();
   // Whether the worker may go on: stop and session checks, new mail, the pause and the throttle.
   // It is also where the worker parks while it is held.
+  // FALSE too once a pause has ended on the worker since its pass began (IsConfigChanged).
   BOOL CheckContinue();
   void WaitWhilePaused();
+  // On the worker: a pause has ended since the worker last took up the configuration, so what
+  // it borrowed from it (folders, rules) may be gone. FALSE on every other thread.
+  BOOL IsConfigChanged() const;
   // A command of another thread that uses the configuration's objects (its rules, folders,
   // session, status and counters) holds the worker for as long as it uses them: HoldMainLoop
   // waits until the worker has parked at its next check, which comes once it has finished the
   // message it is working on. Holds nest and count; each HoldMainLoop that returned TRUE is
   // matched by one ReleaseMainLoop. FALSE (and no hold) when the worker did not park within
-  // nWaitMillis; TRUE at once on the worker itself or when no worker runs.
+  // nWaitMillis; TRUE at once when no worker runs. On the worker itself, inside a window it
+  // shows (where it counts as parked), a hold leaves the parked state and waits for the other
+  // threads' holds and pauses to end; FALSE when a stop came meanwhile.
   BOOL HoldMainLoop(DWORD nWaitMillis = kHoldWaitMillis);
   void ReleaseMainLoop();
+  // Around what the worker waits on that is not the configuration (its sleeps, the modal loop
+  // of a window it shows, where it waits for the user as a command does on its own thread): it
+  // counts as parked meanwhile, so a command may hold it or a window pause it; afterwards it
+  // waits for those to end before it goes on. They nest; on other threads they do nothing.
+  void BeginIdle();
+  void EndIdle();
   static const DWORD kHoldWaitMillis = 20000;
   void ProcessNewMailQueue();
   void ProcessNewMessage(CMapiFolder& inbox, const CString& entryIDHex);
@@ -368,10 +386,16 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   volatile LONG m_bStopRequested;   // written by the user-interface thread, polled by the engine
   volatile LONG m_bExited;          // written by the engine thread, read by the user-interface thread
   volatile LONG m_bUserStopped;     // written and read by the user-interface thread (the tray's stop)
-  volatile LONG m_bPauseRequested;  // written by the user-interface thread, polled by the engine
+  volatile LONG m_nPauses;          // counted up and down by the windows that pause the worker
   volatile LONG m_bWaiting;         // written by the engine thread while paused, read by the other
   volatile LONG m_nHolds;           // counted up and down by the threads that hold the worker
   volatile LONG m_bParked;          // written by the engine thread while it is parked in a check
+  volatile LONG m_nGeneration;      // counted up by the end of each pause
+  // The worker's own: the generation its configuration was taken up at, how deep it is in its
+  // idle brackets, and its holds inside them.
+  LONG m_nGenerationSeen;
+  int m_nIdleDepth;
+  int m_nWorkerHolds;
   // An interlocked read of one of the flags above.
   static LONG ReadFlag(volatile LONG& flag) { return InterlockedCompareExchange(&flag, 0, 0); }
   volatile LONG m_bRestartRequested;  // set by the user-interface thread, cleared by the engine
@@ -547,17 +571,19 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // The year's file found in the profile, or made from the template and added, then opened.
   BOOL OpenYearStore(const CString& year);
   void LogArchiveYearFailure(const CString& year, const CString& text);
-  // The worker's side of a hold: parked until no hold is left (with bWhilePaused, nor the pause)
-  // or a stop is asked for.
+  // The error box of the status text, shown where a command's hold need not wait for it.
+  void ShowStatusError();
+  // The worker's side of a hold or pause: parked until none is left or a stop is asked for.
   void ParkWhileHeld();
-  // Around what the worker waits on that is not the configuration (its sleeps, a window that a
-  // hook opens on it, where it waits for the user as a command does on its own thread): it
-  // counts as parked meanwhile, so a command may hold it; afterwards it waits for such a
-  // command to end before it goes on.
-  void BeginIdle();
-  void EndIdle();
+  // Whether another thread holds or pauses the worker.
+  BOOL IsHeld();
+  // The holder's side: waits until the worker has parked or exited.
+  BOOL WaitForPark(DWORD nWaitMillis);
+  // Takes up the configuration afresh after a pause ended: addresses and folders.
+  void RenewCycle(BOOL bAgain);
+  void RunPass(int nPass);
   void AddToCounter(LPCTSTR pszName, int nCount);
-  void Park(BOOL bWhilePaused);
+  void Park();
 
   // Serialises the log's size check and append, the history's read and write and the
   // log-once sets between the threads of the program. Never held across a call that logs.

@@ -133,9 +133,11 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
   // Without a window the engine's own reasons to stop apply between batches and messages.
   auto stopped = [&]() { return !progress && (!CheckContinue() || Effective(*this, pRun).nPromptType == 0); };
 
-  // Borrows the folder's interface, given back at the end.
+  // A reference of its own to the folder's interface: the clerk's window may let the
+  // configuration open its folders anew meanwhile.
   CMapiFolder working;
   working.m_pFolder = folder.m_pFolder;
+  if (working.m_pFolder) working.m_pFolder->AddRef();
   working.CopyIdentity(folder);
   CString report;
   BOOL bAnyExamined = FALSE;
@@ -325,7 +327,7 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
     }
     ShowReport(report);
   }
-  working.m_pFolder = NULL;
+  working.Close();
   return TRUE;
 }
 
@@ -347,10 +349,14 @@ BOOL CConfigZB::ActOnClerkAddress(const CString& address, CClerkFolderMessages& 
   LogClerkFailures(*this, messages);
   // All gone since they were counted: nothing to show or to make a rule from.
   BOOL bCalled = list.GetSize() > 0;
-  if (bCalled) {
-    BeginIdle();
-    *pbCreated = m_pfnClerkHook(this, &folder, &list, bSentByMe, bPrompt, run);
-    EndIdle();
+  // The hook counts as parked only inside the window it shows: the automatic clerk makes a folder
+  // and a rule on the worker, as any pass changes the configuration.
+  if (bCalled) *pbCreated = m_pfnClerkHook(this, &folder, &list, bSentByMe, bPrompt, run);
+  if (IsConfigChanged()) {
+    // The window was open beside a settings window: what the pass borrowed may be gone, and it
+    // starts afresh on the new settings.
+    messages.Release(address, bSentByMe, FALSE);
+    return FALSE;
   }
   // Without a rule the automatic clerk acts again at each further message of the correspondent,
   // and what it opened now serves then.

@@ -46,7 +46,6 @@ void CConfigZB::StartMainLoop() {
     return;
   }
   Write(m_bStopRequested, FALSE);
-  Write(m_bPauseRequested, FALSE);
   // Cleared before the thread exists, so that a stop right after the start waits for it.
   Write(m_bExited, FALSE);
   m_pWorkerThread = AfxBeginThread(MainLoopThread, this, THREAD_PRIORITY_IDLE, 0, CREATE_SUSPENDED);
@@ -61,7 +60,6 @@ void CConfigZB::StartMainLoop() {
 
 void CConfigZB::RequestStop() {
   Write(m_bStopRequested, TRUE);
-  Write(m_bPauseRequested, FALSE);
   // Fails while the worker has no message queue yet; the wait of StopMainLoop posts again, so a
   // window opened after this still closes.
   if (m_pWorkerThread && !ReadFlag(m_bExited)) ::PostThreadMessageA(m_pWorkerThread->m_nThreadID, WM_QUIT, 0, 0);
@@ -96,14 +94,35 @@ BOOL CConfigZB::StopMainLoop() {
   return TRUE;
 }
 
-void CConfigZB::PauseMainLoop() {
-  Write(m_bPauseRequested, TRUE);
+BOOL CConfigZB::PauseMainLoop(DWORD nWaitMillis) {
+  ::InterlockedIncrement(&m_nPauses);
+  if (!IsWorkerThread() && !WaitForPark(nWaitMillis)) {
+    ::InterlockedDecrement(&m_nPauses);
+    return FALSE;
+  }
+  // Read only now: until the worker parked, it may be the one using the settings.
   if (m_General.bDebugGeneral) WriteLog("-- Pausing main loop");
+  return TRUE;
 }
 
 void CConfigZB::ContinueMainLoop() {
+  if (ReadFlag(m_nPauses) <= 0) return;
   if (m_General.bDebugGeneral) WriteLog("-- Main loop continue");
-  Write(m_bPauseRequested, FALSE);
+  // Counted up before the pause ends, so that the worker going on sees it.
+  ::InterlockedIncrement(&m_nGeneration);
+  ::InterlockedDecrement(&m_nPauses);
+}
+
+BOOL CConfigZB::IsConfigChanged() const {
+  return IsWorkerThread() && ReadFlag(const_cast<volatile LONG&>(m_nGeneration)) != m_nGenerationSeen;
+}
+
+void CConfigZB::RenewCycle(BOOL bAgain) {
+  LONG nGeneration = ReadFlag(m_nGeneration);
+  if (bAgain && m_General.bDebugGeneral) WriteLog("The settings may have changed; taking them up again...");
+  ReadAddresses("");
+  InitFolders();
+  m_nGenerationSeen = nGeneration;
 }
 
 void CConfigZB::RequestRestart() {
@@ -157,62 +176,33 @@ void CConfigZB::MainLoop() {
       break;
     }
     if (m_pfnCycleHook) m_pfnCycleHook();
-    ReadAddresses("");
-    InitFolders();
+    RenewCycle(FALSE);
 
     int nFirst = kPassJunk;
     LONG nStartPass = ReadFlag(m_nStartPass);
     if (nStartPass >= 1 && nStartPass <= 5) nFirst = int(nStartPass);
     if (nStartPass > 0) Write(m_nStartPass, 0);
 
-    BOOL bDebug = m_General.bDebugGeneral;
-    for (int nPass = nFirst; nPass < kPassEnd && !bLeave; ++nPass) {
-      switch (nPass) {
-        case kPassJunk:
-          if (bDebug) WriteLog("Processing Junk E-mail...");
-          if (!(bLeave = !CheckContinue())) {
-            ProcessJunkMail(NULL, NULL, NULL, NULL, NULL);
-            DeleteOldJunkMail();
-          }
+    int nPass = nFirst;
+    while (nPass < kPassEnd) {
+      // The junk pass is announced before its check, the others after theirs.
+      if (nPass == kPassJunk && m_General.bDebugGeneral) WriteLog("Processing Junk E-mail...");
+      if (!CheckContinue()) {
+        if (!IsConfigChanged()) {
+          bLeave = TRUE;
           break;
-        case kPassRules:
-          if ((bLeave = !CheckContinue()) || m_RuleList.m_bSuspended) break;
-          if (bDebug) WriteLog("Processing Rules...");
-          m_RuleList.CollectPeopleAddresses(&m_Session);
-          ProcessRules(NULL, FALSE);
-          m_RuleList.CloseTargetFolders();
-          break;
-        case kPassDefaultRules:
-          if ((bLeave = !CheckContinue())) break;
-          if (bDebug) WriteLog("Processing Default Rules...");
-          ProcessDefaultRules(NULL);
-          break;
-        case kPassClerk:
-          if ((bLeave = !CheckContinue())) break;
-          if (bDebug) WriteLog("Processing Clerk...");
-          ProcessClerk(NULL);
-          break;
-        case kPassMonthly:
-          if ((bLeave = !CheckContinue())) break;
-          if (bDebug) WriteLog("Processing Monthly Folders...");
-          CheckMonthlyFolders();
-          ProcessMonthlyFolders();
-          break;
-        case kPassArchive:
-          if ((bLeave = !CheckContinue())) break;
-          if (bDebug) WriteLog("Processing Archive...");
-          ProcessArchive();
-          break;
-        case kPassExpiredRules:
-          if ((bLeave = !CheckContinue())) break;
-          if (bDebug) WriteLog("Processing Expired Rules...");
-          ProcessExpiredRules();
-          break;
-        default:
-          // The clerk, monthly folder and archive passes take their places here.
-          bLeave = !CheckContinue();
-          break;
+        }
+        RenewCycle(TRUE);
+        continue;
       }
+      RunPass(nPass);
+      // A pass left because the settings may have changed is run again on the new ones; what it
+      // moved has left its folders, so nothing is moved twice.
+      if (IsConfigChanged()) {
+        RenewCycle(TRUE);
+        continue;
+      }
+      ++nPass;
     }
     if (bLeave) break;
 
@@ -220,13 +210,16 @@ void CConfigZB::MainLoop() {
       Write(m_bRestartRequested, FALSE);
       continue;
     }
-    if (bDebug) WriteLog("Waiting...");
+    if (m_General.bDebugGeneral) WriteLog("Waiting...");
     Write(m_bWaiting, TRUE);
     for (int turn = 0; turn < kWaitTurns; ++turn) {
       BeginIdle();
       ::Sleep(kWaitTurnMillis);
       EndIdle();
+      // The wait borrows nothing: new settings are taken up by the next cycle.
+      m_nGenerationSeen = ReadFlag(m_nGeneration);
       if (!CheckContinue()) {
+        if (IsConfigChanged()) continue;
         bLeave = TRUE;
         break;
       }
@@ -237,24 +230,62 @@ void CConfigZB::MainLoop() {
     }
     Write(m_bWaiting, FALSE);
     if (bLeave) break;
-    if (bDebug) WriteLog("Finished waiting, starting over...");
+    if (m_General.bDebugGeneral) WriteLog("Finished waiting, starting over...");
   }
   if (m_General.bDebugGeneral) WriteLog("Exiting main loop...");
   Write(m_bExited, TRUE);
 }
 
+void CConfigZB::RunPass(int nPass) {
+  BOOL bDebug = m_General.bDebugGeneral;
+  switch (nPass) {
+    case kPassJunk:
+      ProcessJunkMail(NULL, NULL, NULL, NULL, NULL);
+      if (!IsConfigChanged()) DeleteOldJunkMail();
+      break;
+    case kPassRules:
+      if (m_RuleList.m_bSuspended) break;
+      if (bDebug) WriteLog("Processing Rules...");
+      m_RuleList.CollectPeopleAddresses(&m_Session);
+      ProcessRules(NULL, FALSE);
+      m_RuleList.CloseTargetFolders();
+      break;
+    case kPassDefaultRules:
+      if (bDebug) WriteLog("Processing Default Rules...");
+      ProcessDefaultRules(NULL);
+      break;
+    case kPassClerk:
+      if (bDebug) WriteLog("Processing Clerk...");
+      ProcessClerk(NULL);
+      break;
+    case kPassMonthly:
+      if (bDebug) WriteLog("Processing Monthly Folders...");
+      CheckMonthlyFolders();
+      if (!IsConfigChanged()) ProcessMonthlyFolders();
+      break;
+    case kPassArchive:
+      if (bDebug) WriteLog("Processing Archive...");
+      ProcessArchive();
+      break;
+    case kPassExpiredRules:
+      if (bDebug) WriteLog("Processing Expired Rules...");
+      ProcessExpiredRules();
+      break;
+    default:
+      break;
+  }
+}
+
 BOOL CConfigZB::CheckContinue() {
   if (ReadFlag(m_bUserStopped) || ReadFlag(m_bStopRequested)) return FALSE;
+  if (IsConfigChanged()) return FALSE;
   ParkWhileHeld();
+  if (IsConfigChanged()) return FALSE;
   if (m_Session.GetInterface() == NULL) {
     WriteLog("Shutting down... mail session is no longer valid.");
     return FALSE;
   }
   ProcessNewMailQueue();
-  if (ReadFlag(m_bPauseRequested)) {
-    WaitWhilePaused();
-    return !ReadFlag(m_bStopRequested);
-  }
   int nType = m_General.nCpuUsageType;
   if (nType < 4) {
     // A hold that comes during the throttle is served at once, before the next message.
@@ -262,61 +293,82 @@ BOOL CConfigZB::CheckContinue() {
     ::Sleep(DWORD(200 - 50 * std::max(nType, 0)));
     EndIdle();
   }
-  return !ReadFlag(m_bStopRequested);
+  return !ReadFlag(m_bStopRequested) && !IsConfigChanged();
 }
 
-void CConfigZB::WaitWhilePaused() {
-  if (m_General.bDebugGeneral) WriteLog("Pausing main loop...");
-  // Paused is parked: a command holding the worker meanwhile goes on at once.
-  Park(TRUE);
-  if (m_General.bDebugGeneral) WriteLog("Exiting main loop pause...");
-}
+void CConfigZB::WaitWhilePaused() { ParkWhileHeld(); }
+
+BOOL CConfigZB::IsHeld() { return ReadFlag(m_nHolds) > 0 || ReadFlag(m_nPauses) > 0; }
 
 void CConfigZB::ParkWhileHeld() {
-  if (ReadFlag(m_nHolds) > 0) Park(FALSE);
+  if (!IsHeld()) return;
+  // Read before parking: once parked, a window may be writing the settings.
+  BOOL bDebug = m_General.bDebugGeneral;
+  BOOL bPaused = ReadFlag(m_nPauses) > 0;
+  if (bDebug && bPaused) WriteLog("Pausing main loop...");
+  Park();
+  if (m_General.bDebugGeneral && bPaused) WriteLog("Exiting main loop pause...");
 }
 
 void CConfigZB::BeginIdle() {
-  if (IsWorkerThread()) Write(m_bParked, TRUE);
+  if (IsWorkerThread() && m_nIdleDepth++ == 0) Write(m_bParked, TRUE);
 }
 
 void CConfigZB::EndIdle() {
-  if (!IsWorkerThread()) return;
+  if (!IsWorkerThread() || m_nIdleDepth == 0 || --m_nIdleDepth > 0) return;
   Write(m_bParked, FALSE);
   ParkWhileHeld();
 }
 
-void CConfigZB::Park(BOOL bWhilePaused) {
+void CConfigZB::Park() {
   for (;;) {
     Write(m_bParked, TRUE);
-    while (!ReadFlag(m_bStopRequested) && (ReadFlag(m_nHolds) > 0 || (bWhilePaused && ReadFlag(m_bPauseRequested))))
-      if (bWhilePaused)
+    while (!ReadFlag(m_bStopRequested) && IsHeld())
+      // A pause (a window open for the user) passes in the program's time; a hold in real time.
+      if (ReadFlag(m_nPauses) > 0)
         ::Sleep(kPauseMillis);
       else
         std::this_thread::sleep_for(kParkTurn);
     Write(m_bParked, FALSE);
     // A hold taken just before the flag went down was granted: the worker parks again for it.
-    if (ReadFlag(m_bStopRequested) || ReadFlag(m_nHolds) == 0) return;
+    if (ReadFlag(m_bStopRequested) || !IsHeld()) return;
   }
 }
 
-BOOL CConfigZB::HoldMainLoop(DWORD nWaitMillis) {
-  // The worker itself (a window a hook opens on it) uses the objects already.
-  if (IsWorkerThread()) return TRUE;
-  ::InterlockedIncrement(&m_nHolds);
+BOOL CConfigZB::WaitForPark(DWORD nWaitMillis) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMillis);
   for (;;) {
     // A worker that has exited, or was never started, uses nothing.
     if (ReadFlag(m_bParked) || ReadFlag(m_bExited)) return TRUE;
-    if (std::chrono::steady_clock::now() >= end) break;
+    if (std::chrono::steady_clock::now() >= end) return FALSE;
     std::this_thread::sleep_for(kHoldTurn);
   }
+}
+
+BOOL CConfigZB::HoldMainLoop(DWORD nWaitMillis) {
+  if (IsWorkerThread()) {
+    // Outside a window the worker uses the objects already; inside one it leaves the parked
+    // state once the other threads are done with them.
+    if (m_nIdleDepth == 0 || m_nWorkerHolds++ > 0) return TRUE;
+    Write(m_bParked, FALSE);
+    ParkWhileHeld();
+    if (!ReadFlag(m_bStopRequested)) return TRUE;
+    m_nWorkerHolds = 0;
+    Write(m_bParked, TRUE);
+    return FALSE;
+  }
+  ::InterlockedIncrement(&m_nHolds);
+  if (WaitForPark(nWaitMillis)) return TRUE;
   ::InterlockedDecrement(&m_nHolds);
   return FALSE;
 }
 
 void CConfigZB::ReleaseMainLoop() {
-  if (!IsWorkerThread()) ::InterlockedDecrement(&m_nHolds);
+  if (!IsWorkerThread()) {
+    ::InterlockedDecrement(&m_nHolds);
+    return;
+  }
+  if (m_nIdleDepth > 0 && m_nWorkerHolds > 0 && --m_nWorkerHolds == 0) Write(m_bParked, TRUE);
 }
 
 void CConfigZB::ProcessNewMailQueue() {

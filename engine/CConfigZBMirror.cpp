@@ -26,7 +26,14 @@ CKLVRule* CConfigZB::PromptCreateReverseRule(CKLVRule* rule) {
   m_Status.SetText("You have created a rule to move messages you " + DirectionText(bSentTo) +
                    people->m_People.FormatUserNames() + ".\n\n" +
                    "Would you like to also create a rule to move messages you " + DirectionText(!bSentTo) + "them?");
-  if (m_Status.AskYesNo() != IDYES) return NULL;
+  // Asked as a wait for the user (the automatic clerk asks on the worker): a command may use the
+  // configuration meanwhile, and a rule list a window changed meanwhile gets no mirror of a rule
+  // that may be gone.
+  CStatusMessage question(m_Status);
+  BeginIdle();
+  int nAnswer = question.AskYesNo();
+  EndIdle();
+  if (nAnswer != IDYES || IsConfigChanged()) return NULL;
   return AddReverseRule(rule);
 }
 

@@ -427,7 +427,7 @@ BOOL CConfigZB::ShowReport(const CString& report, LPCTSTR pszName, LPCTSTR pszEx
   char temp[MAX_PATH + 1] = {0};
   if (!::GetTempPathA(MAX_PATH, temp)) {
     m_Status.SetText("Could not find the temporary folder for the report.");
-    m_Status.ShowError();
+    ShowStatusError();
     return FALSE;
   }
   CString text = report;
@@ -449,12 +449,21 @@ BOOL CConfigZB::ShowReport(const CString& report, LPCTSTR pszName, LPCTSTR pszEx
     CFileSystem files;
     if (!files.RunProgram("", "Notepad.exe", path, NORMAL_PRIORITY_CLASS, TRUE)) {
       m_Status.SetText(files.GetStatusText());
-      m_Status.ShowError();
+      ShowStatusError();
       return FALSE;
     }
     return TRUE;
   }
   m_Status.SetText("Could not write the report in the temporary folder.");
-  m_Status.ShowError();
+  ShowStatusError();
   return FALSE;
+}
+
+void CConfigZB::ShowStatusError() {
+  // A copy is shown: while the worker waits in the box it counts as parked, and a command may
+  // use the configuration's own status meanwhile.
+  CStatusMessage shown(m_Status);
+  BeginIdle();
+  shown.ShowError();
+  EndIdle();
 }

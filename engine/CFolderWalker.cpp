@@ -14,6 +14,8 @@ CFolderWalker::CFolderWalker(CConfigZB& config)
 
 CFolderWalker::~CFolderWalker() {}
 
+void (*CFolderWalker::s_pfnBeforeMessage)(CMapiFolder& folder) = NULL;
+
 BOOL CFolderWalker::Proceed() { return !IsPassStopped() && (!m_bCheck || m_Config.CheckContinue()); }
 
 BOOL CFolderWalker::BeforeBatch() { return Proceed(); }
@@ -23,8 +25,10 @@ BOOL CFolderWalker::BeforeMessage() { return Proceed(); }
 BOOL CFolderWalker::Walk(CMapiFolder& folder) {
   m_bStopped = FALSE;
   CMapiFolder working;
-  // Borrowed: handed back before the working folder ends.
+  // A reference of its own: a window the worker waits on may let the configuration replace the
+  // folder object meanwhile, and the working folder is the last thing the walk lets go of.
   working.m_pFolder = folder.m_pFolder;
+  if (working.m_pFolder) working.m_pFolder->AddRef();
   working.m_strName = folder.m_strName;
   working.m_EntryID.Copy(folder.m_EntryID);
   working.m_StoreEntryID.Copy(folder.m_StoreEntryID);
@@ -48,18 +52,21 @@ BOOL CFolderWalker::Walk(CMapiFolder& folder) {
     int nCount = working.GetMessageCount();
     if (nCount == 0) break;
     for (int k = 0; k < nCount && !m_bStopped; ++k) {
+      if (m_bCheck && s_pfnBeforeMessage) s_pfnBeforeMessage(working);
       if (!BeforeMessage()) {
         m_bStopped = TRUE;
         break;
       }
       CMapiMessage* message = working.GetMessage(m_bReverse ? nCount - 1 - k : k);
       ++m_nSeen;
-      if (!OnMessage(working, *message)) m_bStopped = TRUE;
+      // After a message the worker waited in a window for, the folder may no longer be the
+      // configuration's: the walk ends without touching it.
+      if (!OnMessage(working, *message) || m_Config.IsConfigChanged()) m_bStopped = TRUE;
       working.ReleaseMessage(message);
     }
     if (!m_bStopped && !AfterBatch(working)) m_bStopped = TRUE;
   }
   working.ClearMessages();
-  working.m_pFolder = NULL;
+  working.Close();
   return bRead;
 }

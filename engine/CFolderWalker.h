@@ -15,7 +15,9 @@ class CFolderWalker {
   virtual ~CFolderWalker();
 
   // FALSE when a batch could not be read: the folder then holds the reason in its status.
-  // A stop by a check, by the pass or by OnMessage ends the walk with TRUE and m_bStopped set.
+  // A stop by a check, by the pass or by OnMessage ends the walk with TRUE and m_bStopped set;
+  // so does a change of the configuration (CConfigZB::IsConfigChanged), after which the folder
+  // is not touched again.
   BOOL Walk(CMapiFolder& folder);
 
   // Rows per batch; with m_bReverse a batch is handed over from its last message to its first.
@@ -28,6 +30,9 @@ class CFolderWalker {
   CDWordArray m_Columns;
   BOOL m_bOnlyColumns;
   BOOL m_bStopped;
+  // A test's point on the walking thread before each message's checks, in the walks that run
+  // the continue check; the program sets none.
+  static void (*s_pfnBeforeMessage)(CMapiFolder& folder);
   // Messages handed over so far.
   int m_nSeen;
   // The contents table's row count when the last batch was read.
@@ -40,7 +45,7 @@ class CFolderWalker {
   virtual BOOL BeforeBatch();
   virtual BOOL BeforeMessage();
   // One message of the batch, its entry ID and table columns filled, not yet opened. The
-  // working folder shares the walked folder's interface. FALSE stops the walk.
+  // working folder holds the walked folder's interface. FALSE stops the walk.
   virtual BOOL OnMessage(CMapiFolder& working, CMapiMessage& message) = 0;
   // After a batch handed over whole, its messages still loaded in the working folder, so that a
   // pass can act on what it gathered in one call. FALSE stops the walk.

@@ -114,18 +114,26 @@ void CClerkMessagesDlg::OnListItemChanged(int nListId, CKLVListCtrl*, void*) {
 
 BOOL CClerkMessagesDlg::OnApply() {
   UpdateBoundData(FALSE);
+  if (m_nChoice == kChoiceForget) return TRUE;
+  // The engine's worker waits in this window as parked: what the choice does with the
+  // configuration comes after any command or window that uses it meanwhile.
+  if (!m_pConfig->HoldMainLoop()) return FALSE;
+  BOOL bDone = FALSE;
   switch (m_nChoice) {
-    case kChoiceForget:
-      return TRUE;
     case kChoiceCreateRule:
-      return CreateRuleForMessages(TRUE, NULL, 0);
+      bDone = CreateRuleForMessages(TRUE, NULL, 0);
+      break;
     case kChoiceMove:
-      return MoveMessages();
+      bDone = MoveMessages();
+      break;
     case kChoiceDelete:
-      return DeleteMessages();
+      bDone = DeleteMessages();
+      break;
     default:
-      return FALSE;
+      break;
   }
+  m_pConfig->ReleaseMainLoop();
+  return bDone;
 }
 
 BOOL CClerkMessagesDlg::Fail(const CString& text) {

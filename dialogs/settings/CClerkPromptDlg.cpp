@@ -133,7 +133,7 @@ BOOL CClerkPromptDlg::DeleteMessage() {
 
 BOOL CClerkPromptDlg::CreateRuleForMessage(BOOL bPauseEngine) {
   CConfigZB& config = *m_pConfig;
-  if (bPauseEngine) config.PauseMainLoop();
+  if (bPauseEngine && !config.PauseMainLoop()) return FALSE;
   BOOL bCreated = FALSE;
   CKLVRule rule;
   if (PrepareClerkRule(&config, rule, *m_pMessage, m_bSentByMe, TRUE, NULL)) {

@@ -389,8 +389,9 @@ void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
 }
 
 int CProcessorApp::Refresh() {
-  // A command that holds the engine still uses the configuration object: it is replaced after.
-  if (m_pConfig && CConfigZB::ReadFlag(m_pConfig->m_nHolds) > 0) {
+  // A command that holds the engine, or a window that paused it, still uses the configuration
+  // object: it is replaced after.
+  if (m_pConfig && (CConfigZB::ReadFlag(m_pConfig->m_nHolds) > 0 || CConfigZB::ReadFlag(m_pConfig->m_nPauses) > 0)) {
     m_bRefreshDeferred = TRUE;
     return m_nRefreshCount;
   }
@@ -439,12 +440,15 @@ void CProcessorApp::RequestEngineStop() {
   if (m_pConfig) m_pConfig->RequestStop();
 }
 
-void CProcessorApp::PauseEngine() {
-  if (m_pConfig) m_pConfig->PauseMainLoop();
+BOOL CProcessorApp::PauseEngine() {
+  if (!m_pConfig || m_pConfig->PauseMainLoop()) return TRUE;
+  ShowEngineBusy();
+  return FALSE;
 }
 
 void CProcessorApp::ContinueEngine() {
   if (m_pConfig) m_pConfig->ContinueMainLoop();
+  PostDeferredRefresh();
 }
 
 void CProcessorApp::RequestEngineRestart() {
@@ -453,20 +457,29 @@ void CProcessorApp::RequestEngineRestart() {
 
 BOOL CProcessorApp::HoldEngine(CConfigZB* pConfig) {
   if (!pConfig || pConfig->HoldMainLoop()) return TRUE;
+  ShowEngineBusy();
+  return FALSE;
+}
+
+void CProcessorApp::ShowEngineBusy() {
   WriteLog("The processor did not come to a stop in time; the command was not run.");
   ::MessageBoxA(m_hOutlookWnd,
                 "Zorbel is still busy with a message and could not take the command.\nPlease try again in a moment.",
                 "Zorbel", MB_ICONWARNING);
-  return FALSE;
 }
 
 void CProcessorApp::ReleaseEngine(CConfigZB* pConfig) {
   if (!pConfig) return;
   pConfig->ReleaseMainLoop();
-  if (m_bRefreshDeferred && CConfigZB::ReadFlag(pConfig->m_nHolds) == 0) {
-    m_bRefreshDeferred = FALSE;
-    ::PostMessageA(m_CommandWindow.GetSafeHwnd(), WM_USER + 3, 0, 0);
-  }
+  PostDeferredRefresh();
+}
+
+void CProcessorApp::PostDeferredRefresh() {
+  if (!m_bRefreshDeferred || !m_pConfig || CConfigZB::ReadFlag(m_pConfig->m_nHolds) > 0 ||
+      CConfigZB::ReadFlag(m_pConfig->m_nPauses) > 0)
+    return;
+  m_bRefreshDeferred = FALSE;
+  ::PostMessageA(m_CommandWindow.GetSafeHwnd(), WM_USER + 3, 0, 0);
 }
 
 void CProcessorApp::SetEngineStartPass(int nPass) {

@@ -179,9 +179,10 @@ class CProcessorApp : public CWinApp {
   // Asks the engine to leave without waiting for it; a window open on its worker closes
   // unanswered.
   void RequestEngineStop();
-  // Pausing the engine around a window, letting it go on, asking it to begin its next cycle at
+  // Pausing the engine around a window (FALSE, after saying so, when the worker did not park in
+  // time and the window is not to open), letting it go on, asking it to begin its next cycle at
   // once, and the pass that cycle begins with.
-  void PauseEngine();
+  BOOL PauseEngine();
   void ContinueEngine();
   void RequestEngineRestart();
   void SetEngineStartPass(int nPass);
@@ -190,6 +191,10 @@ class CProcessorApp : public CWinApp {
   // in time and the command is not to run.
   BOOL HoldEngine(CConfigZB* pConfig);
   void ReleaseEngine(CConfigZB* pConfig);
+  // The "still busy" box of a command or window the worker did not make room for in time.
+  void ShowEngineBusy();
+  // The refresh that waited for the last hold or pause to end, once none is left.
+  void PostDeferredRefresh();
   // TRUE, after bringing it forward and saying so, while a command window is still open.
   BOOL RefuseWhileCommandWindowOpen();
   // The hooks every configuration object the application makes gets.

@@ -21,7 +21,10 @@ BOOL CProcessorApp::HandleClerkAddress(CConfigZB* pConfig, CMapiFolder* pFolder,
   dlg.m_hOwner = m_hOutlookWnd;
   if (bPrompt) {
     dlg.SetupControls();
+    // Waiting for the user the worker uses nothing; what the window's buttons do holds it anew.
+    pConfig->BeginIdle();
     dlg.DoModal();
+    pConfig->EndIdle();
     return dlg.m_bCreated;
   }
 

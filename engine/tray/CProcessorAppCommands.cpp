@@ -154,7 +154,7 @@ BOOL CProcessorApp::RefuseWhileCommandWindowOpen() {
 // ---- Settings commands ----------------------------------------------------------------------
 
 void CProcessorApp::ShowGlobalSettings() {
-  PauseEngine();
+  if (!PauseEngine()) return;
   BOOL bMonthlyBefore = m_pConfig->m_General.bCreateMonthly;
   if (ShowSettingsWindow<CGlobalSettingsDlg>(m_hOutlookWnd, m_pConfig) == IDOK) {
     // Monthly folders just switched on are made at once rather than after the other passes.
@@ -166,7 +166,7 @@ void CProcessorApp::ShowGlobalSettings() {
 }
 
 void CProcessorApp::ShowClerkSettings() {
-  PauseEngine();
+  if (!PauseEngine()) return;
   int nPromptTypeBefore = m_pConfig->m_Clerk.nPromptType;
   BOOL bAccepted = ShowSettingsWindow<CClerkSettingsDlg>(m_hOutlookWnd, m_pConfig) == IDOK;
   int nPromptType = m_pConfig->m_Clerk.nPromptType;
@@ -176,7 +176,7 @@ void CProcessorApp::ShowClerkSettings() {
 }
 
 void CProcessorApp::ShowManagementRules() {
-  PauseEngine();
+  if (!PauseEngine()) return;
   WriteLog("Displaying Management Rules window...");
   ShowSettingsWindow<CManagementRulesDlg>(m_hOutlookWnd, m_pConfig);
   WriteLog("Management Rules window closed");
@@ -185,16 +185,19 @@ void CProcessorApp::ShowManagementRules() {
 }
 
 void CProcessorApp::ShowSpamRules() {
-  PauseEngine();
+  if (!PauseEngine()) return;
   ShowSettingsWindow<CSpamRulesDlg>(m_hOutlookWnd, m_pConfig);
   RequestEngineRestart();
   ContinueEngine();
 }
 
 void CProcessorApp::ShowManagementTools() {
-  // The tools change folders and messages wholesale, so the engine stops rather than pauses;
-  // it is not waited for here, the start afterwards waits for its loop to end.
-  InterlockedExchange(&m_pConfig->m_bStopRequested, TRUE);
+  // The tools change folders and messages wholesale, so the engine stops rather than pauses; the
+  // window opens once the worker has left, as its import replaces what a pass holds.
+  if (!StopEngine()) {
+    ShowEngineBusy();
+    return;
+  }
   ShowSettingsWindow<CManagementToolsDlg>(m_hOutlookWnd, m_pConfig);
   StartEngine();
 }

@@ -55,7 +55,7 @@ void ShowExamineNotice(const CString& text) {
 // ---- Examination commands ---------------------------------------------------------------------
 
 void CProcessorApp::ExamineAgainstRules(CommandMap& map) {
-  PauseEngine();
+  if (!PauseEngine()) return;
   CString report;
   m_pConfig->m_RuleList.SetTraceText(&report);
   CMsgStore store;
@@ -76,7 +76,7 @@ void CProcessorApp::ExamineAgainstRules(CommandMap& map) {
 }
 
 void CProcessorApp::ExamineAgainstSpamRules(CommandMap& map) {
-  PauseEngine();
+  if (!PauseEngine()) return;
   CMsgStore store;
   CMapiMessage message;
   CConfigZB& config = *m_pConfig;
@@ -119,7 +119,7 @@ void CProcessorApp::ExamineAgainstSpamRules(CommandMap& map) {
 }
 
 void CProcessorApp::MarkForExamination(CommandMap& map) {
-  PauseEngine();
+  if (!PauseEngine()) return;
   CMsgStore store;
   CMapiMessage message;
   CConfigZB& config = *m_pConfig;
@@ -179,7 +179,7 @@ void CProcessorApp::OnMessageRead(CommandMap& map) {
     if (!config.FindRuleForMessage(message, bSent, &pRule)) PromptForRule(message, store, bSent, "ZB-IC.htm", FALSE);
   }
   if (config.m_RuleList.m_bSuspended) return;
-  PauseEngine();
+  if (!PauseEngine()) return;
   const CMapiFolderArray& processFolders = config.m_General.ProcessFolders;
   for (INT_PTR i = 0; i < processFolders.GetSize(); ++i) {
     if (!processFolders[i].m_EntryID.IsEqual(message.m_ParentEntryID)) continue;

@@ -43,7 +43,7 @@ void CProcessorApp::ShowCommandError(const CString& text, LPCTSTR pszCaption) {
 // ---- Add to SPAM Rules ----------------------------------------------------------------------
 
 void CProcessorApp::AddToSpamRules(CommandMap& map) {
-  PauseEngine();
+  if (!PauseEngine()) return;
   CMapiFolder folder;
   CMapiMessageArray messages;
   if (!m_pConfig->OpenSelectedMessages(map, folder, messages, FALSE)) {
@@ -90,7 +90,7 @@ void CProcessorApp::RunAddToSpamWindow(CommandMap& map, BOOL bAccept) {
 // ---- Create Management Rule -------------------------------------------------------------------
 
 BOOL CProcessorApp::CreateManagementRule(CommandMap& map, BOOL bDirect) {
-  PauseEngine();
+  if (!PauseEngine()) return FALSE;
   BOOL bCreated = FALSE;
   CString failure;
   CMapiFolder folder;
@@ -201,7 +201,7 @@ BOOL CProcessorApp::AccelerateFoundRule(CKLVRule* pRule, CMapiFolder& folder, CM
   copy.m_FixedDate = message.m_DeliveryTime;
   copy.m_bOwnAge = TRUE;
   folder.ReleaseMessage(&message);
-  PauseEngine();
+  if (!PauseEngine()) return FALSE;
   BOOL bRun = m_pConfig->OpenFolder(&copy.m_TargetFolder, FALSE, kRoleRuleFolder);
   if (!bRun) {
     CStatusMessage failure;

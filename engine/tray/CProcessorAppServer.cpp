@@ -50,7 +50,7 @@ void EngineCycleCallback() {
 void CProcessorApp::CheckServerLocationDue() {
   CTimeSpan since = CTime::GetCurrentTime() - m_LastServerCheck;
   if (since.GetTotalSeconds() / 3600 < kCheckHours) return;
-  if (m_pConfig && CConfigZB::ReadFlag(m_pConfig->m_bPauseRequested)) {
+  if (m_pConfig && CConfigZB::ReadFlag(m_pConfig->m_nPauses)) {
     // A window that paused the engine may be changing the settings the check replaces.
     m_pConfig->WaitWhilePaused();
     if (CConfigZB::ReadFlag(m_pConfig->m_bStopRequested)) return;

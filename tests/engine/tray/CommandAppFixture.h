@@ -128,6 +128,18 @@ class CommandAppTest : public EngineTest {
     PointAt(config.m_General.ProcessFolders[0], config.m_InboxFolder);
   }
 
+  // The same for the engine's worker beside the commands: besides, the default rule files
+  // received mail older than 60 days, read or not, and the clerk is off.
+  void SetUpEngineBesideCommands() {
+    SetUpMessageCommandRules();
+    CConfigZB& config = Config();
+    config.m_Rules.bDefaultInbox = TRUE;
+    config.m_Rules.nDefaultInboxType = 1;
+    config.m_Rules.nDefaultInboxAmount = 60;
+    config.m_Rules.nDefaultInboxRead = 2;
+    config.m_Clerk.nPromptType = 0;
+  }
+
   // The entry ID (hex) of the folder's message with the subject.
   static CString IdOf(CMapiFolder& folder, const char* subject) {
     folder.ClearMessages();

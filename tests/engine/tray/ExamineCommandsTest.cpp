@@ -53,7 +53,7 @@ TEST_F(ExamineCommandsTest, SpamExaminationReportsByFolderAndReallyMovesJunk) {
   }
   EXPECT_EQ(Subjects(config.m_Spam.SpamLocation), "Pills");
   EXPECT_TRUE(driver_.boxes.empty());
-  EXPECT_FALSE(CConfigZB::ReadFlag(config.m_bPauseRequested));
+  EXPECT_FALSE(CConfigZB::ReadFlag(config.m_nPauses));
 }
 
 TEST_F(ExamineCommandsTest, RulesExaminationExplainsWithoutMovingAndLeavesNoTraceOnTheRules) {
@@ -96,7 +96,7 @@ TEST_F(ExamineCommandsTest, MarkingOffersTheClerkOnlyWhenItPromptsAndStoresTheCh
   EXPECT_EQ(driver_.boxes, std::vector<std::string>{
                                "This message does not belong to any of the mail folders specified in your Global "
                                "Settings under \"Zorbel should move messages from the following folders\""});
-  EXPECT_FALSE(CConfigZB::ReadFlag(config.m_bPauseRequested));
+  EXPECT_FALSE(CConfigZB::ReadFlag(config.m_nPauses));
 
   CConfigZB fresh;
   fresh.m_strProfileName = "Test";
@@ -165,7 +165,7 @@ TEST_F(ExamineCommandsTest, ReadMessageThatARuleCoversMovesAtOnceWithoutAPrompt)
   EXPECT_EQ(Count(config.m_InboxFolder), 2);
   EXPECT_TRUE(driver_.boxes.empty());
   EXPECT_FALSE(driver_.ranOut);
-  EXPECT_FALSE(CConfigZB::ReadFlag(config.m_bPauseRequested));
+  EXPECT_FALSE(CConfigZB::ReadFlag(config.m_nPauses));
 }
 
 TEST_F(ExamineCommandsTest, ReadMessageThatNoRuleCoversPromptsTheClerkOnlyWhenAsked) {

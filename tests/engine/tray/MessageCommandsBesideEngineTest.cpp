@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win/MachineRoot.h"
 #include "tests/engine/tray/CommandAppFixture.h"
 
 namespace {
@@ -36,14 +37,8 @@ class MessageCommandsBesideEngineTest : public CommandAppTest {
  protected:
   void SetUp() override {
     CommandAppTest::SetUp();
-    SetUpMessageCommandRules();
-    // The default rule files received mail older than 60 days, read or not.
+    SetUpEngineBesideCommands();
     CConfigZB& config = Config();
-    config.m_Rules.bDefaultInbox = TRUE;
-    config.m_Rules.nDefaultInboxType = 1;
-    config.m_Rules.nDefaultInboxAmount = 60;
-    config.m_Rules.nDefaultInboxRead = 2;
-    config.m_Clerk.nPromptType = 0;
     config.m_pfnCycleHook = CountCycle;
     config.m_pfnShowMessageHook = RecordNotice;
     // The test's own Inbox object: the configuration's is the worker's, which renews it at
@@ -192,6 +187,133 @@ TEST_F(MessageCommandsBesideEngineTest, CommandsBesideEachPassDoWhatTheyDoAloneA
   // Every move counted, from whichever thread it was made.
   EXPECT_EQ(Counter("Total JunkMail Processed"), DWORD(Count(config.m_Spam.SpamLocation)));
   EXPECT_EQ(Counter("Total Rules Processed"), DWORD(Count(Folder("Lists"))));
+}
+
+
+// The automatic clerk makes a folder and a rule for each correspondent on the worker, beside
+// Create Management Rule and Accelerate Rule, which read the rules: each command waits for the
+// worker between two messages, so the rule list never changes under it.
+TEST_F(MessageCommandsBesideEngineTest, AutomaticClerkBesideHeldCommandsMakesEveryRuleOnce) {
+  CConfigZB& config = Config();
+  config.m_pfnClerkHook = ClerkPromptCallback;
+  config.ResetClerkPromptCount();
+  config.m_Clerk.nPromptType = 2;
+  config.m_Clerk.nPromptAmount = 2;
+  config.m_General.nMainLoopWaitType = 0;
+  const int kPeople = 30;
+  for (int i = 0; i < kPeople; ++i) {
+    std::string from = "Person " + std::to_string(i) + " <p" + std::to_string(i) + "@corr.test>";
+    Deliver("", from, "corr " + std::to_string(i) + " a", 10);
+    Deliver("", from, "corr " + std::to_string(i) + " b", 10);
+  }
+  DeliverTargets(0);
+  ::InterlockedExchange(&config.m_nStartPass, 3);  // the clerk
+  int before = g_cycles;
+  config.StartMainLoop();
+  ASSERT_TRUE(WaitForCycle(before));
+  for (int k = 0; k < kRounds; ++k) {
+    SCOPED_TRACE("round " + std::to_string(k));
+    driver_.boxes.clear();
+    Command(8, inbox_, {Name("acc", 0, k).c_str()});
+    EXPECT_EQ(driver_.boxes, std::vector<std::string>{kAlreadyText});
+    driver_.boxes.clear();
+    Command(9, inbox_, {Name("acc", 0, k).c_str()});
+    EXPECT_EQ(driver_.boxes, std::vector<std::string>{});
+  }
+  // The clerk goes on until every correspondent has its rule; the count is read while held.
+  ASSERT_TRUE(WaitUntil([&] {
+    config.RequestRestart();
+    if (!config.HoldMainLoop()) return false;
+    int rules = config.m_RuleList.GetCount();
+    config.ReleaseMainLoop();
+    return rules >= 1 + kPeople;
+  }));
+  ASSERT_TRUE(config.StopMainLoop());
+  EXPECT_EQ(config.m_RuleList.GetCount(), 1 + kPeople);
+  CMapiFolder& location = config.m_General.DefaultLocFolder;
+  ASSERT_TRUE(location.LoadFolders(TRUE, TRUE));
+  EXPECT_EQ(location.GetSubfolderCount(), kPeople);
+  EXPECT_EQ(Listed(Subjects(Folder("Lists")), "acc 0-"), kRounds);
+}
+
+// A box the worker shows is a wait for the user: a command beside it is taken at once rather
+// than after the hold's 20 seconds.
+class BoxOnWorkerDriver : public zbtest::AnsweringDriver {
+ public:
+  explicit BoxOnWorkerDriver(std::string start) : start_(std::move(start)) {}
+  void OnModalIdle(HWND top) override {
+    platform::DesktopWindow window;
+    if (platform::Desktop::Describe(top, &window) && window.messageBox && window.boxText.rfind(start_, 0) == 0) {
+      shown = true;
+      if (!answer) {
+        // Another idle turn soon, to look again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::PostMessageA(top, WM_NULL, 0, 0);
+        return;
+      }
+      platform::Desktop::Click(top, IDYES);
+      platform::Desktop::Click(top, IDOK);
+      answered = true;
+      return;
+    }
+    zbtest::AnsweringDriver::OnModalIdle(top);
+  }
+  std::atomic<bool> shown{false};
+  std::atomic<bool> answer{false};
+  std::atomic<bool> answered{false};
+
+ private:
+  std::string start_;
+};
+
+TEST_F(MessageCommandsBesideEngineTest, ACommandBesideABoxOfTheWorkerIsTakenAtOnce) {
+  struct Case {
+    const char* box;
+    int startPass;
+  } cases[] = {
+      // The rules pass met a message marked for examination and could not write its report.
+      {"Could not write the report in the temporary folder.", 1},
+      // The automatic clerk asks whether the rule it made gets its mirror.
+      {"You have created a rule to move messages you ", 3},
+  };
+  CConfigZB& config = Config();
+  config.m_pfnShowMessageHook = NULL;
+  config.m_pfnClerkHook = ClerkPromptCallback;
+  config.m_Clerk.nPromptAmount = 2;
+  config.m_Clerk.nAutoReverseType = 1;  // asked
+  config.m_General.bPromptReversal = TRUE;
+  platform::MachineRoot::SetSetting("TempPath", "C:\\No Such Folder\\");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    BoxOnWorkerDriver driver(c.box);
+    std::string mine = "mine " + std::to_string(c.startPass);
+    if (c.startPass == 1) {
+      Deliver("", "news@lists.test", "examined", 40);
+      config.m_RuleExamineList.SetAt(IdOf(inbox_, "examined"), "examined");
+    } else {
+      config.m_Clerk.nPromptType = 2;
+      Deliver("", "Ann <ann@corr.test>", "ann 1", 10);
+      Deliver("", "Ann <ann@corr.test>", "ann 2", 10);
+    }
+    Deliver("", "friend@example.com", mine, 1);
+    ::InterlockedExchange(&config.m_nStartPass, c.startPass);
+    config.StartMainLoop();
+    ASSERT_TRUE(WaitUntil([&] { return driver.shown.load(); }));
+    auto start = std::chrono::steady_clock::now();
+    Command(10, inbox_, {mine.c_str()});
+    auto taken = std::chrono::steady_clock::now() - start;
+    driver.answer = true;
+    // Answered before the stop, which would close the box unanswered.
+    ASSERT_TRUE(WaitUntil([&] { return driver.answered.load(); }));
+    EXPECT_EQ(driver.boxes, std::vector<std::string>{});
+    // Far below the hold's 20 seconds even on a loaded machine.
+    EXPECT_LT(taken, std::chrono::seconds(10));
+    ASSERT_TRUE(config.StopMainLoop());
+    EXPECT_EQ(Listed(Subjects(Folder("Filed")), mine), 1);
+  }
+  EXPECT_EQ(Subjects(Folder("Lists")), "examined");
+  // The clerk's rule and the mirror it was answered yes for.
+  EXPECT_EQ(config.m_RuleList.GetCount(), 3);
 }
 
 }  // namespace

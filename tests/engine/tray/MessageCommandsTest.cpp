@@ -124,7 +124,7 @@ TEST_F(MessageCommandsTest, SelectionsTheCommandsCannotTakeAreRefusedWithTheirTe
     EXPECT_EQ(boxes.back().caption, c.caption);
     EXPECT_EQ(boxes.back().text, c.text);
     EXPECT_EQ(boxes.back().type & 0xF0u, UINT(MB_ICONERROR));
-    EXPECT_FALSE(CConfigZB::ReadFlag(Config().m_bPauseRequested)) << c.text;
+    EXPECT_FALSE(CConfigZB::ReadFlag(Config().m_nPauses)) << c.text;
   }
   EXPECT_EQ(Subjects(Config().m_InboxFolder), "One,Two");
 }
