@@ -178,7 +178,14 @@ TEST_F(AddInClientTest, AClickBesideABusyTrayProgramReturnsWithinThreeSeconds) {
   ASSERT_NE(waited, -1);
   EXPECT_LT(waited, 4500) << machine_.Output();
   EXPECT_TRUE(ExtensionMachine::WaitForTrayProgramsToEnd());
-  EXPECT_EQ(machine_.CommandSequence(), (std::vector<std::string>{"3/2", "2/2 7 add-in", "6/2"})) << machine_.Log();
+  // The dropped click posts one WM_USER of its own, in case its text was taken at the last
+  // moment; whenever it comes, it finds the plain title (recorded as "-/-"), which the tray
+  // program passes over.
+  std::vector<std::string> texts = machine_.CommandSequence();
+  const auto plain = std::count(texts.begin(), texts.end(), "-/-");
+  EXPECT_LE(plain, 1) << machine_.Log();
+  texts.erase(std::remove(texts.begin(), texts.end(), "-/-"), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"3/2", "2/2 7 add-in", "6/2"})) << machine_.Log();
 }
 
 TEST_F(AddInClientTest, WithoutAMainWindowTheAddInAddsNoButtons) {
