@@ -259,6 +259,9 @@ HRESULT StoreDb::MoveToStore(const std::shared_ptr<StoreDb>& src, int64_t from, 
 
 HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
   HRESULT hr;
+  // One store's lock at a time: two stores each moving into the other take them in the opposite
+  // order, and two threads recovering them at once would wait for each other for good.
+  bool settled = false;
   if (move.state == 0) {
     // Under the source's write lock no other program changes the folder: each original still in
     // it as it was copied leaves with the intent; one gone meanwhile (moved or deleted by another
@@ -307,10 +310,11 @@ HRESULT StoreDb::FinishMove(StoreDb& src, StoreDb& dst, PendingMove& move) {
     // not yet tidied.
     if (MapiFaults::Hit("CrossStoreMove:AfterSettling")) ::kill(::getpid(), SIGKILL);
     if (auto stop = MapiFaults::Hit("CrossStoreMove:BeforeCleanup")) return stop->hr;
-    if (move.gone.empty()) {
-      dst.ForgetMoveIn(move.token);
-      return S_OK;
-    }
+    settled = move.gone.empty();
+  }
+  if (settled) {
+    dst.ForgetMoveIn(move.token);
+    return S_OK;
   }
   // The copies of what was gone leave the target with its record, wherever they were put since;
   // a record gone already took them with it.
