@@ -342,6 +342,13 @@ void CMapiFolder::CopyIdentity(const CMapiFolder& other) {
   m_strName = other.m_strName;
 }
 
+void CMapiFolder::ShareOpenFolder(const CMapiFolder& other) {
+  if (other.m_pFolder) other.m_pFolder->AddRef();
+  Close();
+  m_pFolder = other.m_pFolder;
+  CopyIdentity(other);
+}
+
 // ---- Path texts -----------------------------------------------------------------------
 
 CString CMapiFolder::GetRelativePath(CMapiFolder* descendant) {

@@ -55,6 +55,9 @@ class CMapiFolder : public CPropArray {
 
   // Gives this folder the entry ID, store entry ID and name of another.
   void CopyIdentity(const CMapiFolder& other);
+  // The same open folder as another, with a reference of its own: it stays open when the other
+  // is closed or its object goes. Any folder this one had open is closed first.
+  void ShareOpenFolder(const CMapiFolder& other);
 
   // Present for callers that treat a folder as a COM object; nothing is counted.
   virtual ULONG AddRef() { return 1; }

@@ -210,6 +210,8 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   // threads' holds and pauses to end; FALSE when a stop came meanwhile.
   BOOL HoldMainLoop(DWORD nWaitMillis = kHoldWaitMillis);
   void ReleaseMainLoop();
+  // Whether a command holds or a window pauses the worker.
+  BOOL IsHeld();
   // Around what the worker waits on that is not the configuration (its sleeps, the modal loop
   // of a window it shows, where it waits for the user as a command does on its own thread): it
   // counts as parked meanwhile, so a command may hold it or a window pause it; afterwards it
@@ -575,8 +577,6 @@ class CConfigZB : public CKLVConfig, public CRulesFileOwner {
   void ShowStatusError();
   // The worker's side of a hold or pause: parked until none is left or a stop is asked for.
   void ParkWhileHeld();
-  // Whether another thread holds or pauses the worker.
-  BOOL IsHeld();
   // The holder's side: waits until the worker has parked or exited.
   BOOL WaitForPark(DWORD nWaitMillis);
   // Takes up the configuration afresh after a pause ended: addresses and folders.

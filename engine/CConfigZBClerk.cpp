@@ -136,9 +136,7 @@ BOOL CConfigZB::ExamineClerkFolder(CMapiFolder& folder, CKLVProgressDlg* progres
   // A reference of its own to the folder's interface: the clerk's window may let the
   // configuration open its folders anew meanwhile.
   CMapiFolder working;
-  working.m_pFolder = folder.m_pFolder;
-  if (working.m_pFolder) working.m_pFolder->AddRef();
-  working.CopyIdentity(folder);
+  working.ShareOpenFolder(folder);
   CString report;
   BOOL bAnyExamined = FALSE;
   do {

@@ -27,11 +27,7 @@ BOOL CFolderWalker::Walk(CMapiFolder& folder) {
   CMapiFolder working;
   // A reference of its own: a window the worker waits on may let the configuration replace the
   // folder object meanwhile, and the working folder is the last thing the walk lets go of.
-  working.m_pFolder = folder.m_pFolder;
-  if (working.m_pFolder) working.m_pFolder->AddRef();
-  working.m_strName = folder.m_strName;
-  working.m_EntryID.Copy(folder.m_EntryID);
-  working.m_StoreEntryID.Copy(folder.m_StoreEntryID);
+  working.ShareOpenFolder(folder);
   CMapiTable table;
   CDWordArray* columns = m_Columns.GetSize() ? &m_Columns : NULL;
   BOOL bRead = TRUE;

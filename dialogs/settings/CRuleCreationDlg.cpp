@@ -48,15 +48,10 @@ void CRuleCreationDlg::SetupControls(CConfigZB* pConfig, CKLVRule* pRule) {
   m_WorkingRule.m_nReadState = pRule->m_nReadState;
   m_WorkingRule.m_nAgeUnit = pRule->m_nAgeUnit;
   m_WorkingRule.m_nAmount = pRule->m_nAmount;
-  m_WorkingRule.m_TargetFolder.CopyIdentity(pRule->m_TargetFolder);
-  m_WorkingRule.m_strTargetFolderText = pRule->m_strTargetFolderText;
   // The working rule holds a reference of its own on the open folder, so that Browse or
   // Cancel never leaves the source rule's folder released.
-  m_WorkingRule.m_TargetFolder.Close();
-  if (pRule->m_TargetFolder.m_pFolder) {
-    pRule->m_TargetFolder.m_pFolder->AddRef();
-    m_WorkingRule.m_TargetFolder.m_pFolder = pRule->m_TargetFolder.m_pFolder;
-  }
+  m_WorkingRule.m_TargetFolder.ShareOpenFolder(pRule->m_TargetFolder);
+  m_WorkingRule.m_strTargetFolderText = pRule->m_strTargetFolderText;
   m_strFolderText = m_WorkingRule.m_TargetFolder.m_strName;
 
   int nMaxAge = kMaxAge;

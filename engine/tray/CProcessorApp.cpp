@@ -391,7 +391,7 @@ void CProcessorApp::EndSession(BOOL bQuit, BOOL bStop) {
 int CProcessorApp::Refresh() {
   // A command that holds the engine, or a window that paused it, still uses the configuration
   // object: it is replaced after.
-  if (m_pConfig && (CConfigZB::ReadFlag(m_pConfig->m_nHolds) > 0 || CConfigZB::ReadFlag(m_pConfig->m_nPauses) > 0)) {
+  if (m_pConfig && m_pConfig->IsHeld()) {
     m_bRefreshDeferred = TRUE;
     return m_nRefreshCount;
   }
@@ -475,9 +475,7 @@ void CProcessorApp::ReleaseEngine(CConfigZB* pConfig) {
 }
 
 void CProcessorApp::PostDeferredRefresh() {
-  if (!m_bRefreshDeferred || !m_pConfig || CConfigZB::ReadFlag(m_pConfig->m_nHolds) > 0 ||
-      CConfigZB::ReadFlag(m_pConfig->m_nPauses) > 0)
-    return;
+  if (!m_bRefreshDeferred || !m_pConfig || m_pConfig->IsHeld()) return;
   m_bRefreshDeferred = FALSE;
   ::PostMessageA(m_CommandWindow.GetSafeHwnd(), WM_USER + 3, 0, 0);
 }
